@@ -1,0 +1,32 @@
+# The one entry point: build, test, run and bench everything.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all bootstrap build client cpp test test-client test-cpp run bench clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap
+
+client: bootstrap
+	@cd client && npx vite build --logLevel warn
+
+cpp: bootstrap client
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+build: cpp
+
+test: build
+	@scripts/test
+
+run: build
+	@scripts/run
+
+bench: build
+	@scripts/bench
+
+clean:
+	rm -rf $(BUILD) client/dist
