@@ -1,0 +1,162 @@
+// ObjectStore: encrypted file bodies on local disk, reached by clients through
+// pre-signed URLs. The API grants an upload (one PUT, or a multipart upload in
+// parts), the client PUTs the bytes straight to /storage/..., the API
+// completes the upload, and later hands out a time-limited GET URL.
+//
+// Every URL carries an expiry and an HMAC-SHA-256 signature over what it
+// allows (method, key, upload id and part, length, disposition and file
+// name); the secret lives in the data folder. Bodies are streamed between the
+// socket and the disk in blocks: no object or part is ever held in memory.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace vemtra::service::storage {
+
+// Multipart part sizes must be a multiple of this (the Client encrypts in
+// chunks of this size and never splits one across parts).
+inline constexpr std::uint64_t kPartSizeUnit = 4'194'304;
+
+struct StorageConfig {
+  std::filesystem::path root;  // data folder of the store; created if missing
+  std::string public_url;      // origin written into URLs, e.g. "http://127.0.0.1:8790"
+  std::uint64_t single_max = 64ull << 20;  // largest size granted as one PUT
+  std::uint64_t part_size = 8ull << 20;    // bytes per part above single_max
+};
+
+// A refusal, mapped by the API to {"error":{"message","code"}} with `status`.
+struct StoreError {
+  int status = 500;
+  std::string message;
+  std::string code;
+};
+
+template <class T>
+class [[nodiscard]] StoreResult {
+ public:
+  StoreResult(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit on purpose
+  StoreResult(StoreError error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  // REQUIRES: ok()
+  T& value() & { return std::get<0>(v_); }
+  const T& value() const& { return std::get<0>(v_); }
+  T&& value() && { return std::get<0>(std::move(v_)); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+  // REQUIRES: !ok()
+  const StoreError& error() const { return std::get<1>(v_); }
+
+ private:
+  std::variant<T, StoreError> v_;
+};
+
+// Grant of a single PUT of the whole body: send `headers` with it.
+struct SingleGrant {
+  std::string key;
+  std::string url;
+  std::map<std::string, std::string> headers;
+};
+
+// Grant of a multipart upload: parts 1..part_count, each part_size bytes
+// except the last, which holds the rest.
+struct MultipartGrant {
+  std::string key;
+  std::string upload_id;
+  std::uint64_t part_size = 0;
+  std::uint64_t part_count = 0;
+};
+
+using UploadGrant = std::variant<SingleGrant, MultipartGrant>;
+
+struct PartUrl {
+  int part_number = 0;
+  std::string url;
+};
+
+struct CompletedPart {
+  int part_number = 0;
+  std::string etag;  // as the part PUT answered it, quotes included or not
+};
+
+struct FileLink {
+  std::string url;
+  std::string expires_at;  // ISO-8601 UTC, e.g. "2026-01-01T12:00:00Z"
+};
+
+// True when `key` was granted to `owner` (keys are "<owner>/<random>").
+// Answers false for malformed keys and owners.
+bool key_belongs_to(const std::string& key, const std::string& owner);
+
+// Thread-safe: every method may be called from any thread at any time.
+class ObjectStore {
+ public:
+  // Opens (creating on first start) the folders under config.root and the
+  // signing secret (mode 0600). Fails with status 500 when the folder or
+  // secret cannot be made or read, and when part_size is zero or not a
+  // multiple of kPartSizeUnit, or single_max is zero.
+  static StoreResult<std::unique_ptr<ObjectStore>> open(StorageConfig config);
+
+  ~ObjectStore();
+  ObjectStore(const ObjectStore&) = delete;
+  ObjectStore& operator=(const ObjectStore&) = delete;
+
+  // Grants an upload of `size` bytes for `owner` (letters, digits, '-', '_').
+  // size <= single_max: a SingleGrant; otherwise a MultipartGrant. Fails with
+  // 400 for size 0 or an invalid owner.
+  StoreResult<UploadGrant> request_upload(const std::string& owner, std::uint64_t size);
+
+  // Signs a PUT URL for each asked part of a multipart upload. `size` must be
+  // the size granted. Fails with 404 for an unknown upload, 400 for a size
+  // that differs from the grant or a part number outside 1..part_count.
+  StoreResult<std::vector<PartUrl>> part_urls(const std::string& key, const std::string& upload_id,
+                                              std::uint64_t size, const std::vector<int>& part_numbers);
+
+  // Makes the uploaded object final and answers its size. For a single
+  // upload (no upload_id) the body must have arrived with its signed length;
+  // for a multipart upload every part 1..part_count must be present with the
+  // given ETag, and the parts are joined into the object and deleted.
+  // Fails with 404 (unknown key/upload) or 400 (missing part, ETag mismatch,
+  // wrong total).
+  StoreResult<std::uint64_t> complete(const std::string& key, const std::optional<std::string>& upload_id,
+                                      const std::vector<CompletedPart>& parts);
+
+  // Deletes a multipart upload's parts; unknown uploads are ignored.
+  void abort(const std::string& key, const std::string& upload_id);
+
+  // A GET URL of the stored object, valid for 15 minutes. `disposition` is
+  // "inline" or "attachment"; `file_name` goes into Content-Disposition.
+  // Fails with 404 when the object does not exist, 400 for a bad disposition.
+  StoreResult<FileLink> file_url(const std::string& key, const std::string& disposition,
+                                 const std::string& file_name);
+
+  // Deletes the object and any unfinished upload of it; missing is fine.
+  void remove(const std::string& key);
+
+  // Registers PUT, GET, HEAD and OPTIONS handlers under /storage/.
+  // REQUIRES: called before server.listen(); the store outlives the server.
+  void mount(httplib::Server& server);
+
+  class Impl;
+
+ private:
+  explicit ObjectStore(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vemtra::service::storage
