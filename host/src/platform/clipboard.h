@@ -1,0 +1,62 @@
+// The system clipboard, split by thread: the watcher thread reads through a
+// ClipboardSource, the UI thread writes through a ClipboardWriter. Reading is
+// never offered to the Client.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "lib/result.h"
+
+namespace vemtra::platform {
+
+// Reads the clipboard for the watcher. Owns its own connection to the display
+// server, so it may be used only by the one thread that created it (or that it
+// was handed to before first use).
+class ClipboardSource {
+ public:
+  virtual ~ClipboardSource() = default;
+
+  // A counter that moves whenever the clipboard's owner or content changes.
+  // Returns 0 when the system offers no such counter; callers then treat
+  // every check as a possible change.
+  virtual std::uint32_t sequence_number() = 0;
+
+  // True when the current owner marks its content as not to be monitored:
+  // it offers a target named "ExcludeClipboardContentFromMonitorProcessing"
+  // or "Clipboard Viewer Ignore", or the password-manager hint
+  // "x-kde-passwordManagerHint" with the content "secret".
+  virtual bool offers_excluded_content() = 0;
+
+  // The clipboard's text as UTF-8, or nullopt when it holds no text (only a
+  // picture or files, no owner) or the owner did not answer in time.
+  virtual std::optional<std::string> read_text() = 0;
+};
+
+// Linux: an X11 connection of its own with an XFixes selection counter.
+// Returns nullptr when no display can be opened.
+std::unique_ptr<ClipboardSource> make_clipboard_source();
+
+// Writes to the clipboard on behalf of the Client. UI thread only: the
+// written content is served from the UI thread's main loop.
+class ClipboardWriter {
+ public:
+  virtual ~ClipboardWriter() = default;
+
+  // Puts `utf8` on the clipboard as text. Fails with a text naming the cause.
+  virtual Status write_text(const std::string& utf8) = 0;
+
+  // Puts a picture on the clipboard.
+  // REQUIRES: rgba.size() == width * height * 4 (8-bit RGBA, rows top down,
+  //           no padding); checked, a mismatch fails.
+  virtual Status write_image(std::uint32_t width, std::uint32_t height,
+                             std::span<const std::uint8_t> rgba) = 0;
+};
+
+// Linux: the GTK clipboard. REQUIRES: GTK initialised, called on the UI thread.
+std::unique_ptr<ClipboardWriter> make_clipboard_writer();
+
+}  // namespace vemtra::platform
