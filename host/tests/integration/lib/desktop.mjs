@@ -1,0 +1,127 @@
+// The X11 side of the tests: window geometry and state through xwininfo and
+// xprop, input through xdotool, the clipboard through xclip and our own
+// clipboard owner.
+import { execFile, spawn } from "node:child_process";
+import { promisify } from "node:util";
+import { setTimeout as sleep } from "node:timers/promises";
+
+const run = promisify(execFile);
+
+export async function sh(cmd, args, options = {}) {
+  const { stdout } = await run(cmd, args, { maxBuffer: 64 << 20, ...options });
+  return stdout;
+}
+
+/** Polls `probe` until it answers something truthy; fails after `ms`. */
+export async function waitFor(probe, what, ms = 5000, every = 50) {
+  const end = Date.now() + ms;
+  let last;
+  for (;;) {
+    last = await probe();
+    if (last) return last;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(every);
+  }
+}
+
+/**
+ * Geometry of a window's client area in root coordinates and its map state
+ * ("IsViewable", "IsUnMapped", "IsUnviewable").
+ */
+export async function windowInfo(id) {
+  const out = await sh("xwininfo", ["-id", String(id)]);
+  const num = (label) => Number(out.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
+  return {
+    x: num("Absolute upper-left X"),
+    y: num("Absolute upper-left Y"),
+    width: num("Width"),
+    height: num("Height"),
+    mapState: out.match(/Map State:\s+(\w+)/)[1],
+  };
+}
+
+export async function rootSize() {
+  const out = await sh("xwininfo", ["-root"]);
+  return {
+    width: Number(out.match(/Width:\s+(\d+)/)[1]),
+    height: Number(out.match(/Height:\s+(\d+)/)[1]),
+  };
+}
+
+/** Top-level client windows of process `pid` (mapped or not) that carry `title`. */
+export async function windowsOf(pid, title) {
+  let out = "";
+  try {
+    out = await sh("xdotool", ["search", "--all", "--pid", String(pid), "--name", `^${title}$`]);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+  return out.split("\n").filter(Boolean).map(Number);
+}
+
+export async function activeWindow() {
+  try {
+    return Number(await sh("xdotool", ["getactivewindow"]));
+  } catch {
+    return 0;
+  }
+}
+
+export async function key(combo, window) {
+  const args = ["key", "--clearmodifiers"];
+  if (window !== undefined) args.push("--window", String(window));
+  await sh("xdotool", [...args, combo]);
+}
+
+export async function activate(window) {
+  await sh("xdotool", ["windowactivate", "--sync", String(window)]);
+}
+
+/** The WM_NORMAL_HINTS of a window as xprop prints them. */
+export async function normalHints(window) {
+  return sh("xprop", ["-id", String(window), "WM_NORMAL_HINTS"]);
+}
+
+/** The _NET_WM_ALLOWED_ACTIONS of a window (needs a window manager). */
+export async function allowedActions(window) {
+  return sh("xprop", ["-id", String(window), "_NET_WM_ALLOWED_ACTIONS"]);
+}
+
+/** Puts `text` on the CLIPBOARD selection with xclip (UTF8_STRING). */
+export async function copyText(text) {
+  await new Promise((resolve, reject) => {
+    const child = spawn("xclip", ["-selection", "clipboard", "-t", "UTF8_STRING", "-i"], {
+      stdio: ["pipe", "ignore", "pipe"],
+    });
+    let err = "";
+    child.stderr.on("data", (c) => (err += c));
+    child.on("error", reject);
+    // xclip forks a server that keeps the selection; the parent exits once it owns it.
+    child.on("exit", (code) => (code === 0 ? resolve() : reject(new Error(`xclip: ${err}`))));
+    child.stdin.end(text);
+  });
+}
+
+/** The CLIPBOARD text as xclip reads it. */
+export async function pasteText() {
+  return sh("xclip", ["-selection", "clipboard", "-o", "-t", "UTF8_STRING"]);
+}
+
+/**
+ * Takes the CLIPBOARD with `text` and extra `targets` ({name: value}), like a
+ * password manager does. Resolves once the owner holds the selection.
+ */
+export async function copyWithTargets(ownerBinary, text, targets) {
+  const args = [text, ...Object.entries(targets).map(([k, v]) => `${k}=${v}`)];
+  const child = spawn(ownerBinary, args, { stdio: ["ignore", "pipe", "inherit"] });
+  await new Promise((resolve, reject) => {
+    child.on("error", reject);
+    child.on("exit", (code) => reject(new Error(`clipboard owner exited with ${code}`)));
+    child.stdout.on("data", (c) => {
+      if (String(c).includes("owner-ready")) resolve();
+    });
+  });
+  child.removeAllListeners("exit");
+  child.on("error", () => {});
+  return child;
+}

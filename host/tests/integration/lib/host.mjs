@@ -1,0 +1,156 @@
+// One running host for a test file: the automation build started by
+// WebKitWebDriver in a throw-away home folder, with the Client's bridge
+// module (client/host/) injected into the page as `window.vemtraHost`.
+import { createRequire } from "node:module";
+import { mkdtemp, readdir, readFile, rm } from "node:fs/promises";
+import { existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+
+import { Driver } from "./webdriver.mjs";
+import { waitFor, windowsOf } from "./desktop.mjs";
+
+export const repoRoot = resolve(import.meta.dirname, "../../../..");
+export const binDir = process.env.VEMTRA_BIN_DIR ?? join(repoRoot, "build/bin");
+export const automationBinary = join(binDir, "vemtra-automation");
+export const productBinary = join(binDir, "vemtra");
+export const clipboardOwnerBinary = join(binDir, "vemtra-test-clipboard-owner");
+export const windowTitle = "vemtra";
+
+let bundle;
+
+/** client/host/ bundled as one classic script that sets `window.vemtraHost`. */
+export async function clientHostBundle() {
+  if (bundle) return bundle;
+  const require = createRequire(join(repoRoot, "client/package.json"));
+  const esbuild = require("esbuild");
+  const out = await esbuild.build({
+    entryPoints: [join(repoRoot, "client/host/index.ts")],
+    bundle: true,
+    write: false,
+    format: "iife",
+    globalName: "vemtraHost",
+    target: "es2022",
+  });
+  bundle = `${out.outputFiles[0].text}\nwindow.vemtraHost = vemtraHost;`;
+  return bundle;
+}
+
+/** Direct children of `pid` as [pid, command name] pairs. */
+export async function childProcesses(pid) {
+  const found = [];
+  for (const entry of await readdir("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = await readFile(`/proc/${entry}/stat`, "utf8");
+      const close = stat.lastIndexOf(")");
+      const ppid = Number(stat.slice(close + 2).split(" ")[1]);
+      if (ppid === pid) found.push([Number(entry), stat.slice(stat.indexOf("(") + 1, close)]);
+    } catch {
+      // the process ended while we looked
+    }
+  }
+  return found;
+}
+
+export class Host {
+  /**
+   * Starts the automation build. `home` (a fresh temporary folder by
+   * default) becomes HOME, so saves land in `<home>/Downloads`.
+   */
+  static async start({ home } = {}) {
+    if (!existsSync(automationBinary)) {
+      throw new Error(`${automationBinary} is missing: build with -DVEMTRA_AUTOMATION=ON`);
+    }
+    const ownHome = home === undefined;
+    home ??= await mkdtemp(join(tmpdir(), "vemtra-home-"));
+    const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config") };
+    const driver = await Driver.start({ env });
+    let session;
+    try {
+      session = await driver.newSession(automationBinary, []);
+    } catch (e) {
+      await driver.stop();
+      throw new Error(`${e.message}\n${driver.stderr()}`);
+    }
+    const host = new Host(driver, session, home, ownHome);
+    const children = await childProcesses(driver.child.pid);
+    const own = children.find(([, name]) => name.startsWith("vemtra"));
+    if (!own) throw new Error(`no host process under the driver: ${JSON.stringify(children)}`);
+    host.pid = own[0];
+    await host.inject();
+    return host;
+  }
+
+  constructor(driver, session, home, ownHome) {
+    this.driver = driver;
+    this.session = session;
+    this.home = home;
+    this.ownHome = ownHome;
+    this.downloads = join(home, "Downloads");
+  }
+
+  /** (Re)loads the bridge module into the current page. */
+  async inject() {
+    await waitFor(
+      () => this.session.execute(() => document.readyState === "complete"),
+      "the Client document",
+    );
+    await this.session.execute(await clientHostBundle());
+  }
+
+  /** Runs `fn` in the page, where `vemtraHost` is client/host/. */
+  page(fn, ...args) {
+    return this.session.executeAsync(fn, ...args);
+  }
+
+  /** Calls a host command; answers {ok, value} or {ok: false, error}. */
+  call(command, args) {
+    return this.session.executeAsync(
+      async (c, a) => {
+        try {
+          return { ok: true, value: await window.vemtraHost.invoke(c, a ?? undefined) };
+        } catch (e) {
+          return { ok: false, error: typeof e === "string" ? e : String(e?.message ?? e) };
+        }
+      },
+      command,
+      args ?? null,
+    );
+  }
+
+  /** Answers the value of a command that must succeed. */
+  async ok(command, args) {
+    const r = await this.call(command, args);
+    if (!r.ok) throw new Error(`${command} failed: ${r.error}`);
+    return r.value;
+  }
+
+  /** The X window of the main window (mapped or not). */
+  async mainWindow() {
+    const ids = await waitFor(async () => {
+      const found = await windowsOf(this.pid, windowTitle);
+      return found.length > 0 ? found : null;
+    }, "the main window");
+    return ids[0];
+  }
+
+  alive() {
+    try {
+      process.kill(this.pid, 0);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  async stop() {
+    await this.session.delete();
+    await this.driver.stop();
+    // The browser is the driver's child; make sure it does not outlive the test.
+    for (let i = 0; i < 40 && this.alive(); i++) await sleep(50);
+    if (this.alive()) process.kill(this.pid, "SIGKILL");
+    if (this.ownHome) await rm(this.home, { recursive: true, force: true });
+  }
+}
