@@ -74,7 +74,7 @@ const team = "8d0c4b62-1f3e-4a9b-9e7d-6c5b4a392817";
 
 // Every operation, with the request it must make. `body` undefined means the
 // request must carry no body (and so no Content-Type).
-type Operation = readonly [
+type Operation = [
   name: string,
   call: (client: ServiceClient, auth: AuthClient) => Promise<unknown>,
   method: string,
@@ -85,7 +85,7 @@ type Operation = readonly [
 const signIn = { email: "a@b.co", password: "password1", deviceType: "desktop" } as const;
 const shares = [{ userId: id, sealed: "s1.x" }];
 
-const kOperations: readonly Operation[] = [
+const kOperations: Operation[] = [
   ["signup", (_, a) => a.signup(signIn), "POST", "/api/auth/signup", signIn],
   ["login", (_, a) => a.login(signIn), "POST", "/api/auth/login", signIn],
   ["me", (c) => c.me(), "GET", "/api/auth/me"],
