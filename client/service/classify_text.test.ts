@@ -14,20 +14,20 @@ describe("classifyText", () => {
     ["https://", "text"], // nothing after the scheme
 
     // Two signals on one line, or one signal on several lines.
-    ["return value;", "code"], // signals 3 and 2
+    ["return value;", "code"], // leading keyword and final ";"
     ["a => b", "text"], // one signal on one line
     ["a => b\nsecond line", "code"],
     ["first line\n  indented", "code"],
     ["first line\n\tindented", "code"],
     ["  indented alone", "text"],
     ["first line\n \tmixed indent", "text"], // a space then a tab is neither form
-    ["Return value\nnext", "text"], // capitalised keyword is not signal 3
-    ["Import x;", "text"], // only signal 2
+    ["Return value\nnext", "text"], // a capitalised keyword does not count
+    ["Import x;", "text"], // only the final ";" counts
     ["letter to you\nbye", "text"], // "let" must be a whole word
     ["x\nreturn", "code"], // keyword at the end of the text
-    ["#include <stdio.h>", "text"], // only signal 3
+    ["#include <stdio.h>", "text"], // only the leading keyword counts
     ["#include <stdio.h>\nint main", "code"],
-    ["function f() {", "code"], // signals 3 and 1
+    ["function f() {", "code"], // leading keyword and final brace
     ["hello {", "text"],
     ["a;  \nb", "code"], // trailing blanks after ";"
     ["a : : b\nc", "text"],
