@@ -7,7 +7,7 @@ const utf8Decoder = new TextDecoder("utf-8", { fatal: false, ignoreBOM: false })
 const RANDOM_PIECE = 65_536;
 
 /** n bytes from the platform's cryptographic source; raises when there is none. */
-export function secureRandom(n: number): Uint8Array {
+export function secureRandom(n: number): Uint8Array<ArrayBuffer> {
   const source = globalThis.crypto;
   if (typeof source?.getRandomValues !== "function") throw new Error("No secure random source");
   const out = new Uint8Array(n);
