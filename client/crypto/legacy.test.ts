@@ -17,17 +17,25 @@ describe.each(Object.entries({ platform: platformPbkdf2(globalThis.crypto.subtle
 );
 
 describe("the software PBKDF2", () => {
-  it("lets timers run while it works", async () => {
+  // Engines with scheduler.yield() run our continuation ahead of timers but
+  // still render between slices; others run timers. Either is other work.
+  it("lets other work run while it works", async () => {
     let ticks = 0;
+    let frames = 0;
     let running = true;
     const tick = () => {
       ticks++;
       if (running) setTimeout(tick, 0);
     };
+    const frame = () => {
+      frames++;
+      if (running) requestAnimationFrame(frame);
+    };
     setTimeout(tick, 0);
+    if (typeof requestAnimationFrame === "function") requestAnimationFrame(frame);
     await softwarePbkdf2(new Uint8Array(8), new Uint8Array(16), 100_000, 32);
     running = false;
-    expect(ticks).toBeGreaterThan(1);
+    expect(ticks + frames).toBeGreaterThan(1);
   });
 });
 
