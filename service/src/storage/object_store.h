@@ -9,8 +9,10 @@
 // socket and the disk in blocks: no object or part is ever held in memory.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,7 +36,14 @@ struct StorageConfig {
   std::string public_url;      // origin written into URLs, e.g. "http://127.0.0.1:8790"
   std::uint64_t single_max = 64ull << 20;  // largest size granted as one PUT
   std::uint64_t part_size = 8ull << 20;    // bytes per part above single_max
+  // Source of the time that URL expiries are measured against; empty means
+  // the system clock.
+  std::function<std::chrono::system_clock::time_point()> clock;
 };
+
+// How long a pre-signed URL works after it was made.
+inline constexpr std::chrono::seconds kPutUrlLifetime{3600};
+inline constexpr std::chrono::seconds kGetUrlLifetime{900};
 
 // A refusal, mapped by the API to {"error":{"message","code"}} with `status`.
 struct StoreError {
@@ -139,17 +148,25 @@ class ObjectStore {
   // Deletes a multipart upload's parts; unknown uploads are ignored.
   void abort(const std::string& key, const std::string& upload_id);
 
-  // A GET URL of the stored object, valid for 15 minutes. `disposition` is
-  // "inline" or "attachment"; `file_name` goes into Content-Disposition.
+  // A GET URL of the stored object, valid for kGetUrlLifetime. `disposition`
+  // is "inline" or "attachment"; `file_name` goes into Content-Disposition and
+  // `content_type` (when it is a plain "type/subtype") into Content-Type.
   // Fails with 404 when the object does not exist, 400 for a bad disposition.
   StoreResult<FileLink> file_url(const std::string& key, const std::string& disposition,
-                                 const std::string& file_name);
+                                 const std::string& file_name,
+                                 const std::string& content_type = "application/octet-stream");
 
   // Deletes the object and any unfinished upload of it; missing is fine.
   void remove(const std::string& key);
 
-  // Registers PUT, GET, HEAD and OPTIONS handlers under /storage/.
-  // REQUIRES: called before server.listen(); the store outlives the server.
+  // Registers PUT, GET, HEAD and OPTIONS handlers under /storage/. Their
+  // answers carry their own CORS headers (Access-Control-Allow-Origin "*",
+  // ETag exposed); a server-wide hook that adds CORS headers must add each
+  // only where it is still absent, or the browser sees it twice.
+  // REQUIRES: called before server.listen(); the store outlives the server;
+  // the server's payload limit is left unlimited (bodies here are bounded by
+  // their signed length, and a part or a single upload is far above any
+  // limit meant for JSON bodies).
   void mount(httplib::Server& server);
 
   class Impl;

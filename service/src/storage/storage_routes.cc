@@ -1,0 +1,185 @@
+// The storage routes: PUT of single bodies and parts, GET and HEAD of
+// objects, and CORS preflight. Bodies stream through a BodySink on the way
+// in and are read from the file in blocks on the way out.
+#include <fcntl.h>
+#include <httplib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <memory>
+#include <vector>
+
+#include "body_sink.h"
+#include "file_io.h"
+#include "http_fields.h"
+#include "object_store_impl.h"
+
+namespace vemtra::service::storage {
+namespace {
+
+constexpr const char* kKeyPattern = R"(/storage/([A-Za-z0-9_-]{1,64}/[0-9a-f]{32}))";
+constexpr std::size_t kReadBlock = 256 * 1024;
+
+void set_if_absent(httplib::Response& res, const char* name, const char* value) {
+  if (!res.has_header(name)) res.set_header(name, value);
+}
+
+// The Client runs in a web view whose origin is the host's own scheme. The
+// URLs are their own credential (no cookies), so any origin may use them.
+void add_cors(httplib::Response& res) {
+  set_if_absent(res, "Access-Control-Allow-Origin", "*");
+  set_if_absent(res, "Access-Control-Expose-Headers", "ETag, Content-Length, Content-Range, Content-Disposition");
+}
+
+std::string json_escape(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0f];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+void reply_error(httplib::Response& res, const StoreError& error) {
+  res.status = error.status;
+  res.set_content(R"({"error":{"message":")" + json_escape(error.message) + R"(","code":")" +
+                      json_escape(error.code) + R"("}})",
+                  "application/json");
+}
+
+// A refusal sent before the body was read: the rest of the body is still on
+// the connection, so it must not be reused.
+void refuse_unread(httplib::Response& res, const StoreError& error) {
+  res.set_header("Connection", "close");
+  reply_error(res, error);
+}
+
+StoreResult<SignedFields> checked_url(const ObjectStore::Impl& store, const httplib::Request& req,
+                                      const std::string& method) {
+  const auto presented = read_presented_url(method, req.matches[1].str(), [&req](const char* name) {
+    return req.has_param(name) ? std::optional<std::string>(req.get_param_value(name)) : std::nullopt;
+  });
+  if (!presented) return StoreError{403, "Invalid storage URL", "bad_signature"};
+  switch (store.signer().verify(presented->fields, presented->signature, store.now())) {
+    case UrlCheck::kOk:
+      return presented->fields;
+    case UrlCheck::kExpired:
+      return StoreError{403, "This storage URL has expired", "url_expired"};
+    case UrlCheck::kBadSignature:
+      break;
+  }
+  return StoreError{403, "Storage URL signature does not match", "bad_signature"};
+}
+
+void handle_put(ObjectStore::Impl& store, const httplib::Request& req, httplib::Response& res,
+                const httplib::ContentReader& read_body) {
+  add_cors(res);
+  const auto url = checked_url(store, req, "PUT");
+  if (!url) return refuse_unread(res, url.error());
+  if (req.has_header("Content-Length")) {
+    const auto declared = req.get_header_value("Content-Length");
+    std::uint64_t length = 0;
+    const auto [ptr, ec] = std::from_chars(declared.data(), declared.data() + declared.size(), length);
+    if (ec != std::errc() || ptr != declared.data() + declared.size() || length != url->length) {
+      return refuse_unread(res, {400, "Content-Length does not match the signed length", "length_mismatch"});
+    }
+  }
+  const auto place = store.put_place(url.value());
+  if (!place) return refuse_unread(res, place.error());
+  auto sink = BodySink::open(place->dir, url->length);
+  if (!sink) return refuse_unread(res, sink.error());
+
+  const bool read_all = read_body([&sink](const char* data, std::size_t size) { return sink.value()->write(data, size); });
+  if (!read_all) {
+    res.set_header("Connection", "close");
+    return reply_error(res, sink.value()->failure().value_or(
+                                StoreError{400, "The body ended early", "length_mismatch"}));
+  }
+  const auto etag = store.keep_body(place.value(), *sink.value());
+  if (!etag) return reply_error(res, etag.error());
+  res.status = 200;
+  res.set_header("ETag", "\"" + etag.value() + "\"");
+}
+
+void handle_get(const ObjectStore::Impl& store, const httplib::Request& req, httplib::Response& res) {
+  add_cors(res);
+  // We answer Range ourselves (single ranges, 416 when unsatisfiable); left
+  // in place, the HTTP layer would cut the provided bytes a second time.
+  const_cast<httplib::Request&>(req).ranges.clear();
+
+  const auto url = checked_url(store, req, "GET");
+  if (!url) return reply_error(res, url.error());
+  const auto key = parse_key(url->key);
+  if (!key) return reply_error(res, {404, "File not found", "not_found"});
+  auto file = std::make_shared<FileHandle>(::open(store.object_path(*key).c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (!*file || ::fstat(file->get(), &st) != 0) return reply_error(res, {404, "File not found", "not_found"});
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+
+  res.set_header("Content-Disposition", content_disposition(url->disposition, url->file_name));
+  res.set_header("Accept-Ranges", "bytes");
+  // Stored bytes are the uploader's: never let a browser run them as a page
+  // of this origin.
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_header("Content-Security-Policy", "sandbox; default-src 'none'");
+
+  RangeRequest range;
+  if (req.has_header("Range")) range = parse_range(req.get_header_value("Range"), size);
+  if (range.kind == RangeRequest::Kind::kUnsatisfiable) {
+    res.status = 416;
+    res.set_header("Content-Range", "bytes */" + std::to_string(size));
+    return;
+  }
+  std::uint64_t first = 0;
+  std::uint64_t length = size;
+  res.status = 200;
+  if (range.kind == RangeRequest::Kind::kPart) {
+    first = range.first;
+    length = range.last - range.first + 1;
+    res.status = 206;
+    res.set_header("Content-Range",
+                   "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" + std::to_string(size));
+  }
+  const auto content_type = safe_media_type(url->content_type);
+  if (length == 0) return res.set_content("", content_type.c_str());
+  auto buffer = std::make_shared<std::vector<char>>(static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, length)));
+  res.set_content_provider(
+      static_cast<std::size_t>(length), content_type.c_str(),
+      [file, buffer, first](std::size_t offset, std::size_t want, httplib::DataSink& sink) {
+        const auto take = std::min(want, buffer->size());
+        const auto got = pread_full(file->get(), buffer->data(), take, first + offset);
+        // A file cut short under us ends the answer rather than padding it.
+        if (got <= 0) return false;
+        return sink.write(buffer->data(), static_cast<std::size_t>(got));
+      });
+}
+
+void handle_preflight(const httplib::Request&, httplib::Response& res) {
+  add_cors(res);
+  set_if_absent(res, "Access-Control-Allow-Methods", "GET, HEAD, PUT, OPTIONS");
+  set_if_absent(res, "Access-Control-Allow-Headers", "Content-Type, Range");
+  set_if_absent(res, "Access-Control-Max-Age", "600");
+  res.status = 204;
+}
+
+}  // namespace
+
+void mount_storage_routes(httplib::Server& server, ObjectStore::Impl& store) {
+  server.Options(R"(/storage/.*)", handle_preflight);
+  server.Put(kKeyPattern, [&store](const httplib::Request& req, httplib::Response& res,
+                                   const httplib::ContentReader& reader) { handle_put(store, req, res, reader); });
+  server.Get(kKeyPattern, [&store](const httplib::Request& req, httplib::Response& res) { handle_get(store, req, res); });
+}
+
+}  // namespace vemtra::service::storage
