@@ -2,7 +2,7 @@
 // WebKitWebDriver in a throw-away home folder, with the Client's bridge
 // module (client/host/) injected into the page as `window.vemtraHost`.
 import { createRequire } from "node:module";
-import { mkdtemp, readdir, readFile, rm } from "node:fs/promises";
+import { mkdtemp, rm } from "node:fs/promises";
 import { existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -10,6 +10,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 
 import { Driver } from "./webdriver.mjs";
 import { waitFor, windowsOf } from "./desktop.mjs";
+import { processTree } from "./procs.mjs";
 
 export const repoRoot = resolve(import.meta.dirname, "../../../..");
 export const binDir = process.env.VEMTRA_BIN_DIR ?? join(repoRoot, "build/bin");
@@ -37,29 +38,12 @@ export async function clientHostBundle() {
   return bundle;
 }
 
-/** Direct children of `pid` as [pid, command name] pairs. */
-export async function childProcesses(pid) {
-  const found = [];
-  for (const entry of await readdir("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = await readFile(`/proc/${entry}/stat`, "utf8");
-      const close = stat.lastIndexOf(")");
-      const ppid = Number(stat.slice(close + 2).split(" ")[1]);
-      if (ppid === pid) found.push([Number(entry), stat.slice(stat.indexOf("(") + 1, close)]);
-    } catch {
-      // the process ended while we looked
-    }
-  }
-  return found;
-}
-
 export class Host {
   /**
    * Starts the automation build. `home` (a fresh temporary folder by
    * default) becomes HOME, so saves land in `<home>/Downloads`.
    */
-  static async start({ home } = {}) {
+  static async start({ home, acceptInsecureCerts = false } = {}) {
     if (!existsSync(automationBinary)) {
       throw new Error(`${automationBinary} is missing: build with -DVEMTRA_AUTOMATION=ON`);
     }
@@ -69,16 +53,16 @@ export class Host {
     const driver = await Driver.start({ env });
     let session;
     try {
-      session = await driver.newSession(automationBinary, []);
+      session = await driver.newSession(automationBinary, [], { acceptInsecureCerts });
     } catch (e) {
       await driver.stop();
       throw new Error(`${e.message}\n${driver.stderr()}`);
     }
     const host = new Host(driver, session, home, ownHome);
-    const children = await childProcesses(driver.child.pid);
-    const own = children.find(([, name]) => name.startsWith("vemtra"));
-    if (!own) throw new Error(`no host process under the driver: ${JSON.stringify(children)}`);
-    host.pid = own[0];
+    const tree = await processTree(driver.child.pid);
+    const own = tree.find((p) => p.ppid === driver.child.pid && p.name.startsWith("vemtra"));
+    if (!own) throw new Error(`no host process under the driver: ${tree.map((p) => p.name)}`);
+    host.pid = own.pid;
     await host.inject();
     return host;
   }

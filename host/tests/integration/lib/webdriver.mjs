@@ -4,6 +4,8 @@ import { spawn } from "node:child_process";
 import { createServer } from "node:net";
 import { setTimeout as sleep } from "node:timers/promises";
 
+import { stopChild } from "./procs.mjs";
+
 const DRIVER = process.env.WEBKIT_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
 
 /** A free loopback TCP port, found by letting the kernel pick one. */
@@ -74,26 +76,24 @@ export class Driver {
 
   /**
    * Starts `binary` with `args` as the browser of a new session. The program
-   * must allow automation.
+   * must allow automation. `acceptInsecureCerts` lets pages load from our
+   * own self-signed loopback server.
    */
-  async newSession(binary, args = []) {
+  async newSession(binary, args = [], { acceptInsecureCerts = false } = {}) {
     const value = await this.request("POST", "/session", {
       capabilities: {
         alwaysMatch: {
           "webkitgtk:browserOptions": { binary, args },
           timeouts: { script: 60_000 },
+          acceptInsecureCerts,
         },
       },
     });
     return new Session(this, value.sessionId, value.capabilities);
   }
 
-  async stop() {
-    if (this.child.exitCode !== null) return;
-    const exited = new Promise((resolve) => this.child.once("exit", resolve));
-    this.child.kill("SIGTERM");
-    await Promise.race([exited, sleep(3000)]);
-    if (this.child.exitCode === null) this.child.kill("SIGKILL");
+  stop() {
+    return stopChild(this.child);
   }
 }
 

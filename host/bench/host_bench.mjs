@@ -1,0 +1,128 @@
+// The host's figures, printed from one run inside a desktop session (see
+// bench/host.sh): idle CPU with the clipboard watcher running, memory next to
+// a bare WebKitGTK page, time from exec to the first finished load, and
+// save_append throughput next to raw bridge POSTs. Nothing here passes or
+// fails on a figure.
+import { spawn } from "node:child_process";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+
+import { Host, binDir, productBinary, windowTitle } from "../tests/integration/lib/host.mjs";
+import { waitFor, windowsOf } from "../tests/integration/lib/desktop.mjs";
+import { stopChild } from "../tests/integration/lib/procs.mjs";
+import { clockTicks, cpuTicks, startedAtMs, treeMemory } from "./proc_stats.mjs";
+
+const bareBinary = join(binDir, "vemtra-bench-bare-webview");
+const barePage = join(import.meta.dirname, "bare_page.html");
+const IDLE_SECONDS = Number(process.env.VEMTRA_BENCH_IDLE_SECONDS ?? 60);
+const SETTLE_MS = 5000;
+const CHUNK = 4 << 20;
+const CHUNKS = 16;
+
+const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
+
+function printMemory(label, m) {
+  console.log(`${label}: PSS ${mib(m.pss)}, RSS ${mib(m.rss)} (summed over ${m.rows.length} processes)`);
+  for (const r of m.rows) console.log(`    ${r.name.padEnd(16)} pid ${String(r.pid).padEnd(7)} PSS ${mib(r.pss).padStart(10)}  RSS ${mib(r.rss).padStart(10)}`);
+}
+
+async function barePageFigures() {
+  const child = spawn(bareBinary, [barePage], { stdio: ["ignore", "pipe", "ignore"] });
+  try {
+    const loadedAt = await new Promise((resolve, reject) => {
+      let out = "";
+      child.on("exit", (code) => reject(new Error(`the bare page exited with ${code}`)));
+      child.stdout.on("data", (c) => {
+        out += c;
+        const m = out.match(/load-finished (\d+)/);
+        if (m) resolve(Number(m[1]));
+      });
+    });
+    const startup = loadedAt - (await startedAtMs(child.pid));
+    await sleep(SETTLE_MS);
+    return { startup, memory: await treeMemory(child.pid) };
+  } finally {
+    child.removeAllListeners("exit");
+    await stopChild(child);
+  }
+}
+
+/** The product binary as a user starts it: memory with the Client loaded, then idle CPU. */
+async function productFigures() {
+  const home = await mkdtemp(join(tmpdir(), "vemtra-bench-home-"));
+  const child = spawn(productBinary, [], {
+    stdio: "ignore",
+    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config") },
+  });
+  try {
+    await waitFor(async () => (await windowsOf(child.pid, windowTitle)).length > 0, "the host's window", 20_000);
+    await sleep(SETTLE_MS);
+    const memory = await treeMemory(child.pid);
+    const before = await cpuTicks(child.pid);
+    const t0 = process.hrtime.bigint();
+    await sleep(IDLE_SECONDS * 1000);
+    const after = await cpuTicks(child.pid);
+    const seconds = Number(process.hrtime.bigint() - t0) / 1e9;
+    const cpuSeconds = (after.ticks - before.ticks) / clockTicks;
+    return { memory, idle: { seconds, cpuSeconds, percent: (100 * cpuSeconds) / seconds, processes: after.pids.length } };
+  } finally {
+    await stopChild(child);
+    await rm(home, { recursive: true, force: true });
+  }
+}
+
+/** The automation build: exec → first load finished, and bridge throughput measured in the page. */
+async function automationFigures() {
+  const host = await Host.start();
+  try {
+    const loadedAt = await host.session.execute(() => {
+      const nav = performance.getEntriesByType("navigation")[0];
+      return performance.timeOrigin + nav.loadEventEnd;
+    });
+    const startup = loadedAt - (await startedAtMs(host.pid));
+    const throughput = await host.page(async (chunkSize, chunks) => {
+      const chunk = new Uint8Array(chunkSize);
+      for (let i = 0; i < chunkSize; i += 65536) crypto.getRandomValues(chunk.subarray(i, i + 65536));
+      const h = window.vemtraHost;
+      // A raw POST that the host answers without touching the disk: no x-path.
+      const rawStart = performance.now();
+      for (let i = 0; i < chunks; i++) {
+        const res = await fetch("vemtra-ipc://localhost/save_append", {
+          method: "POST",
+          headers: { "content-type": "application/octet-stream" },
+          body: chunk,
+        });
+        if ((await res.text()) !== "missing x-path header") throw new Error(`unexpected answer ${res.status}`);
+      }
+      const rawMs = performance.now() - rawStart;
+      const path = await h.invoke("save_begin", { fileName: "bench.bin" });
+      const saveStart = performance.now();
+      for (let i = 0; i < chunks; i++) await h.saveAppend(path, chunk);
+      const saveMs = performance.now() - saveStart;
+      await h.invoke("save_finish", { path });
+      return { rawMs, saveMs };
+    }, CHUNK, CHUNKS);
+    return { startup, throughput };
+  } finally {
+    await host.stop();
+  }
+}
+
+const mibPerSecond = (ms) => ((CHUNK * CHUNKS) / (1 << 20) / (ms / 1000)).toFixed(0);
+
+const bare = await barePageFigures();
+const product = await productFigures();
+const automation = await automationFigures();
+
+console.log(`idle CPU over ${product.idle.seconds.toFixed(1)} s (host + ${product.idle.processes - 1} child processes, watcher running): ` +
+  `${product.idle.cpuSeconds.toFixed(2)} s CPU = ${product.idle.percent.toFixed(3)} % of one core (goal ≤ 0.2 %)`);
+printMemory("memory, host with the Client loaded", product.memory);
+printMemory("memory, bare WebKitGTK page", bare.memory);
+console.log(`PSS ratio host / bare page: ${(product.memory.pss / bare.memory.pss).toFixed(2)} (goal ≤ 0.85)`);
+console.log(`exec → first load finished: host ${automation.startup.toFixed(0)} ms (automation build, page's load event), ` +
+  `bare page ${bare.startup.toFixed(0)} ms (load-changed)`);
+const { rawMs, saveMs } = automation.throughput;
+console.log(`raw bridge POST, ${CHUNKS} × 4 MiB: ${rawMs.toFixed(0)} ms, ${mibPerSecond(rawMs)} MiB/s (${(rawMs / CHUNKS).toFixed(1)} ms per chunk)`);
+console.log(`save_append,     ${CHUNKS} × 4 MiB: ${saveMs.toFixed(0)} ms, ${mibPerSecond(saveMs)} MiB/s (${(saveMs / CHUNKS).toFixed(1)} ms per chunk)`);

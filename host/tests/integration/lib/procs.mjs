@@ -1,0 +1,52 @@
+// Processes as /proc shows them: a program and everything it started.
+import { readdir, readFile } from "node:fs/promises";
+import { setTimeout as sleep } from "node:timers/promises";
+
+async function stat(pid) {
+  const text = await readFile(`/proc/${pid}/stat`, "utf8");
+  const close = text.lastIndexOf(")");
+  // Fields after the command name, starting with field 3 (state).
+  const rest = text.slice(close + 2).split(" ");
+  return {
+    pid,
+    name: text.slice(text.indexOf("(") + 1, close),
+    ppid: Number(rest[1]),
+    utime: Number(rest[11]),
+    stime: Number(rest[12]),
+    startTicks: Number(rest[19]),
+  };
+}
+
+/** `root` and all its descendants, each with its name, parent and CPU ticks so far. */
+export async function processTree(root) {
+  const all = [];
+  for (const entry of await readdir("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      all.push(await stat(Number(entry)));
+    } catch {
+      // ended while we looked
+    }
+  }
+  const wanted = new Set([root]);
+  // Parents come before children only by chance; repeat until nothing is added.
+  for (let added = true; added; ) {
+    added = false;
+    for (const p of all) {
+      if (!wanted.has(p.pid) && wanted.has(p.ppid)) {
+        wanted.add(p.pid);
+        added = true;
+      }
+    }
+  }
+  return all.filter((p) => wanted.has(p.pid));
+}
+
+/** Ends a child process: SIGTERM, then SIGKILL after `graceMs`. */
+export async function stopChild(child, graceMs = 3000) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = new Promise((resolve) => child.once("exit", resolve));
+  child.kill("SIGTERM");
+  await Promise.race([exited, sleep(graceMs)]);
+  if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+}

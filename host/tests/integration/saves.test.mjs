@@ -1,0 +1,203 @@
+// Saving into the Downloads folder end to end: save_begin/append/finish/abort
+// from the page, download_file from a loopback HTTP server.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { createServer } from "node:http";
+import { existsSync } from "node:fs";
+import { mkdir, readdir, readFile, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+
+import { Host } from "./lib/host.mjs";
+
+let host;
+let server;
+let base;
+before(async () => {
+  host = await Host.start();
+  server = createServer(serve);
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  base = `http://127.0.0.1:${server.address().port}`;
+});
+after(async () => {
+  await host?.stop();
+  await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
+});
+
+function serve(req, res) {
+  switch (req.url) {
+    case "/hello":
+      res.end("hello from loopback");
+      return;
+    case "/redirect":
+      res.writeHead(302, { location: "/hello" }).end();
+      return;
+    case "/redirect-to-404":
+      res.writeHead(302, { location: "/gone" }).end();
+      return;
+    case "/cut":
+      // Promises more than it sends, then drops the connection.
+      res.writeHead(200, { "content-length": "100000" });
+      res.write("x".repeat(1000));
+      setTimeout(() => res.socket.destroy(), 50);
+      return;
+    default:
+      res.writeHead(404).end("not here");
+  }
+}
+
+const dl = (...names) => join(host.downloads, ...names);
+const bytes = (text) => Array.from(new TextEncoder().encode(text));
+
+/** save_append of `text` as raw bytes for `path`. */
+function append(path, text) {
+  return host.page(
+    async (p, b) => {
+      try {
+        return { ok: true, value: await window.vemtraHost.saveAppend(p, new Uint8Array(b)) };
+      } catch (e) {
+        return { ok: false, error: String(e?.message ?? e) };
+      }
+    },
+    path,
+    bytes(text),
+  );
+}
+
+async function listDownloads() {
+  return existsSync(host.downloads) ? (await readdir(host.downloads)).sort() : [];
+}
+
+describe("save commands", () => {
+  test("a save streams into .part and lands under its name", async () => {
+    const path = await host.ok("save_begin", { fileName: "report.pdf" });
+    assert.equal(path, dl("report.pdf"));
+    assert.equal(await readFile(dl("report.pdf.part"), "utf8"), "");
+    assert.equal(existsSync(dl("report.pdf")), false);
+    for (const chunk of ["one ", "two ", "three"]) assert.deepEqual(await append(path, chunk), { ok: true, value: null });
+    assert.equal(await host.ok("save_finish", { path }), path);
+    assert.equal(await readFile(path, "utf8"), "one two three");
+    assert.equal(existsSync(dl("report.pdf.part")), false);
+  });
+
+  test("existing files are never overwritten", async () => {
+    await writeFile(dl("report (1).pdf"), "older");
+    const path = await host.ok("save_begin", { fileName: "report.pdf" });
+    assert.equal(path, dl("report (2).pdf"));
+    assert.equal(await host.ok("save_finish", { path }), path);
+    assert.equal(await readFile(path, "utf8"), "", "begin then finish gives an empty file");
+    assert.equal(await readFile(dl("report.pdf"), "utf8"), "one two three");
+    assert.equal(await readFile(dl("report (1).pdf"), "utf8"), "older");
+  });
+
+  test("a file that appears before the finish is kept; the save takes the next name", async () => {
+    const path = await host.ok("save_begin", { fileName: "late.txt" });
+    await append(path, "ours");
+    await writeFile(dl("late.txt"), "theirs");
+    const final = await host.ok("save_finish", { path });
+    assert.equal(final, dl("late (1).txt"));
+    assert.equal(await readFile(dl("late.txt"), "utf8"), "theirs");
+    assert.equal(await readFile(final, "utf8"), "ours");
+  });
+
+  test("a left-over .part of a name is not reused", async () => {
+    await writeFile(dl("stale.bin.part"), "half of an old save");
+    const path = await host.ok("save_begin", { fileName: "stale.bin" });
+    assert.equal(path, dl("stale (1).bin"));
+    assert.equal(await readFile(dl("stale.bin.part"), "utf8"), "half of an old save");
+    await host.ok("save_abort", { path });
+  });
+
+  test("concurrent saves of one name end in two complete files", async () => {
+    const [a, b] = await Promise.all([
+      host.ok("save_begin", { fileName: "same.txt" }),
+      host.ok("save_begin", { fileName: "same.txt" }),
+    ]);
+    assert.notEqual(a, b);
+    for (let i = 0; i < 4; i++) {
+      await Promise.all([append(a, `A${i} `), append(b, `B${i} `)]);
+    }
+    const [fa, fb] = await Promise.all([host.ok("save_finish", { path: a }), host.ok("save_finish", { path: b })]);
+    assert.notEqual(fa, fb);
+    assert.equal(await readFile(fa, "utf8"), "A0 A1 A2 A3 ");
+    assert.equal(await readFile(fb, "utf8"), "B0 B1 B2 B3 ");
+  });
+
+  test("file names are made safe and stay inside Downloads", async () => {
+    const cases = [
+      ["a<b>:c?.txt", "a_b__c_.txt"],
+      ["notes. ", "notes"],
+      [". . ..", "file"],
+      ["../../escape.txt", ".._.._escape.txt"],
+      ["tab\there\u0085.txt", "tab_here_.txt"],
+      ["n".repeat(300), "n".repeat(200)],
+    ];
+    for (const [given, safe] of cases) {
+      const path = await host.ok("save_begin", { fileName: given });
+      assert.equal(path, dl(safe), given);
+      await host.ok("save_abort", { path });
+      assert.equal(existsSync(`${path}.part`), false, `abort removes ${safe}.part`);
+    }
+  });
+
+  test("failures: texts and no effect", async () => {
+    const path = await host.ok("save_begin", { fileName: "fail.txt" });
+    // A JSON body is not a chunk.
+    assert.deepEqual(await host.call("save_append", { path }), { ok: false, error: "expected raw bytes" });
+    assert.equal(await readFile(`${path}.part`, "utf8"), "");
+    await host.ok("save_abort", { path });
+    // After the abort nothing is there to append to, and nothing is created.
+    const late = await append(path, "late");
+    assert.equal(late.ok, false);
+    assert.equal(existsSync(`${path}.part`), false);
+    assert.equal(existsSync(path), false);
+    assert.equal((await host.call("save_finish", { path })).ok, false);
+    assert.equal(existsSync(path), false);
+    // Aborting what never existed answers null.
+    assert.deepEqual(await host.call("save_abort", { path: dl("never.txt") }), { ok: true, value: null });
+    assert.match((await host.call("save_begin", {})).error, /save_begin.*fileName/);
+    assert.match((await host.call("save_finish", { path: 3 })).error, /save_finish.*path/);
+  });
+
+  test("appends act only on files directly inside Downloads", async () => {
+    const outside = join(host.home, "outside.txt");
+    await writeFile(`${outside}.part`, "untouched");
+    const r = await append(outside, "injected");
+    assert.equal(r.ok, false);
+    assert.equal(await readFile(`${outside}.part`, "utf8"), "untouched");
+    await mkdir(dl("sub"), { recursive: true });
+    await writeFile(dl("sub", "x.txt.part"), "");
+    assert.equal((await append(dl("sub", "x.txt"), "deeper")).ok, false);
+    assert.equal(await readFile(dl("sub", "x.txt.part"), "utf8"), "");
+    assert.equal((await host.call("save_finish", { path: outside })).ok, false);
+    assert.equal(existsSync(outside), false);
+  });
+});
+
+describe("download_file", () => {
+  test("fetches into Downloads under a free name", async () => {
+    const first = await host.ok("download_file", { url: `${base}/hello`, fileName: "hello.txt" });
+    assert.equal(first, dl("hello.txt"));
+    assert.equal(await readFile(first, "utf8"), "hello from loopback");
+    const second = await host.ok("download_file", { url: `${base}/redirect`, fileName: "hello.txt" });
+    assert.equal(second, dl("hello (1).txt"));
+    assert.equal(await readFile(second, "utf8"), "hello from loopback");
+  });
+
+  test("failures leave nothing behind", async () => {
+    const beforeFiles = await listDownloads();
+    const cases = [
+      [`${base}/gone`, `download failed: ${base}/gone: status code 404`],
+      [`${base}/redirect-to-404`, `download failed: ${base}/gone: status code 404 (redirected from ${base}/redirect-to-404)`],
+      [`${base}/cut`, /^couldn't save the file: /],
+      ["file:///etc/hostname", /^download failed: /],
+    ];
+    for (const [url, text] of cases) {
+      const r = await host.call("download_file", { url, fileName: "failed.txt" });
+      assert.equal(r.ok, false, url);
+      if (text instanceof RegExp) assert.match(r.error, text, url);
+      else assert.equal(r.error, text, url);
+    }
+    assert.deepEqual(await listDownloads(), beforeFiles);
+    assert.match((await host.call("download_file", { fileName: "x" })).error, /download_file.*url/);
+  });
+});

@@ -1,0 +1,210 @@
+// What the page may not do: reach the bridge from anywhere but the app's own
+// document by POST, call anything outside the permitted set, run inline or
+// foreign script, or connect where the content-security policy does not allow.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { createServer } from "node:http";
+import { createServer as createTlsServer } from "node:https";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+
+import { Host } from "./lib/host.mjs";
+import { waitFor } from "./lib/desktop.mjs";
+
+const BRIDGE = "vemtra-ipc://localhost";
+const APP = "vemtra://localhost";
+const CSP =
+  "default-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self' data:; " +
+  "img-src 'self' data: blob: https:; media-src https: blob:; frame-src https:; " +
+  `connect-src 'self' ${BRIDGE} http://ipc.localhost https: http://localhost:* http://127.0.0.1:*`;
+
+let host;
+let certDir;
+let foreign; // https on 127.0.0.1: a page of another origin that the CSP lets us frame
+let loopback; // http on 127.0.0.1 (allowed by connect-src) and on 127.0.0.2 (not allowed)
+let loopbackOther;
+const hits = [];
+
+// The foreign page tries the bridge three ways: fetch from its own origin,
+// fetch from an opaque ("null") origin inside a sandboxed frame, and
+// navigating a frame to the bridge.
+const foreignPage = (bridgeCall) => `<!doctype html><meta charset="utf-8"><body><script>
+window.results = {};
+fetch(${JSON.stringify(bridgeCall)}, { method: "POST", headers: { "content-type": "application/json" }, body: "{}" })
+  .then((r) => r.status, (e) => "failed: " + e).then((v) => (results.foreignFetch = v));
+const sandboxed = document.createElement("iframe");
+sandboxed.sandbox = "allow-scripts";
+sandboxed.srcdoc = "<script>fetch(" + JSON.stringify(${JSON.stringify(bridgeCall)}) + ", { method: 'POST', body: '{}' })" +
+  ".then((r) => parent.postMessage('null-origin:' + r.status, '*'), (e) => parent.postMessage('null-origin:failed', '*'))<\\/script>";
+addEventListener("message", (e) => (results.nullOrigin = e.data));
+document.body.append(sandboxed);
+const nav = document.createElement("iframe");
+nav.src = ${JSON.stringify(bridgeCall)};
+document.body.append(nav);
+</script>`;
+
+before(async () => {
+  certDir = mkdtempSync(join(tmpdir(), "vemtra-cert-"));
+  execFileSync("openssl", [
+    "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+    "-keyout", join(certDir, "key.pem"), "-out", join(certDir, "cert.pem"),
+    "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+  ], { stdio: "ignore" });
+  foreign = createTlsServer(
+    { key: readFileSync(join(certDir, "key.pem")), cert: readFileSync(join(certDir, "cert.pem")) },
+    (req, res) => {
+      hits.push(`foreign ${req.url}`);
+      res.writeHead(200, { "content-type": "text/html" }).end(foreignPage(`${BRIDGE}/viewer_key_set`));
+    },
+  );
+  const record = (name) => (req, res) => {
+    hits.push(`${name} ${req.method} ${req.url}`);
+    res.writeHead(200, { "access-control-allow-origin": "*", "content-type": "text/javascript" });
+    res.end("window.foreignScriptRan = true;");
+  };
+  loopback = createServer(record("127.0.0.1"));
+  loopbackOther = createServer(record("127.0.0.2"));
+  await Promise.all([
+    new Promise((r) => foreign.listen(0, "127.0.0.1", r)),
+    new Promise((r) => loopback.listen(0, "127.0.0.1", r)),
+    new Promise((r) => loopbackOther.listen(0, "127.0.0.2", r)),
+  ]);
+  host = await Host.start({ acceptInsecureCerts: true });
+});
+
+after(async () => {
+  await host?.stop();
+  for (const server of [foreign, loopback, loopbackOther]) server?.close();
+  if (certDir) rmSync(certDir, { recursive: true, force: true });
+});
+
+/** The viewer key: the probe for side effects, since a body-less viewer_key_set clears it. */
+async function armProbe() {
+  await host.ok("viewer_key_set", { value: "probe" });
+}
+async function probeUntouched() {
+  assert.equal(await host.ok("viewer_key_get"), "probe", "a refused call changed the viewer key");
+}
+
+describe("the bridge gate", () => {
+  test("a POST from the app's own document is served", async () => {
+    const r = await host.page(async (bridge) => {
+      const res = await fetch(`${bridge}/app.name`, { method: "POST", headers: { "content-type": "application/json" }, body: "{}" });
+      return [res.status, await res.json()];
+    }, BRIDGE);
+    assert.deepEqual(r, [200, "vemtra"]);
+  });
+
+  test("a GET from the app's own document is refused with no effect", async () => {
+    await armProbe();
+    const status = await host.page(async (bridge) => {
+      try {
+        return (await fetch(`${bridge}/viewer_key_set`)).status;
+      } catch (e) {
+        return `failed: ${e}`;
+      }
+    }, BRIDGE);
+    assert.notEqual(status, 200);
+    await probeUntouched();
+  });
+
+  test("a foreign frame, an opaque-origin frame and a frame navigation are refused with no effect", async () => {
+    await armProbe();
+    const url = `https://127.0.0.1:${foreign.address().port}/foreign`;
+    await host.page(async (src) => {
+      const frame = document.createElement("iframe");
+      frame.src = src;
+      const loaded = new Promise((resolve) => frame.addEventListener("load", resolve, { once: true }));
+      document.body.append(frame);
+      await loaded;
+    }, url);
+    assert.ok(hits.includes("foreign /foreign"), "the foreign frame loaded");
+    // Inspect the frame's own findings through WebDriver.
+    const frameRef = await host.session.execute(() => document.querySelector(`iframe[src^="https:"]`));
+    await host.session.request("POST", "/frame", { id: frameRef });
+    try {
+      const results = await waitFor(async () => {
+        const r = await host.session.execute(() => window.results);
+        return r && r.foreignFetch !== undefined && r.nullOrigin !== undefined ? r : null;
+      }, "the foreign frame's attempts", 10_000);
+      assert.notEqual(results.foreignFetch, 200, "foreign origin");
+      assert.notEqual(results.nullOrigin, "null-origin:200", "null origin");
+    } finally {
+      await host.session.request("POST", "/frame/parent", {});
+    }
+    await sleep(300);
+    await probeUntouched();
+  });
+
+  test("a top-level navigation to the bridge runs nothing", async () => {
+    await armProbe();
+    try {
+      await host.session.navigate(`${BRIDGE}/viewer_key_set`);
+    } catch {
+      // refusing the navigation outright is fine too
+    }
+    await host.session.navigate(`${APP}/index.html`).catch(() => {});
+    await host.inject();
+    await probeUntouched();
+  });
+
+  test("nothing outside the permitted set exists", async () => {
+    for (const name of ["window.show", "window.set_size", "window.set_position", "clipboard.read_text",
+      "global_shortcut.register", "shell.execute", "fs.read_file", "../viewer_key_get"]) {
+      const r = await host.call(name, {});
+      assert.equal(r.ok, false, name);
+    }
+    for (const url of ["file:///etc/passwd", "javascript:alert(1)", "smb://127.0.0.1/share", "/usr/bin/xterm"]) {
+      const r = await host.call("opener.open_url", { url });
+      assert.equal(r.ok, false, url);
+    }
+  });
+});
+
+describe("the content-security policy", () => {
+  test("every served page carries the policy, directive by directive", async () => {
+    const headers = await host.page(async (app) => {
+      const res = await fetch(`${app}/index.html`);
+      return [res.headers.get("content-security-policy"), (await fetch(`${app}/no/such/page`)).headers.get("content-security-policy")];
+    }, APP);
+    assert.deepEqual(headers, [CSP, CSP]);
+  });
+
+  test("inline script and foreign script do not run", async () => {
+    const r = await host.page(async (port) => {
+      const violations = [];
+      document.addEventListener("securitypolicyviolation", (e) => violations.push(e.effectiveDirective));
+      const inline = document.createElement("script");
+      inline.textContent = "window.inlineRan = true;";
+      document.head.append(inline);
+      const remote = document.createElement("script");
+      remote.src = `http://127.0.0.1:${port}/x.js`;
+      const settled = new Promise((resolve) => {
+        remote.onload = () => resolve("loaded");
+        remote.onerror = () => resolve("error");
+      });
+      document.head.append(remote);
+      const outcome = await settled;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      return { inlineRan: window.inlineRan === true, foreignRan: window.foreignScriptRan === true, outcome, violations };
+    }, loopback.address().port);
+    assert.equal(r.inlineRan, false);
+    assert.equal(r.foreignRan, false);
+    assert.equal(r.outcome, "error");
+    assert.ok(r.violations.filter((d) => d.startsWith("script-src")).length >= 2, JSON.stringify(r.violations));
+    assert.equal(hits.some((h) => h.endsWith("/x.js")), false, "the script was never requested");
+  });
+
+  test("connections go only where connect-src allows", async () => {
+    const r = await host.page(async (allowed, denied) => {
+      const attempt = (url) => fetch(url).then((res) => res.status, () => "blocked");
+      return [await attempt(allowed), await attempt(denied)];
+    }, `http://127.0.0.1:${loopback.address().port}/allowed`, `http://127.0.0.2:${loopbackOther.address().port}/denied`);
+    assert.deepEqual(r, [200, "blocked"]);
+    assert.ok(hits.includes("127.0.0.1 GET /allowed"));
+    assert.equal(hits.some((h) => h.startsWith("127.0.0.2")), false, "the foreign connection was never made");
+  });
+});

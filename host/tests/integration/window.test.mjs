@@ -1,0 +1,179 @@
+// The main window as the desktop sees it: size, place and frame at start,
+// the close rule, the Ctrl+Shift+V toggle, resize_window and the handover of
+// a second start. Runs under a window manager (see run).
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+
+import { Host, productBinary } from "./lib/host.mjs";
+import {
+  activate,
+  activeWindow,
+  key,
+  normalHints,
+  rootSize,
+  sh,
+  waitFor,
+  windowInfo,
+} from "./lib/desktop.mjs";
+
+let host;
+let main;
+before(async () => {
+  host = await Host.start();
+  main = await host.mainWindow();
+  await waitFor(async () => (await windowInfo(main)).mapState === "IsViewable", "the main window");
+});
+after(async () => {
+  await host?.stop();
+});
+
+const mapState = async () => (await windowInfo(main)).mapState;
+const waitMapState = (state) => waitFor(async () => (await mapState()) === state, `main ${state}`);
+
+/** The min/max size lines of WM_NORMAL_HINTS, as [w, h] pairs or null. */
+async function sizeHints() {
+  const hints = await normalHints(main);
+  const pair = (label) => {
+    const m = hints.match(new RegExp(`program specified ${label} size: (\\d+) by (\\d+)`));
+    return m ? [Number(m[1]), Number(m[2])] : null;
+  };
+  return { min: pair("minimum"), max: pair("maximum") };
+}
+
+function resize(args) {
+  return host.call("resize_window", args);
+}
+
+describe("at start", () => {
+  test("520 × 300 client area, centred, frameless, not resizable", async () => {
+    const info = await windowInfo(main);
+    const root = await rootSize();
+    assert.equal(info.width, 520);
+    assert.equal(info.height, 300);
+    assert.ok(Math.abs(info.x - (root.width - 520) / 2) <= 1, `x ${info.x}`);
+    assert.ok(Math.abs(info.y - (root.height - 300) / 2) <= 1, `y ${info.y}`);
+    // The window manager draws no frame around an undecorated window.
+    const extents = await sh("xprop", ["-id", String(main), "_NET_FRAME_EXTENTS"]);
+    assert.match(extents, /= 0, 0, 0, 0/);
+    assert.deepEqual(await sizeHints(), { min: [520, 300], max: [520, 300] });
+    assert.equal(await activeWindow(), main, "focused at start");
+  });
+});
+
+describe("close, hide and reveal", () => {
+  test("a close request (Alt+F4) hides; the process stays", async () => {
+    await activate(main);
+    await key("alt+F4");
+    await waitMapState("IsUnMapped");
+    assert.ok(host.alive());
+    assert.equal(await host.session.execute(() => document.readyState), "complete");
+  });
+
+  test("Ctrl+Shift+V reveals with the same document, focused", async () => {
+    await host.session.execute(() => (window.kept = "state"));
+    await key("ctrl+shift+v");
+    await waitMapState("IsViewable");
+    await waitFor(async () => (await activeWindow()) === main, "focus on main");
+    assert.equal(await host.session.execute(() => window.kept), "state");
+  });
+
+  test("Ctrl+Shift+V hides a visible focused window, and reveals it again", async () => {
+    await key("ctrl+shift+v");
+    await waitMapState("IsUnMapped");
+    await key("ctrl+shift+v");
+    await waitMapState("IsViewable");
+  });
+
+  test("Ctrl+Shift+V brings a window that lies behind another to the front", async () => {
+    const other = spawn("xmessage", ["-center", "in front of vemtra"], { stdio: "ignore" });
+    try {
+      const otherWindow = await waitFor(async () => {
+        try {
+          return Number(await sh("xdotool", ["search", "--sync", "--onlyvisible", "--pid", String(other.pid)]));
+        } catch {
+          return 0;
+        }
+      }, "the other window");
+      await activate(otherWindow);
+      await key("ctrl+shift+v");
+      await waitFor(async () => (await activeWindow()) === main, "focus back on main");
+      assert.equal(await mapState(), "IsViewable");
+    } finally {
+      other.kill();
+    }
+  });
+
+  test("a second start hands over to the running copy and exits 0", async () => {
+    await activate(main);
+    await key("alt+F4");
+    await waitMapState("IsUnMapped");
+    const second = spawn(productBinary, ["some", "argument"], { stdio: ["ignore", "pipe", "pipe"] });
+    let output = "";
+    second.stdout.on("data", (c) => (output += c));
+    second.stderr.on("data", (c) => (output += c));
+    const code = await new Promise((resolve) => second.on("exit", resolve));
+    assert.equal(code, 0, output);
+    await waitMapState("IsViewable");
+    await waitFor(async () => (await activeWindow()) === main, "focus on main");
+    assert.ok(host.alive());
+  });
+});
+
+describe("resize_window", () => {
+  test("bad arguments fail before anything moves", async () => {
+    const start = await windowInfo(main);
+    const base = { width: 440, height: 600, resizable: true, minWidth: null, minHeight: null };
+    for (const [args, pattern] of [
+      [{ ...base, durationMs: 280.5 }, /durationMs/],
+      [{ ...base, durationMs: -16 }, /durationMs/],
+      [{ ...base, durationMs: "280" }, /durationMs/],
+      [{ ...base, width: "440", durationMs: 0 }, /width/],
+      [{ ...base, resizable: "yes", durationMs: 0 }, /resizable/],
+      [{ height: 600, resizable: true }, /width/],
+    ]) {
+      const r = await resize(args);
+      assert.equal(r.ok, false, JSON.stringify(args));
+      assert.match(r.error, pattern);
+      assert.match(r.error, /resize_window/);
+    }
+    assert.deepEqual(await windowInfo(main), start);
+  });
+
+  test("animates to the target, keeps the centre, then applies resizable and the minimum", async () => {
+    const start = await windowInfo(main);
+    const r = await resize({ width: 440, height: 600, resizable: true, minWidth: 360, minHeight: 420, durationMs: 280 });
+    assert.deepEqual(r, { ok: true, value: null });
+    const end = await windowInfo(main);
+    assert.equal(end.width, 440);
+    assert.equal(end.height, 600);
+    assert.ok(Math.abs(end.x + 220 - (start.x + start.width / 2)) <= 1, "horizontal centre kept");
+    assert.ok(Math.abs(end.y + 300 - (start.y + start.height / 2)) <= 1, "vertical centre kept");
+    const hints = await sizeHints();
+    assert.deepEqual(hints.min, [360, 420]);
+    assert.equal(hints.max, null, "resizable: no maximum");
+  });
+
+  test("the current size changes nothing visible but still applies the flags", async () => {
+    const start = await windowInfo(main);
+    await host.ok("resize_window", { width: 440, height: 600, resizable: false, minWidth: 360 });
+    assert.deepEqual(await windowInfo(main), start);
+    // Only minWidth given: no minimum; not resizable: fixed at its size.
+    assert.deepEqual(await sizeHints(), { min: [440, 600], max: [440, 600] });
+  });
+
+  test("durationMs 0 jumps to the target", async () => {
+    await host.ok("resize_window", { width: 520, height: 300, resizable: false, durationMs: 0 });
+    const info = await windowInfo(main);
+    assert.deepEqual([info.width, info.height], [520, 300]);
+  });
+
+  test("the window is kept inside the work area", async () => {
+    await sh("xdotool", ["windowmove", "--sync", String(main), "0", "0"]);
+    await waitFor(async () => (await windowInfo(main)).x === 0, "the move");
+    await host.ok("resize_window", { width: 800, height: 500, resizable: true, durationMs: 32 });
+    const info = await windowInfo(main);
+    // Keeping the centre would put the left and top edges at −140 and −100.
+    assert.deepEqual([info.x, info.y, info.width, info.height], [0, 0, 800, 500]);
+  });
+});
