@@ -1,0 +1,90 @@
+// Prints the crypto core's figures in Node and in headless Chromium side by
+// side, next to OpenSSL's AES-256-GCM on the same machine. No figure passes
+// or fails anything.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { bundle, runInChromium } from "../test/browser/chromium.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const client = resolve(here, "..");
+const CHUNK = 4 * 1024 * 1024;
+
+function opensslMbPerS() {
+  const out = execFileSync("openssl", ["speed", "-evp", "aes-256-gcm", "-bytes", String(CHUNK), "-seconds", "3"], {
+    encoding: "utf8",
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  // "AES-256-GCM  4277154.45k": thousands of bytes per second.
+  const match = /aes-256-gcm\s+([\d.]+)k/i.exec(out);
+  return match ? (Number(match[1]) * 1000) / (1024 * 1024) : NaN;
+}
+
+async function inNode() {
+  const script = await bundle('export { runCryptoBench } from "./bench/crypto-bench.ts";', {
+    resolveDir: client,
+    platform: "node",
+  });
+  const dir = mkdtempSync(join(tmpdir(), "vemtra-bench-"));
+  try {
+    const file = join(dir, "bench.mjs");
+    writeFileSync(file, script);
+    const { runCryptoBench } = await import(pathToFileURL(file).href);
+    return await runCryptoBench((step) => console.log(`  node: ${step}`));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+async function inChromium() {
+  const script = await bundle(
+    `import { runCryptoBench } from "./bench/crypto-bench.ts";
+     window.__done = runCryptoBench((step) => console.log("chromium: " + step));`,
+    { resolveDir: client },
+  );
+  return runInChromium(script, {
+    onConsole: (text) => console.log(`  ${text}`),
+    onPageError: (error) => console.log(`  page error: ${error.message}`),
+  });
+}
+
+console.log("measuring (this takes a minute or two)");
+const openssl = opensslMbPerS();
+const node = await inNode();
+const chromium = await inChromium();
+
+const fmt = (n, digits) => (Number.isFinite(n) ? n.toFixed(digits) : "n/a");
+const cell = (text) => text.padEnd(38);
+const row = (label, of) => console.log(`  ${label.padEnd(44)}${cell(of(node))}${of(chromium) ?? ""}`);
+const speed = (key, bareKey) => (f) => {
+  const parts = [`${fmt(f[key], 0)} MB/s`, `${fmt(f[key] / openssl, 3)}x openssl`];
+  if (bareKey) parts.push(`${fmt(f[key] / f[bareKey], 2)}x bare`);
+  return parts.join(", ");
+};
+const ms = (key, digits = 3) => (f) => (key in f ? `${fmt(f[key], digits)} ms` : "not measured");
+
+console.log(`\n  ${"".padEnd(44)}${cell(`Node ${process.versions.node}`)}Chromium (headless)`);
+console.log(`file chunks of 4 MiB; openssl speed -evp aes-256-gcm: ${fmt(openssl, 0)} MB/s`);
+for (const dir of ["encrypt", "decrypt"]) {
+  row(`${dir}: bare WebCrypto AES-GCM`, speed(`chunk.raw.${dir}`));
+  row(`${dir}: ${dir}FileChunk through WebCrypto`, speed(`chunk.platform.${dir}`, `chunk.raw.${dir}`));
+  row(`${dir}: ${dir}FileChunk through the fallback`, speed(`chunk.software.${dir}`, `chunk.raw.${dir}`));
+}
+console.log("clips and keys (per call)");
+row("sealEnvelope, 1 KB text", ms("envelope.seal.1k"));
+row("openEnvelope, 1 KB text", ms("envelope.open.1k"));
+row("sealEnvelope, 100 KB text", ms("envelope.seal.100k"));
+row("openEnvelope, 100 KB text", ms("envelope.open.100k"));
+row("decryptForDisplay, 100 clips of 1 KB", ms("display.100x1k"));
+row("sealBox, 54 bytes", ms("box.seal"));
+row("openBox, 54 bytes", ms("box.open"));
+row("identityForKey, cold", ms("identity.cold"));
+row("identityForKey, cached", ms("identity.cached", 5));
+console.log("passphrase, 600,000 PBKDF2 rounds");
+row("bare WebCrypto PBKDF2", ms("pbkdf2.bare", 0));
+row("unwrapLegacyKey", (f) => `${fmt(f["unwrap.ms"], 0)} ms, ${fmt(f["unwrap.ms"] / f["pbkdf2.bare"], 2)}x bare`);
+row("  longest event-loop stall during it", ms("unwrap.stall", 1));
+row("software PBKDF2 fallback", ms("pbkdf2.software", 0));
+row("  longest event-loop stall during it", ms("pbkdf2.software.stall", 1));
