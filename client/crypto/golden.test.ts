@@ -18,6 +18,7 @@ import { identityForKey, makeIdentity, publicKeyText } from "./identity";
 import { pairCode, pairCommit } from "./pairing";
 import { keyFromRecoveryWords, recoveryWordsFor } from "./recovery";
 import { openWithRing } from "./ring";
+import { decryptFileBody } from "./index";
 import { ringOf } from "./testing";
 import golden from "./fixtures/golden.json";
 
@@ -111,6 +112,10 @@ describe("golden file body", () => {
       expect(bytesToHex(await ops.decryptFileBody(cipher, hexToBytes(golden.fileBody.body)))).toBe(golden.fileBody.plaintext);
     },
   );
+
+  it("is read by the exported operations on this engine's provider", async () => {
+    expect(bytesToHex(await decryptFileBody(cipher, hexToBytes(golden.fileBody.body)))).toBe(golden.fileBody.plaintext);
+  });
 });
 
 it("golden texts have the documented lengths", () => {
