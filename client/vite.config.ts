@@ -1,3 +1,4 @@
+/// <reference types="vitest/config" />
 import { defineConfig } from "vite";
 
 // The host embeds dist/ and serves it from its own scheme, so every asset
