@@ -1,0 +1,118 @@
+#include "platform/dummy/fake_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vemtra::platform {
+
+FakeWindow::FakeWindow(std::uint64_t id, const WindowOptions& opts)
+    : resizable(opts.resizable), min_size(opts.min_size), window_title(opts.title), id_(id),
+      label_(opts.label) {
+  inner = {0, 0, static_cast<int>(std::lround(opts.size.width)),
+           static_cast<int>(std::lround(opts.size.height))};
+  outer = inner;
+  focused = opts.focused;
+}
+
+bool FakeWindow::fails(const std::string& name) const {
+  return std::find(failing.begin(), failing.end(), name) != failing.end();
+}
+
+Status FakeWindow::act(const std::string& name) {
+  actions.push_back(name);
+  if (fails(name)) return Error{name + " failed"};
+  return {};
+}
+
+Status FakeWindow::show() {
+  Status s = act("show");
+  if (s.ok()) visible = true;
+  return s;
+}
+Status FakeWindow::hide() {
+  Status s = act("hide");
+  if (s.ok()) {
+    visible = false;
+    focused = false;
+  }
+  return s;
+}
+Status FakeWindow::minimize() {
+  Status s = act("minimize");
+  if (s.ok()) minimized = true;
+  return s;
+}
+Status FakeWindow::unminimize() {
+  Status s = act("unminimize");
+  if (s.ok()) minimized = false;
+  return s;
+}
+Status FakeWindow::set_focus() {
+  Status s = act("set_focus");
+  if (s.ok()) focused = true;
+  return s;
+}
+Status FakeWindow::toggle_maximize() {
+  Status s = act("toggle_maximize");
+  if (s.ok()) maximized = !maximized;
+  return s;
+}
+Status FakeWindow::set_title(const std::string& title) {
+  Status s = act("set_title");
+  if (s.ok()) window_title = title;
+  return s;
+}
+Status FakeWindow::set_outer_rect(const Rect& rect) {
+  Status s = act("set_outer_rect");
+  if (!s.ok()) return s;
+  rects.push_back(rect);
+  const int frame_w = outer.width - inner.width;
+  const int frame_h = outer.height - inner.height;
+  outer = rect;
+  inner = {rect.x, rect.y, rect.width - frame_w, rect.height - frame_h};
+  return s;
+}
+Status FakeWindow::set_resizable(bool value) {
+  Status s = act("set_resizable");
+  if (s.ok()) resizable = value;
+  return s;
+}
+Status FakeWindow::set_min_size(std::optional<LogicalSize> size) {
+  Status s = act("set_min_size");
+  if (s.ok()) min_size = size;
+  return s;
+}
+
+Result<Window*> FakeWindowHost::create_window(const WindowOptions& opts) {
+  if (find_window(opts.label) != nullptr) return Error{"a window labelled " + opts.label + " already exists"};
+  windows_.push_back(std::make_unique<FakeWindow>(next_id_++, opts));
+  return static_cast<Window*>(windows_.back().get());
+}
+
+Window* FakeWindowHost::find_window(std::string_view label) { return fake(label); }
+
+Window* FakeWindowHost::find_window(std::uint64_t id) {
+  for (auto& w : windows_) {
+    if (w->id() == id) return w.get();
+  }
+  return nullptr;
+}
+
+std::vector<Window*> FakeWindowHost::windows() {
+  std::vector<Window*> all;
+  for (auto& w : windows_) all.push_back(w.get());
+  return all;
+}
+
+FakeWindow* FakeWindowHost::fake(std::string_view label) {
+  for (auto& w : windows_) {
+    if (w->label() == label) return w.get();
+  }
+  return nullptr;
+}
+
+void FakeWindowHost::remove(std::string_view label) {
+  std::erase_if(windows_, [label](const auto& w) { return w->label() == label; });
+}
+
+}  // namespace vemtra::platform

@@ -1,0 +1,15 @@
+// Threads with a chosen stack size.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "lib/result.h"
+
+namespace vemtra::platform {
+
+// Runs `work` on a new thread with a stack of `stack_bytes` and waits for it.
+// Fails, without running `work`, when the thread cannot be created.
+Status run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void()>& work);
+
+}  // namespace vemtra::platform

@@ -1,0 +1,41 @@
+// The notification-area icon with its menu.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/result.h"
+#include "platform/window.h"
+
+namespace vemtra::platform {
+
+struct TrayMenuItem {
+  std::string id;  // empty for a separator
+  std::string text;
+};
+
+struct TrayOptions {
+  std::string id;
+  std::string tooltip;
+  std::vector<IconImage> icon;
+  std::vector<TrayMenuItem> menu;
+};
+
+// Called on the UI thread.
+struct TrayEvents {
+  std::function<void(const std::string& item_id)> on_menu_item;
+  // A left click (button released); the menu opens on a right click only.
+  std::function<void()> on_left_click;
+};
+
+// The icon stays while the object lives. UI thread only.
+class Tray {
+ public:
+  virtual ~Tray() = default;
+};
+
+Result<std::unique_ptr<Tray>> make_tray(const TrayOptions& opts, TrayEvents events);
+
+}  // namespace vemtra::platform
