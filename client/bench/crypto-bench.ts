@@ -18,18 +18,6 @@ export type Figures = Record<string, number>;
 
 const now = () => performance.now();
 
-/** Milliseconds per call, over at least `minMs` of calls after one warm-up. */
-async function perCall(body: () => unknown, minMs = 400, minCalls = 3): Promise<number> {
-  await body();
-  let calls = 0;
-  const start = now();
-  while (calls < minCalls || now() - start < minMs) {
-    await body();
-    calls++;
-  }
-  return (now() - start) / calls;
-}
-
 /** Runs `body` while a timer measures the longest the event loop went without a turn. */
 async function withStallWatch(body: () => Promise<unknown>): Promise<{ ms: number; stallMs: number }> {
   let longest = 0;
@@ -119,15 +107,25 @@ function envelopes(figures: Figures, key: DataKey): void {
   }
 }
 
-function syncPerCall(body: () => unknown, minMs = 300): number {
-  body();
-  let calls = 0;
-  const start = now();
-  while (calls < 3 || now() - start < minMs) {
-    body();
-    calls++;
+/**
+ * Milliseconds per call: the median over 15 batches of calls, each batch long
+ * enough (about 5 ms) for the page's coarse clock.
+ */
+function syncPerCall(body: () => unknown): number {
+  let batch = 1;
+  for (;;) {
+    const start = now();
+    for (let i = 0; i < batch; i++) body();
+    if (now() - start >= 5) break;
+    batch *= 2;
   }
-  return (now() - start) / calls;
+  const times: number[] = [];
+  for (let round = 0; round < 15; round++) {
+    const start = now();
+    for (let i = 0; i < batch; i++) body();
+    times.push((now() - start) / batch);
+  }
+  return median(times);
 }
 
 function display(figures: Figures, key: DataKey): void {
@@ -155,10 +153,7 @@ function identities(figures: Figures, key: DataKey): void {
   // A fresh DataKey object of the same text misses the cache every time.
   figures["identity.cold"] = syncPerCall(() => identityForKey(dataKeyFromText(key.key)));
   identityForKey(key);
-  const calls = 100_000;
-  const start = now();
-  for (let i = 0; i < calls; i++) identityForKey(key);
-  figures["identity.cached"] = (now() - start) / calls;
+  figures["identity.cached"] = syncPerCall(() => identityForKey(key));
 }
 
 async function passphrase(figures: Figures, subtle: SubtleCrypto, withSoftware: boolean): Promise<void> {

@@ -51,6 +51,11 @@ export function sealEnvelope(dataKey: DataKey, value: unknown): string {
 /** The JSON text inside an `e2.` envelope sealed with this very key. */
 export function openEnvelope(dataKey: DataKey, text: string): string {
   if (envelopeKeyId(text) !== dataKey.keyId) throw new Error("Not encrypted with this key");
+  return openNamedEnvelope(dataKey, text);
+}
+
+/** `openEnvelope` for a text already known to be an `e2.` envelope naming this key. */
+export function openNamedEnvelope(dataKey: DataKey, text: string): string {
   const sealed = decodeBase64(text.slice(E2_BODY_AT));
   const padded = openXChaCha(dataKey.enc, clipAad(dataKey.keyId), sealed);
   if (padded.length < LENGTH_BYTES) throw new Error("Bad padding");

@@ -1,6 +1,6 @@
 import { encodeBase64 } from "./base64";
 import type { DataKey, KeySet } from "./data-key";
-import { envelopeKeyId, openEnvelope, openLegacyEnvelope, sealEnvelope } from "./envelope";
+import { envelopeKeyId, openLegacyEnvelope, openNamedEnvelope, sealEnvelope } from "./envelope";
 import type { FileCipher } from "./file";
 
 export interface Opened {
@@ -23,7 +23,7 @@ export function openWithRing(keys: KeySet, text: string): Opened {
   if (keyId !== null) {
     const dataKey = keys.byId.get(keyId);
     if (!dataKey) throw new Error("No key for this clip");
-    return { plaintext: openEnvelope(dataKey, text), dataKey };
+    return { plaintext: openNamedEnvelope(dataKey, text), dataKey };
   }
   if (text.startsWith("e1:")) {
     // Old envelopes don't name their key: the first key that authenticates wins.
