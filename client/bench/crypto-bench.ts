@@ -53,8 +53,14 @@ function median(values: number[]): number {
 async function interleaved(bodies: Record<string, () => Promise<unknown>>, rounds: number): Promise<Record<string, number>> {
   const times: Record<string, number[]> = {};
   for (const name of Object.keys(bodies)) times[name] = [];
+  const entries = Object.entries(bodies);
   for (let round = -1; round < rounds; round++) {
-    for (const [name, body] of Object.entries(bodies)) {
+    // A fresh order each round: the call after another's 4 MiB of garbage pays for it.
+    for (let i = entries.length - 1; i > 0; i--) {
+      const j = Math.floor(Math.random() * (i + 1));
+      [entries[i], entries[j]] = [entries[j]!, entries[i]!];
+    }
+    for (const [name, body] of entries) {
       const start = now();
       await body();
       if (round >= 0) times[name]!.push(now() - start);
