@@ -1,0 +1,98 @@
+// Routes: how the API's handlers are registered on the HTTP server. A
+// handler receives the request (and, on authenticated routes, the caller)
+// and answers a Reply or an ApiError; this layer authenticates, turns
+// errors into {"error":{"message","code"}}, and keeps exceptions inside.
+#pragma once
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+
+#include "common/result.h"
+#include "db/database.h"
+#include "model/accounts.h"
+#include "storage/object_store.h"
+#include "validation/schema.h"
+
+namespace vemtra::service::api {
+
+using Json = nlohmann::json;
+
+struct Reply {
+  int status = 200;  // 204 answers no body
+  Json body;
+};
+
+inline Reply no_content() { return {204, nullptr}; }
+
+using PublicHandler = std::function<Result<Reply>(const httplib::Request&)>;
+using Handler = std::function<Result<Reply>(const httplib::Request&, const model::Caller&)>;
+
+// What every handler may use. Outlives the server.
+struct Context {
+  db::Database& db;
+  storage::ObjectStore& store;
+  std::string public_url;  // origin of this service as clients reach it
+};
+
+class Routes {
+ public:
+  Routes(httplib::Server& server, Context context) : server_(server), context_(context) {}
+
+  // `method` is GET, POST, PUT, PATCH or DELETE; `pattern` a regular
+  // expression over the path whose groups are the path parameters.
+  void open(const std::string& method, const std::string& pattern, PublicHandler handler);
+  void authed(const std::string& method, const std::string& pattern, Handler handler);
+
+  Context& context() { return context_; }
+
+ private:
+  void add(const std::string& method, const std::string& pattern, httplib::Server::Handler handler);
+
+  httplib::Server& server_;
+  Context context_;
+};
+
+// The request body checked against `schema`: invalid JSON and violations
+// become 400 refusals. An empty body counts as {}.
+Result<Json> checked_body(const httplib::Request& req, const validation::Schema& schema);
+
+// The query parameters checked against `schema` (values as text).
+Result<Json> checked_query(const httplib::Request& req, const validation::Schema& schema);
+
+// A model's answer as a reply: a record with `status`, or 204 for a Status.
+inline Result<Reply> answer(Result<Json> result, int status = 200) {
+  if (!result) return result.error();
+  return Reply{status, std::move(*result)};
+}
+inline Result<Reply> answer(const Status& done) {
+  if (!done) return done.error();
+  return no_content();
+}
+
+// Checks the body against `schema` and hands the normalised body to `fn`.
+template <typename Fn>
+Result<Reply> with_body(const httplib::Request& req, const validation::Schema& schema, Fn&& fn) {
+  auto body = checked_body(req, schema);
+  if (!body) return body.error();
+  return fn(*body);
+}
+
+inline ApiError store_error(const storage::StoreError& e) { return {e.status, e.message, e.code}; }
+
+// The path parameter `index` (1-based) when it is a UUID; anything else
+// names nothing and answers 404.
+Result<std::string> path_id(const httplib::Request& req, std::size_t index);
+
+// Writes an ApiError as the refusal body.
+void send_error(httplib::Response& res, const ApiError& error);
+
+// Registers each area's routes.
+void mount_auth_routes(Routes& routes);
+void mount_clip_routes(Routes& routes);
+void mount_upload_routes(Routes& routes);
+void mount_e2ee_routes(Routes& routes);
+
+}  // namespace vemtra::service::api

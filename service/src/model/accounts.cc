@@ -1,0 +1,154 @@
+#include "model/accounts.h"
+
+#include "common/clock.h"
+#include "common/crypto.h"
+#include "common/text.h"
+#include "model/settings.h"
+
+namespace vemtra::service::model {
+namespace {
+
+ApiError banned_error() { return forbidden("This account has been suspended", "banned"); }
+
+Json user_json(const std::string& id, const std::string& email) { return {{"id", id}, {"email", email}}; }
+
+// Makes a device with a fresh token for the user and answers the token.
+std::string open_session(db::Connection& c, const std::string& user_id, const Json& body) {
+  const auto token = crypto::new_token();
+  db::Statement(c, "INSERT INTO devices(id, user_id, token_hash, device_type, label, created_at) VALUES(?,?,?,?,?,?)")
+      .bind_all(crypto::new_uuid(), user_id, crypto::sha256_hex(token), body["deviceType"].get<std::string>(),
+                body.value("deviceLabel", std::string()), clock::iso_now())
+      .run();
+  return token;
+}
+
+// A hash to check unknown e-mails against, so that a wrong e-mail costs as
+// much time as a wrong password and timing does not tell which accounts exist.
+const std::string& decoy_hash() {
+  static const std::string hash = crypto::hash_password("decoy password, never matches");
+  return hash;
+}
+
+}  // namespace
+
+Result<Json> sign_up(db::Database& db, const Json& body) {
+  const auto email = body["email"].get<std::string>();
+  const auto hash = crypto::hash_password(body["password"].get<std::string>());
+  if (hash.empty()) return ApiError{500, "Something went wrong on the server", "internal"};
+  return db.write([&](db::Connection& c) -> Result<Json> {
+    if (!read_settings(c)["signupsEnabled"].get<bool>()) {
+      return forbidden("Sign-ups are closed on this server", "signups_disabled");
+    }
+    db::Statement taken(c, "SELECT 1 FROM users WHERE email = ?");
+    if (taken.bind(1, email).step()) return conflict("An account with this email already exists", "email_taken");
+    const auto id = crypto::new_uuid();
+    db::Statement(c, "INSERT INTO users(id, email, password_hash, created_at) VALUES(?,?,?,?)")
+        .bind_all(id, email, hash, clock::iso_now())
+        .run();
+    return Json{{"token", open_session(c, id, body)}, {"user", user_json(id, email)}};
+  });
+}
+
+Result<Json> log_in(db::Database& db, const Json& body) {
+  const auto email = body["email"].get<std::string>();
+  struct Found {
+    std::string id, hash;
+    bool banned = false;
+  };
+  auto found = db.read([&](db::Connection& c) -> Result<Found> {
+    db::Statement s(c, "SELECT id, password_hash, banned FROM users WHERE email = ?");
+    if (!s.bind(1, email).step()) return Found{};
+    return Found{s.text(0), s.text(1), s.int64(2) != 0};
+  });
+  if (!found) return found.error();
+  const bool known = !found->id.empty();
+  const bool matches = crypto::verify_password(body["password"].get<std::string>(), known ? found->hash : decoy_hash());
+  if (!known || !matches) return ApiError{401, "Wrong email or password", "invalid_credentials"};
+  if (found->banned) return banned_error();
+  return db.write([&](db::Connection& c) -> Result<Json> {
+    return Json{{"token", open_session(c, found->id, body)}, {"user", user_json(found->id, email)}};
+  });
+}
+
+Result<Caller> authenticate(db::Database& db, std::string_view token) {
+  if (token.empty()) return ApiError{401, "Sign in to continue", "unauthorized"};
+  const auto hash = crypto::sha256_hex(token);
+  return db.read([&](db::Connection& c) -> Result<Caller> {
+    db::Statement s(c,
+                    "SELECT d.id, u.id, u.email, u.banned FROM devices d JOIN users u ON u.id = d.user_id "
+                    "WHERE d.token_hash = ?");
+    if (!s.bind(1, hash).step()) return ApiError{401, "Your session has ended. Log in again.", "unauthorized"};
+    if (s.int64(3) != 0) return banned_error();
+    return Caller{s.text(1), s.text(0), s.text(2)};
+  });
+}
+
+Status log_out(db::Database& db, const Caller& caller) {
+  return db.write([&](db::Connection& c) -> Status {
+    db::Statement(c, "UPDATE devices SET token_hash = NULL WHERE id = ?").bind(1, caller.device_id).run();
+    return {};
+  });
+}
+
+Result<Json> account_info(db::Database& db, const Caller& caller) {
+  return db.read([&](db::Connection& c) -> Result<Json> {
+    db::Statement u(c, "SELECT key_id, public_key, legacy FROM users WHERE id = ?");
+    if (!u.bind(1, caller.user_id).step()) return not_found();
+    const auto legacy = u.maybe_text(2);
+    Json e2ee = {{"keyId", u.maybe_text(0) ? Json(*u.maybe_text(0)) : Json(nullptr)},
+                 {"publicKey", u.maybe_text(1) ? Json(*u.maybe_text(1)) : Json(nullptr)},
+                 {"legacy", legacy ? Json::parse(*legacy) : Json(nullptr)}};
+    Json teams = Json::array();
+    db::Statement t(c,
+                    "SELECT t.id, t.name, (SELECT COUNT(*) FROM team_members m2 WHERE m2.team_id = t.id) "
+                    "FROM teams t JOIN team_members m ON m.team_id = t.id WHERE m.user_id = ? ORDER BY t.name, t.id");
+    t.bind(1, caller.user_id);
+    while (t.step()) teams.push_back({{"id", t.text(0)}, {"name", t.text(1)}, {"memberCount", t.int64(2)}});
+    return Json{{"user", user_json(caller.user_id, caller.email)},
+                {"e2ee", std::move(e2ee)},
+                {"teams", std::move(teams)},
+                {"settings", read_settings(c)}};
+  });
+}
+
+Status register_key(db::Database& db, const Caller& caller, const Json& body) {
+  const auto key_id = body["keyId"].get<std::string>();
+  return db.write([&](db::Connection& c) -> Status {
+    db::Statement u(c, "SELECT key_id FROM users WHERE id = ?");
+    if (!u.bind(1, caller.user_id).step()) return not_found();
+    const auto current = u.maybe_text(0);
+    if (current && *current != key_id && !body["replace"].get<bool>()) {
+      return conflict("This account already has a different encryption key", "key_conflict");
+    }
+    db::Statement(c, "UPDATE users SET key_id = ?, public_key = ?, legacy = NULL WHERE id = ?")
+        .bind_all(key_id, body["publicKey"].get<std::string>(), caller.user_id)
+        .run();
+    return {};
+  });
+}
+
+Result<std::string> user_id_by_email(db::Connection& c, const std::string& email) {
+  db::Statement s(c, "SELECT id FROM users WHERE email = ?");
+  if (!s.bind(1, text::lower(text::trim(email))).step()) return not_found("No account with the email " + email);
+  return s.text(0);
+}
+
+Status set_banned(db::Database& db, const std::string& email, bool banned) {
+  return db.write([&](db::Connection& c) -> Status {
+    auto id = user_id_by_email(c, email);
+    if (!id) return id.error();
+    db::Statement(c, "UPDATE users SET banned = ? WHERE id = ?").bind_all(banned, *id).run();
+    return {};
+  });
+}
+
+Status set_legacy(db::Database& db, const std::string& email, const Json& legacy) {
+  return db.write([&](db::Connection& c) -> Status {
+    auto id = user_id_by_email(c, email);
+    if (!id) return id.error();
+    db::Statement(c, "UPDATE users SET legacy = ? WHERE id = ?").bind_all(legacy.dump(), *id).run();
+    return {};
+  });
+}
+
+}  // namespace vemtra::service::model

@@ -1,0 +1,191 @@
+#include "model/clips.h"
+
+#include "common/clock.h"
+#include "common/crypto.h"
+#include "common/text.h"
+#include "model/feed.h"
+#include "model/teams.h"
+
+namespace vemtra::service::model {
+namespace {
+
+constexpr int kPlaintextPage = 100;
+
+std::optional<std::string> optional_text(const Json& body, const char* name) {
+  const auto it = body.find(name);
+  return it == body.end() ? std::nullopt : std::optional<std::string>(it->get<std::string>());
+}
+
+std::string scope_of(const std::optional<std::string>& team_id, const std::string& user_id) {
+  return team_id ? "t:" + *team_id : "u:" + user_id;
+}
+
+// Who sees the clip: its team's members, or its author alone.
+std::vector<std::string> audience_of(db::Connection& c, const std::string& clip_id) {
+  db::Statement s(c, "SELECT team_id, author_id FROM clips WHERE id = ?");
+  if (!s.bind(1, clip_id).step()) return {};
+  return audience(c, s.maybe_text(0), s.text(1));
+}
+
+// Records a change of a clip for everyone who sees it and answers the
+// caller's record of it.
+Json changed(db::Connection& c, const Caller& caller, const std::string& clip_id) {
+  record_change(c, clip_id, audience_of(c, clip_id), false, caller.user_id);
+  return clip_record(c, caller.user_id, clip_id).value_or(Json(nullptr));
+}
+
+ApiError clip_not_found() { return not_found("That clip is gone"); }
+
+}  // namespace
+
+Status check_clip_key(db::Connection& c, const Caller& caller, const std::optional<std::string>& team_id,
+                      const std::string& key_id) {
+  std::optional<std::string> accepted;
+  if (team_id) {
+    if (!is_member(c, *team_id, caller.user_id)) return not_found("Team not found");
+    accepted = current_team_key(c, *team_id);
+  } else {
+    db::Statement s(c, "SELECT key_id FROM users WHERE id = ?");
+    if (s.bind(1, caller.user_id).step()) accepted = s.maybe_text(0);
+  }
+  if (accepted != key_id) {
+    return conflict(team_id ? "This team's encryption key has changed" : "Your account's encryption key has changed",
+                    "e2ee_key");
+  }
+  return {};
+}
+
+Result<CreatedClip> create_clip(db::Database& db, const Caller& caller, const Json& body) {
+  const auto content = body["content"].get<std::string>();
+  const auto hash = body["contentHash"].get<std::string>();
+  const auto team_id = optional_text(body, "teamId");
+  const auto key_id = text::envelope_key_id(content).value_or("");
+  return db.write([&](db::Connection& c) -> Result<CreatedClip> {
+    if (auto key_ok = check_clip_key(c, caller, team_id, key_id); !key_ok) return key_ok.error();
+    const auto scope = scope_of(team_id, caller.user_id);
+    const auto now = clock::iso_now();
+    db::Statement same(c, "SELECT id FROM clips WHERE scope = ? AND content_hash = ? LIMIT 1");
+    if (same.bind_all(scope, hash).step()) {
+      const auto id = same.text(0);
+      db::Statement(c, "UPDATE clips SET last_copied_at = ? WHERE id = ?").bind_all(now, id).run();
+      return CreatedClip{changed(c, caller, id), false};
+    }
+    const auto id = crypto::new_uuid();
+    db::Statement(c,
+                  "INSERT INTO clips(id, scope, team_id, author_id, content, content_hash, key_id, content_type, "
+                  "device_source, target, encrypted, created_at, last_copied_at) VALUES(?,?,?,?,?,?,?,?,?,?,1,?,?)")
+        .bind_all(id, scope, team_id, caller.user_id, content, hash, key_id, body["contentType"].get<std::string>(),
+                  body["deviceSource"].get<std::string>(),
+                  team_id ? std::string("all") : body["target"].get<std::string>(), now, now)
+        .run();
+    return CreatedClip{changed(c, caller, id), true};
+  });
+}
+
+Result<Json> set_pinned(db::Database& db, const Caller& caller, const std::string& id, bool pinned) {
+  return db.write([&](db::Connection& c) -> Result<Json> {
+    if (!can_see(c, caller.user_id, id)) return clip_not_found();
+    db::Statement(c, "UPDATE clips SET is_pinned = ? WHERE id = ?").bind_all(pinned, id).run();
+    return Json{{"clip", changed(c, caller, id)}};
+  });
+}
+
+Result<std::optional<ClipFile>> remove_clip(db::Database& db, const Caller& caller, const std::string& id) {
+  return db.write([&](db::Connection& c) -> Result<std::optional<ClipFile>> {
+    if (!can_see(c, caller.user_id, id)) return clip_not_found();
+    db::Statement s(c, "SELECT file_key, file_name, file_mime FROM clips WHERE id = ?");
+    std::optional<ClipFile> file;
+    if (s.bind(1, id).step() && !s.is_null(0)) file = ClipFile{s.text(0), s.text(1), s.text(2)};
+    record_change(c, id, audience_of(c, id), true, caller.user_id);
+    db::Statement(c, "DELETE FROM clips WHERE id = ?").bind(1, id).run();
+    return file;
+  });
+}
+
+Result<Json> create_file_clip(db::Database& db, const Caller& caller, const Json& body, const std::string& key,
+                              std::uint64_t size) {
+  const auto meta = body["encryptedMeta"].get<std::string>();
+  const auto team_id = optional_text(body, "teamId");
+  const auto mime = body["mime"].get<std::string>();
+  return db.write([&](db::Connection& c) -> Result<Json> {
+    if (auto key_ok = check_clip_key(c, caller, team_id, text::envelope_key_id(meta).value_or("")); !key_ok) {
+      return key_ok.error();
+    }
+    const auto id = crypto::new_uuid();
+    const auto now = clock::iso_now();
+    db::Statement(c,
+                  "INSERT INTO clips(id, scope, team_id, author_id, content, key_id, content_type, device_source, "
+                  "target, encrypted, created_at, last_copied_at, file_name, file_size, file_mime, file_key) "
+                  "VALUES(?,?,?,?,?,?,?,?,?,1,?,?,?,?,?,?)")
+        .bind_all(id, scope_of(team_id, caller.user_id), team_id, caller.user_id, meta, text::envelope_key_id(meta),
+                  mime.rfind("image/", 0) == 0 ? "image" : "file", body["deviceSource"].get<std::string>(),
+                  team_id ? std::string("all") : body["target"].get<std::string>(), now, now,
+                  body["name"].get<std::string>(), static_cast<std::int64_t>(size), mime, key)
+        .run();
+    return Json{{"clip", changed(c, caller, id)}};
+  });
+}
+
+Result<ClipFile> clip_file(db::Database& db, const Caller& caller, const std::string& id) {
+  return db.read([&](db::Connection& c) -> Result<ClipFile> {
+    if (!can_see(c, caller.user_id, id)) return clip_not_found();
+    db::Statement s(c, "SELECT file_key, file_name, file_mime FROM clips WHERE id = ?");
+    if (!s.bind(1, id).step() || s.is_null(0)) return not_found("That clip has no file");
+    return ClipFile{s.text(0), s.text(1), s.text(2)};
+  });
+}
+
+Result<Json> plaintext_clips(db::Database& db, const Caller& caller) {
+  return db.read([&](db::Connection& c) -> Result<Json> {
+    db::Statement s(c,
+                    "SELECT f.clip_id FROM feed f JOIN clips c ON c.id = f.clip_id "
+                    "WHERE f.user_id = ? AND f.deleted = 0 AND c.encrypted = 0 ORDER BY c.created_at, c.id LIMIT ?");
+    s.bind_all(caller.user_id, kPlaintextPage);
+    Json clips = Json::array();
+    while (s.step()) {
+      if (auto record = clip_record(c, caller.user_id, s.text(0))) clips.push_back(std::move(*record));
+    }
+    return Json{{"clips", std::move(clips)}};
+  });
+}
+
+Status migrate_clips(db::Database& db, const Caller& caller, const Json& body) {
+  return db.write([&](db::Connection& c) -> Status {
+    for (const auto& item : body["items"]) {
+      const auto id = item["id"].get<std::string>();
+      const auto content = item["content"].get<std::string>();
+      if (!can_see(c, caller.user_id, id)) continue;
+      // Files are re-uploaded encrypted instead: their stored bytes are plain.
+      db::Statement update(c,
+                           "UPDATE clips SET content = ?, content_hash = ?, key_id = ?, content_type = 'text', "
+                           "encrypted = 1 WHERE id = ? AND encrypted = 0 AND file_key IS NULL");
+      update.bind_all(content, item["contentHash"].get<std::string>(), text::envelope_key_id(content), id).run();
+      if (c.changes() > 0) record_change(c, id, audience_of(c, id), false, caller.user_id);
+    }
+    return {};
+  });
+}
+
+Result<Json> seed_plain_clip(db::Database& db, const PlainClip& clip) {
+  return db.write([&](db::Connection& c) -> Result<Json> {
+    auto user = user_id_by_email(c, clip.email);
+    if (!user) return user.error();
+    if (clip.team_id && !is_member(c, *clip.team_id, *user)) return not_found(clip.email + " is not in that team");
+    const auto id = crypto::new_uuid();
+    const auto now = clock::iso_now();
+    db::Statement(c,
+                  "INSERT INTO clips(id, scope, team_id, author_id, content, content_type, device_source, target, "
+                  "is_pinned, encrypted, created_at, last_copied_at, file_name, file_size, file_mime, file_key) "
+                  "VALUES(?,?,?,?,?,?,'desktop','all',?,0,?,?,?,?,?,?)")
+        .bind_all(id, scope_of(clip.team_id, *user), clip.team_id, *user, clip.content, clip.content_type, clip.pinned,
+                  now, now, clip.file ? std::optional(clip.file->name) : std::nullopt,
+                  clip.file ? std::optional(static_cast<std::int64_t>(clip.file_size)) : std::nullopt,
+                  clip.file ? std::optional(clip.file->mime) : std::nullopt,
+                  clip.file ? std::optional(clip.file->key) : std::nullopt)
+        .run();
+    Caller author{*user, {}, clip.email};
+    return changed(c, author, id);
+  });
+}
+
+}  // namespace vemtra::service::model

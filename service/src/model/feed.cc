@@ -1,0 +1,139 @@
+#include "model/feed.h"
+
+#include "model/pairings.h"
+
+namespace vemtra::service::model {
+namespace {
+
+// Columns of a ClipRecord, read by record_from_row() starting at `first`.
+constexpr const char* kRecordColumns =
+    "c.id, c.content, c.content_type, c.device_source, c.target, c.is_pinned, c.created_at, c.last_copied_at, "
+    "c.file_name, c.file_size, c.file_mime, c.team_id, u.email, c.encrypted";
+constexpr const char* kRecordJoin = " JOIN clips c ON c.id = f.clip_id LEFT JOIN users u ON u.id = c.author_id ";
+
+Json record_from_row(const db::Statement& s, int first, std::int64_t rev) {
+  const auto team_id = s.maybe_text(first + 11);
+  Json file = nullptr;
+  if (!s.is_null(first + 8)) {
+    file = {{"name", s.text(first + 8)}, {"size", s.int64(first + 9)}, {"mime", s.text(first + 10)}};
+  }
+  return {{"id", s.text(first)},
+          {"content", s.text(first + 1)},
+          {"contentType", s.text(first + 2)},
+          {"deviceSource", s.text(first + 3)},
+          {"target", s.text(first + 4)},
+          {"isPinned", s.int64(first + 5) != 0},
+          {"createdAt", s.text(first + 6)},
+          {"lastCopiedAt", s.text(first + 7)},
+          {"rev", rev},
+          {"file", std::move(file)},
+          {"teamId", team_id ? Json(*team_id) : Json(nullptr)},
+          {"author", team_id ? Json(s.text(first + 12)) : Json(nullptr)},
+          {"encrypted", s.int64(first + 13) != 0}};
+}
+
+std::int64_t account_rev(db::Connection& c, const std::string& user_id) {
+  db::Statement s(c, "SELECT rev FROM users WHERE id = ?");
+  return s.bind(1, user_id).step() ? s.int64(0) : 0;
+}
+
+}  // namespace
+
+std::vector<std::string> audience(db::Connection& c, const std::optional<std::string>& team_id,
+                                  const std::string& owner_id) {
+  if (!team_id) return {owner_id};
+  std::vector<std::string> users;
+  db::Statement s(c, "SELECT user_id FROM team_members WHERE team_id = ? ORDER BY user_id");
+  s.bind(1, *team_id);
+  while (s.step()) users.push_back(s.text(0));
+  return users;
+}
+
+std::int64_t record_change(db::Connection& c, const std::string& clip_id, const std::vector<std::string>& users,
+                           bool deleted, const std::string& caller_id) {
+  db::Statement bump(c, "UPDATE users SET rev = rev + 1 WHERE id = ? RETURNING rev");
+  db::Statement put(c,
+                    "INSERT INTO feed(user_id, clip_id, rev, deleted) VALUES(?,?,?,?) "
+                    "ON CONFLICT(user_id, clip_id) DO UPDATE SET rev = excluded.rev, deleted = excluded.deleted");
+  std::int64_t caller_rev = 0;
+  for (const auto& user : users) {
+    bump.reset();
+    if (!bump.bind(1, user).step()) continue;
+    const auto rev = bump.int64(0);
+    bump.reset();
+    put.reset();
+    put.bind_all(user, clip_id, rev, deleted).run();
+    if (user == caller_id) caller_rev = rev;
+  }
+  return caller_rev;
+}
+
+bool can_see(db::Connection& c, const std::string& user_id, const std::string& clip_id) {
+  db::Statement s(c, "SELECT 1 FROM feed WHERE user_id = ? AND clip_id = ? AND deleted = 0");
+  return s.bind_all(user_id, clip_id).step();
+}
+
+std::optional<Json> clip_record(db::Connection& c, const std::string& user_id, const std::string& clip_id) {
+  db::Statement s(c, std::string("SELECT f.rev, ") + kRecordColumns + " FROM feed f" + kRecordJoin +
+                         "WHERE f.user_id = ? AND f.clip_id = ? AND f.deleted = 0");
+  if (!s.bind_all(user_id, clip_id).step()) return std::nullopt;
+  return record_from_row(s, 1, s.int64(0));
+}
+
+Result<Json> list_page(db::Database& db, const Caller& caller, std::int64_t limit, std::int64_t offset) {
+  return db.read([&](db::Connection& c) -> Result<Json> {
+    db::Statement s(c, std::string("SELECT f.rev, ") + kRecordColumns + " FROM feed f" + kRecordJoin +
+                           "WHERE f.user_id = ? AND f.deleted = 0 "
+                           "ORDER BY c.is_pinned DESC, c.last_copied_at DESC, c.id DESC LIMIT ? OFFSET ?");
+    s.bind_all(caller.user_id, limit + 1, offset);
+    Json clips = Json::array();
+    bool more = false;
+    while (s.step()) {
+      if (static_cast<std::int64_t>(clips.size()) == limit) {
+        more = true;
+        break;
+      }
+      clips.push_back(record_from_row(s, 1, s.int64(0)));
+    }
+    return Json{{"clips", std::move(clips)},
+                {"rev", account_rev(c, caller.user_id)},
+                {"nextCursor", more ? Json(offset + limit) : Json(nullptr)},
+                {"pairings", waiting_pairings(c, caller)}};
+  });
+}
+
+Result<Json> changes_page(db::Database& db, const Caller& caller, std::int64_t since, std::int64_t limit) {
+  return db.read([&](db::Connection& c) -> Result<Json> {
+    db::Statement s(c, std::string("SELECT f.rev, f.deleted, f.clip_id, ") + kRecordColumns + " FROM feed f" +
+                           " LEFT JOIN clips c ON c.id = f.clip_id LEFT JOIN users u ON u.id = c.author_id "
+                           "WHERE f.user_id = ? AND f.rev > ? ORDER BY f.rev LIMIT ?");
+    // A cursor beyond the counter comes from another life of this account
+    // (a restored database): the whole feed is news to it.
+    const auto counter = account_rev(c, caller.user_id);
+    const auto from = since > counter ? 0 : since;
+    s.bind_all(caller.user_id, from, limit + 1);
+    Json changes = Json::array();
+    std::int64_t last = from;
+    bool more = false;
+    while (s.step()) {
+      if (static_cast<std::int64_t>(changes.size()) == limit) {
+        more = true;
+        break;
+      }
+      last = s.int64(0);
+      if (s.int64(1) != 0 || s.is_null(3)) {
+        changes.push_back({{"id", s.text(2)}, {"deleted", true}, {"rev", last}});
+      } else {
+        changes.push_back(record_from_row(s, 3, last));
+      }
+    }
+    // Without more to come, the counter itself: nothing below it is unseen.
+    const auto rev = more ? last : counter;
+    return Json{{"changes", std::move(changes)},
+                {"rev", rev},
+                {"hasMore", more},
+                {"pairings", waiting_pairings(c, caller)}};
+  });
+}
+
+}  // namespace vemtra::service::model
