@@ -14,13 +14,14 @@ namespace vemtra {
 // name `account`. Limits checked before the store is called:
 //   account longer than 513 bytes ->
 //     "Attribute 'user' is longer than platform limit of 513 chars"
-//   target name longer than 32,767 bytes ->
-//     "Attribute 'target' is longer than platform limit of 32767 chars"
 //   (secret_set) value longer than 2,560 bytes as UTF-16 ->
 //     "Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars"
+// The value's UTF-16 limit holds on every platform, so a record written on
+// one fits all.
 
-// Returns the stored text, nullopt when nothing is stored, or the store's
-// error text.
+// Returns the stored text, nullopt when nothing is stored, "Data is not
+// UTF-8 encoded" when the stored bytes are not a text, or the store's error
+// text.
 Result<std::optional<std::string>> secret_get(platform::CredentialStore& store,
                                               const std::string& identifier,
                                               const std::string& account);

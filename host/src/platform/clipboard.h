@@ -31,7 +31,8 @@ class ClipboardSource {
   // "x-kde-passwordManagerHint" with the content "secret".
   virtual bool offers_excluded_content() = 0;
 
-  // The clipboard's text as UTF-8, or nullopt when it holds no text (only a
+  // The bytes the clipboard's owner offers as UTF-8 text (not checked: any
+  // program can own the clipboard), or nullopt when it holds no text (only a
   // picture or files, no owner) or the owner did not answer in time.
   virtual std::optional<std::string> read_text() = 0;
 };

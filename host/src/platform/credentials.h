@@ -1,5 +1,5 @@
-// The user's secret store. Values are UTF-8 texts kept under a target name
-// and a user name; nothing is ever written to a plain file.
+// The user's secret store. Values are kept under a target name and a user
+// name; nothing is ever written to a plain file.
 #pragma once
 
 #include <memory>
@@ -13,13 +13,13 @@ namespace vemtra::platform {
 // Not thread-safe: one thread (the UI thread) uses a store at a time.
 // Error texts are complete and go to the Client unchanged:
 //   "Couldn't access platform secure storage: <detail>" when no store can be
-//   reached at all, "Platform secure storage failure: <detail>" otherwise,
-//   "Data is not UTF-8 encoded" when a stored value is not valid UTF-8.
+//   reached at all, "Platform secure storage failure: <detail>" otherwise.
 class CredentialStore {
  public:
   virtual ~CredentialStore() = default;
 
-  // Returns the value stored under (target, user), nullopt when none exists.
+  // Returns the bytes stored under (target, user), nullopt when none exist.
+  // Other programs may have stored them: they are not checked to be UTF-8.
   virtual Result<std::optional<std::string>> read(const std::string& target,
                                                   const std::string& user) = 0;
 

@@ -1,0 +1,138 @@
+#include "download/download_file.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <thread>
+
+#include "download/testing/temp_home.h"
+
+namespace vemtra {
+namespace {
+
+using testing::TempHome;
+
+// A real HTTP server on loopback with the responses the tests need.
+class LoopbackServer {
+ public:
+  LoopbackServer() {
+    server_.Get("/file", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(big_body(), "application/octet-stream");
+    });
+    server_.Get("/empty", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("", "text/plain");
+    });
+    server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("not here", "text/plain");
+    });
+    server_.Get("/to-missing", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("/missing");
+    });
+    server_.Get(R"(/hops/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      const int left = std::stoi(req.matches[1]);
+      if (left == 0) {
+        res.set_content("landed", "text/plain");
+      } else {
+        res.set_redirect("/hops/" + std::to_string(left - 1));
+      }
+    });
+    // Promises 100,000 bytes, sends 10 and hangs up.
+    server_.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(100'000, "application/octet-stream",
+                               [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                 sink.write("0123456789", 10);
+                                 return false;
+                               });
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::yield();
+  }
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+  ~LoopbackServer() {
+    server_.stop();
+    thread_.join();
+  }
+
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+  static std::string big_body() {
+    std::string body;
+    for (int i = 0; i < 50'000; ++i) body += static_cast<char>('a' + i % 26);
+    return body;
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+class DownloadFileTest : public ::testing::Test {
+ protected:
+  TempHome home_;
+  LoopbackServer server_;
+};
+
+TEST_F(DownloadFileTest, SavesTheBodyUnderTheSafeNameInACreatedDownloadsFolder) {
+  Result<std::string> saved = download_file(server_.url("/file"), "a<b>.bin");
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_EQ(*saved, (home_.downloads() / "a_b_.bin").string());
+  EXPECT_EQ(TempHome::read_file(*saved), LoopbackServer::big_body());
+  EXPECT_EQ(home_.download_names(), std::set<std::string>{"a_b_.bin"});
+}
+
+TEST_F(DownloadFileTest, NeverOverwritesAndSavesEmptyBodies) {
+  ASSERT_TRUE(download_file(server_.url("/file"), "x.txt").ok());
+  Result<std::string> second = download_file(server_.url("/empty"), "x.txt");
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(*second, (home_.downloads() / "x (1).txt").string());
+  EXPECT_EQ(TempHome::read_file(*second), "");
+  EXPECT_EQ(TempHome::read_file(home_.downloads() / "x.txt"), LoopbackServer::big_body());
+}
+
+TEST_F(DownloadFileTest, FailingStatusNamesTheUrlAndAnyRedirect) {
+  EXPECT_EQ(download_file(server_.url("/missing"), "m.txt").error(),
+            "download failed: " + server_.url("/missing") + ": status code 404");
+  EXPECT_EQ(download_file(server_.url("/to-missing"), "m.txt").error(),
+            "download failed: " + server_.url("/missing") + ": status code 404 (redirected from " +
+                server_.url("/to-missing") + ")");
+  EXPECT_TRUE(home_.download_names().empty());
+}
+
+TEST_F(DownloadFileTest, FollowsFiveRedirectsButNotSix) {
+  Result<std::string> five = download_file(server_.url("/hops/5"), "five.txt");
+  ASSERT_TRUE(five.ok()) << five.error();
+  EXPECT_EQ(TempHome::read_file(*five), "landed");
+
+  Result<std::string> six = download_file(server_.url("/hops/6"), "six.txt");
+  ASSERT_FALSE(six.ok());
+  EXPECT_TRUE(six.error().starts_with("download failed: ")) << six.error();
+  EXPECT_EQ(home_.download_names(), std::set<std::string>{"five.txt"});
+}
+
+TEST_F(DownloadFileTest, ABodyCutShortLeavesNothingBehind) {
+  Result<std::string> cut = download_file(server_.url("/cut"), "cut.bin");
+  ASSERT_FALSE(cut.ok());
+  EXPECT_TRUE(cut.error().starts_with("couldn't save the file: ")) << cut.error();
+  EXPECT_TRUE(home_.download_names().empty());
+}
+
+TEST_F(DownloadFileTest, RefusesOtherSchemesAndUnreachableServers) {
+  for (const std::string& url : std::vector<std::string>{"file:///etc/hostname", "ftp://127.0.0.1/x", "/relative"}) {
+    Result<std::string> refused = download_file(url, "x");
+    ASSERT_FALSE(refused.ok()) << url;
+    EXPECT_TRUE(refused.error().starts_with("download failed: ")) << refused.error();
+  }
+  Result<std::string> unreachable = download_file("http://127.0.0.1:1/x", "x");
+  ASSERT_FALSE(unreachable.ok());
+  EXPECT_TRUE(unreachable.error().starts_with("download failed: ")) << unreachable.error();
+  EXPECT_TRUE(home_.download_names().empty());
+}
+
+}  // namespace
+}  // namespace vemtra
