@@ -4,24 +4,14 @@
 
 #include <algorithm>
 #include <fstream>
-#include <random>
 
 #include "body_sink.h"
 #include "object_store_impl.h"
-#include "test_dir.h"
+#include "test_support.h"
 #include "test_url.h"
 
 namespace vemtra::service::storage {
 namespace {
-
-constexpr std::uint64_t kMiB = 1 << 20;
-
-std::string pattern_bytes(std::size_t size, unsigned seed) {
-  std::string out(size, '\0');
-  std::mt19937 gen(seed);
-  for (auto& c : out) c = static_cast<char>(gen());
-  return out;
-}
 
 class ObjectStoreTest : public ::testing::Test {
  protected:

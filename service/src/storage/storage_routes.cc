@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* kKeyPattern = R"(/storage/([A-Za-z0-9_-]{1,64}/[0-9a-f]{32}))";
 constexpr std::size_t kReadBlock = 256 * 1024;
+constexpr std::uint64_t kDrainLimit = 64ull << 20;
 
 void set_if_absent(httplib::Response& res, const char* name, const char* value) {
   if (!res.has_header(name)) res.set_header(name, value);
@@ -58,10 +59,28 @@ void reply_error(httplib::Response& res, const StoreError& error) {
                   "application/json");
 }
 
-// A refusal sent before the body was read: the rest of the body is still on
-// the connection, so it must not be reused.
-void refuse_unread(httplib::Response& res, const StoreError& error) {
-  res.set_header("Connection", "close");
+// The request's Content-Length, when it has one that reads as a number.
+std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
+  if (!req.has_header("Content-Length")) return std::nullopt;
+  const auto text = req.get_header_value("Content-Length");
+  std::uint64_t length = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return length;
+}
+
+// A refusal decided before the body was read. Clients send the whole body
+// before they read the answer, so a body of ordinary part size is read and
+// dropped first: the client then sees the refusal (a 403 is final, a lost
+// connection would be retried). Anything larger is cut off by closing.
+void refuse_unread(httplib::Response& res, const httplib::Request& req, const httplib::ContentReader& read_body,
+                   const StoreError& error) {
+  const auto declared = declared_length(req);
+  if (declared && *declared <= kDrainLimit) {
+    read_body([](const char*, std::size_t) { return true; });
+  } else {
+    res.set_header("Connection", "close");
+  }
   reply_error(res, error);
 }
 
@@ -86,19 +105,15 @@ void handle_put(ObjectStore::Impl& store, const httplib::Request& req, httplib::
                 const httplib::ContentReader& read_body) {
   add_cors(res);
   const auto url = checked_url(store, req, "PUT");
-  if (!url) return refuse_unread(res, url.error());
-  if (req.has_header("Content-Length")) {
-    const auto declared = req.get_header_value("Content-Length");
-    std::uint64_t length = 0;
-    const auto [ptr, ec] = std::from_chars(declared.data(), declared.data() + declared.size(), length);
-    if (ec != std::errc() || ptr != declared.data() + declared.size() || length != url->length) {
-      return refuse_unread(res, {400, "Content-Length does not match the signed length", "length_mismatch"});
-    }
+  if (!url) return refuse_unread(res, req, read_body, url.error());
+  if (req.has_header("Content-Length") && declared_length(req) != url->length) {
+    return refuse_unread(res, req, read_body,
+                         {400, "Content-Length does not match the signed length", "length_mismatch"});
   }
   const auto place = store.put_place(url.value());
-  if (!place) return refuse_unread(res, place.error());
+  if (!place) return refuse_unread(res, req, read_body, place.error());
   auto sink = BodySink::open(place->dir, url->length);
-  if (!sink) return refuse_unread(res, sink.error());
+  if (!sink) return refuse_unread(res, req, read_body, sink.error());
 
   const bool read_all = read_body([&sink](const char* data, std::size_t size) { return sink.value()->write(data, size); });
   if (!read_all) {

@@ -9,25 +9,15 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <random>
 #include <thread>
 
 #include "object_store.h"
 #include "storage_key.h"
-#include "test_dir.h"
+#include "test_support.h"
 #include "test_url.h"
 
 namespace vemtra::service::storage {
 namespace {
-
-constexpr std::uint64_t kMiB = 1 << 20;
-
-std::string pattern_bytes(std::size_t size, unsigned seed) {
-  std::string out(size, '\0');
-  std::mt19937 gen(seed);
-  for (auto& c : out) c = static_cast<char>(gen());
-  return out;
-}
 
 std::string path_of(const std::string& url) { return url.substr(url.find("/storage/")); }
 
@@ -226,6 +216,11 @@ TEST_F(StorageRoutesTest, TamperedAndExpiredUrlsAre403) {
     EXPECT_EQ(res->status, 403) << path;
     EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), "*");
   }
+  // A refused body of part size is read and dropped, so a client that sends
+  // it all before reading still gets the 403 rather than a broken connection.
+  auto big = client().Put(tampered_sig, std::string(8 * kMiB, 'x'), "application/octet-stream");
+  ASSERT_TRUE(big) << httplib::to_string(big.error());
+  EXPECT_EQ(big->status, 403);
   // A GET URL is no PUT URL.
   auto as_get = client().Get(path_of(grant.url));
   ASSERT_TRUE(as_get);
@@ -302,7 +297,7 @@ TEST_F(LargeBodyTest, StreamsThroughDisk) {
   const auto grant = single(kSize);
   const auto upload_dir = dir_.path() / "uploads" / "alice" / parse_key(grant.key)->object_id;
   const auto block = pattern_bytes(kMiB, 5);
-  const auto rss_before = peak_rss_kib();
+  [[maybe_unused]] const auto rss_before = peak_rss_kib();
   std::uint64_t on_disk_midway = 0;
   auto put = client().Put(
       path_of(grant.url), kSize,

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 
-#include "test_dir.h"
+#include "test_support.h"
 #include "test_url.h"
 
 namespace vemtra::service::storage {

@@ -1,14 +1,28 @@
-// A fresh temporary folder for one test, removed with everything in it.
+// Helpers of the storage tests.
 #pragma once
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace vemtra::service::storage {
 
+inline constexpr std::uint64_t kMiB = 1 << 20;
+
+// `size` pseudo-random bytes drawn from `seed`, so that a shifted or
+// misplaced block never compares equal to the original.
+inline std::string pattern_bytes(std::size_t size, unsigned seed) {
+  std::string out(size, '\0');
+  std::mt19937 gen(seed);
+  for (auto& c : out) c = static_cast<char>(gen());
+  return out;
+}
+
+// A fresh temporary folder for one test, removed with everything in it.
 class TestDir {
  public:
   TestDir() {
