@@ -105,8 +105,8 @@ TEST_F(FilesApi, SingleUploadRoundTripsAndItsLinkCannotBeTamperedWith) {
   fields.disposition = "attachment";
   fields.file_name = "encrypted";
   fields.content_type = "application/octet-stream";
-  const auto signed_url = [&](std::int64_t expires) {
-    fields.expires = expires;
+  const auto signed_url = [&](std::int64_t until) {
+    fields.expires = until;
     return service.origin() + "/storage/" + fields.key + "?" + signer.value().query(fields);
   };
   EXPECT_EQ(fetch("GET", signed_url(std::time(nullptr) + 60))->status, 200);  // the same link, still valid
