@@ -113,12 +113,14 @@ struct FileLink {
 bool key_belongs_to(const std::string& key, const std::string& owner);
 
 // Thread-safe: every method may be called from any thread at any time.
+// Several processes may open the same root at once (the server and the admin
+// commands): all state is on disk and every change lands by rename.
 class ObjectStore {
  public:
   // Opens (creating on first start) the folders under config.root and the
   // signing secret (mode 0600). Fails with status 500 when the folder or
-  // secret cannot be made or read, and when part_size is zero or not a
-  // multiple of kPartSizeUnit, or single_max is zero.
+  // secret cannot be made or read, when part_size is zero or not a multiple
+  // of kPartSizeUnit, single_max is zero, or public_url is not http(s).
   static StoreResult<std::unique_ptr<ObjectStore>> open(StorageConfig config);
 
   ~ObjectStore();
@@ -127,7 +129,8 @@ class ObjectStore {
 
   // Grants an upload of `size` bytes for `owner` (letters, digits, '-', '_').
   // size <= single_max: a SingleGrant; otherwise a MultipartGrant. Fails with
-  // 400 for size 0 or an invalid owner.
+  // 400 for size 0, an invalid owner, or a size that needs more than 10,000
+  // parts.
   StoreResult<UploadGrant> request_upload(const std::string& owner, std::uint64_t size);
 
   // Signs a PUT URL for each asked part of a multipart upload. `size` must be
@@ -140,8 +143,11 @@ class ObjectStore {
   // upload (no upload_id) the body must have arrived with its signed length;
   // for a multipart upload every part 1..part_count must be present with the
   // given ETag, and the parts are joined into the object and deleted.
-  // Fails with 404 (unknown key/upload) or 400 (missing part, ETag mismatch,
-  // wrong total).
+  // Fails with 404 (unknown key or upload id), 400 (body not sent, missing or
+  // duplicate part, ETag mismatch, wrong total, upload_id given for a single
+  // upload or missing for a multipart one), 409 (a completion of the same
+  // key is running) or 500/507 (disk). A refused completion leaves the
+  // upload as it was, so it can be completed again.
   StoreResult<std::uint64_t> complete(const std::string& key, const std::optional<std::string>& upload_id,
                                       const std::vector<CompletedPart>& parts);
 
