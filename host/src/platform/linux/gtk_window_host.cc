@@ -21,6 +21,8 @@ namespace {
 class GtkHost;
 
 // The page's receiver of events (see client/host/events.ts).
+constexpr guint kFocusSettleMs = 30;
+
 constexpr const char* kEmitScript = "window.__vemtraEvent && window.__vemtraEvent(name, payload);";
 
 class GtkWebWindow final : public Window {
@@ -35,11 +37,17 @@ class GtkWebWindow final : public Window {
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
   void on_state(GdkWindowState state) { state_ = state; }
+  // True when the focus differs from what was reported last.
+  bool focus_changed(bool focused) {
+    const bool changed = focused != reported_focus_;
+    reported_focus_ = focused;
+    return changed;
+  }
 
   Result<bool> is_visible() override { return gtk_widget_get_visible(GTK_WIDGET(window_)) != 0; }
   Result<bool> is_minimized() override { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; }
   Result<bool> is_maximized() override { return (state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0; }
-  Result<bool> is_focused() override { return gtk_window_is_active(window_) != 0; }
+  Result<bool> is_focused() override;
   Result<bool> is_resizable() override { return resizable_; }
   Result<double> scale_factor() override { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
 
@@ -177,7 +185,32 @@ class GtkWebWindow final : public Window {
   WebKitWebView* view_;  // child of window_
   bool resizable_;
   GdkWindowState state_ = static_cast<GdkWindowState>(0);
+  bool reported_focus_ = false;
 };
+
+// GTK counts a window as inactive while any program holds a keyboard grab,
+// including our own shortcut's grab at the moment the shortcut fires; the X
+// server's input focus is what the user sees.
+Result<bool> GtkWebWindow::is_focused() {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk == nullptr || !gtk_widget_get_visible(GTK_WIDGET(window_))) return false;
+  if (!GDK_IS_X11_WINDOW(gdk)) return gtk_window_is_active(window_) != 0;
+  Display* display = GDK_WINDOW_XDISPLAY(gdk);
+  const ::Window mine = GDK_WINDOW_XID(gdk);
+  ::Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  while (focus != None && focus != PointerRoot) {
+    if (focus == mine) return true;
+    ::Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, focus, &root, &parent, &children, &count)) break;
+    if (children != nullptr) XFree(children);
+    if (parent == root) break;
+    focus = parent;
+  }
+  return false;
+}
 
 // Owns a bridge request until it is answered.
 struct PendingRequest {
@@ -270,6 +303,27 @@ class GtkHost final : public WindowHost {
   }
 
   const std::string& app_origin() const { return app_origin_; }
+
+  // Focus signals arrive before the X server has settled (a grab, an unmap),
+  // so the focus is read a moment later and reported only when it changed.
+  void check_focus_soon(std::uint64_t id) {
+    struct Check {
+      GtkHost* host;
+      std::uint64_t id;
+    };
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kFocusSettleMs,
+        [](gpointer data) -> gboolean {
+          auto* check = static_cast<Check*>(data);
+          auto* w = static_cast<GtkWebWindow*>(check->host->find_window(check->id));
+          if (w != nullptr) {
+            const bool focused = w->is_focused().value();
+            if (w->focus_changed(focused)) check->host->handler_.on_focus_changed(*w, focused);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new Check{this, id}, [](gpointer data) { delete static_cast<Check*>(data); });
+  }
 
  private:
   GtkWebWindow* window_of(WebKitWebView* view) {
@@ -422,6 +476,8 @@ Result<Window*> GtkHost::create_window(const WindowOptions& opts) {
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active), this);
+  g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget* w, gpointer self) { on_active(G_OBJECT(w), nullptr, self); }), this);
+  g_signal_connect(window, "unmap", G_CALLBACK(+[](GtkWidget* w, gpointer self) { on_active(G_OBJECT(w), nullptr, self); }), this);
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_state), this);
 
   const std::string url = app_origin_ + "/" + opts.url;
@@ -512,7 +568,7 @@ void GtkHost::on_active(GObject* widget, GParamSpec*, gpointer self) {
   auto* host = static_cast<GtkHost*>(self);
   for (auto& w : host->windows_) {
     if (G_OBJECT(w->gtk_window()) == widget) {
-      host->handler_.on_focus_changed(*w, gtk_window_is_active(w->gtk_window()) != 0);
+      host->check_focus_soon(w->id());
       return;
     }
   }

@@ -1,0 +1,23 @@
+// The Client's side of the host bridge: the only module that talks to the
+// transport. Host failures reject with the host's error text (a string).
+export { invoke, invokeRaw, saveAppend, encodeXPath } from "./commands";
+export type { HostCommands, HostCommandName, ResizeWindowArgs } from "./commands";
+export { listen } from "./events";
+export {
+  currentWindowLabel,
+  getWindow,
+  windowLabels,
+  createViewerWindow,
+  onFocusChanged,
+} from "./window";
+export type { HostWindow, PhysicalSize, PhysicalPosition, WorkArea } from "./window";
+export {
+  writeText,
+  writeImage,
+  openUrl,
+  showInFolder,
+  getName,
+  getVersion,
+  getIdentifier,
+  getEngineVersion,
+} from "./platform";

@@ -1,0 +1,55 @@
+// The transport of host commands: a POST to the host's bridge scheme per
+// call. JSON arguments travel as an application/json body; raw bytes as an
+// application/octet-stream body with request headers. A 200 answer carries
+// the JSON result; any other status carries the host's error text, which
+// becomes the rejection value of the call (a plain string).
+
+export const BRIDGE_ORIGIN = "vemtra-ipc://localhost";
+
+export type FetchLike = (url: string, init: RequestInit) => Promise<Response>;
+
+export interface Bridge {
+  invoke<T = unknown>(command: string, args?: object): Promise<T>;
+  invokeRaw<T = unknown>(
+    command: string,
+    body: Uint8Array,
+    headers?: Readonly<Record<string, string>>,
+  ): Promise<T>;
+}
+
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+export function createBridge(fetchImpl: FetchLike): Bridge {
+  async function call<T>(command: string, body: BodyInit, headers: Record<string, string>): Promise<T> {
+    let response: Response;
+    try {
+      response = await fetchImpl(`${BRIDGE_ORIGIN}/${command}`, { method: "POST", headers, body });
+    } catch (error) {
+      // Rejected with text, like every host failure.
+      throw `host bridge unreachable: ${messageOf(error)}`;
+    }
+    const text = await response.text();
+    if (!response.ok) throw text;
+    return (text === "" ? null : JSON.parse(text)) as T;
+  }
+
+  return {
+    invoke: (command, args = {}) =>
+      call(command, JSON.stringify(args), { "content-type": "application/json" }),
+    invokeRaw: (command, body, headers = {}) =>
+      call(command, body as Uint8Array<ArrayBuffer>, {
+        ...headers,
+        "content-type": "application/octet-stream",
+      }),
+  };
+}
+
+let bridge: Bridge | undefined;
+
+/** The page's one bridge to its host. */
+export function hostBridge(): Bridge {
+  bridge ??= createBridge((url, init) => fetch(url, init));
+  return bridge;
+}
