@@ -26,6 +26,9 @@ class LoopbackServer {
       res.status = 404;
       res.set_content("not here", "text/plain");
     });
+    server_.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("file:///x.txt");
+    });
     server_.Get("/to-missing", [](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("/missing");
     });
@@ -123,7 +126,8 @@ TEST_F(DownloadFileTest, ABodyCutShortLeavesNothingBehind) {
 }
 
 TEST_F(DownloadFileTest, RefusesOtherSchemesAndUnreachableServers) {
-  for (const std::string& url : std::vector<std::string>{"file:///etc/hostname", "ftp://127.0.0.1/x", "/relative"}) {
+  for (const std::string& url : std::vector<std::string>{
+           "file:///x.txt", "ftp://127.0.0.1/x", "/relative", server_.url("/to-file")}) {
     Result<std::string> refused = download_file(url, "x");
     ASSERT_FALSE(refused.ok()) << url;
     EXPECT_TRUE(refused.error().starts_with("download failed: ")) << refused.error();

@@ -11,11 +11,8 @@ namespace vemtra {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::bytes_of;
 using testing::TempHome;
-
-std::span<const std::uint8_t> bytes_of(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 void touch(const fs::path& path, const std::string& content = "") {
   std::ofstream(path, std::ios::binary) << content;

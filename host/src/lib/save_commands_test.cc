@@ -10,11 +10,8 @@ namespace vemtra {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::bytes_of;
 using testing::TempHome;
-
-std::span<const std::uint8_t> bytes_of(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 // What encodeURIComponent makes of a path: everything but unreserved
 // characters escaped.

@@ -1,5 +1,6 @@
-// Test fixture: a throw-away home folder for the duration of a test, so
-// that the Downloads folder the code finds is an empty temporary one.
+// Test fixtures for the file-writing code: a throw-away home folder for the
+// duration of a test, so that the Downloads folder the code finds is an
+// empty temporary one.
 #pragma once
 
 #include <stdlib.h>
@@ -9,9 +10,14 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 
 namespace vemtra::testing {
+
+inline std::span<const std::uint8_t> bytes_of(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
 
 class TempHome {
  public:
