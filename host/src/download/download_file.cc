@@ -46,8 +46,8 @@ bool is_http_url(std::string_view url) {
 }
 
 // One transfer: the response body goes into a ".part" file that is claimed
-// only once a successful response has begun, so a failed request creates
-// nothing.
+// only once the final response has proved successful, so a failed request
+// creates nothing.
 class Transfer {
  public:
   Transfer(CURL* curl, fs::path folder, std::string safe_name)
@@ -95,6 +95,9 @@ class Transfer {
         transfer->failing_status_ = status;
         return 0;  // stops the transfer before any body is read
       }
+      // A successful response's body follows: from here on a failure is a
+      // failure to save the file, even before its first byte.
+      if (status >= 200 && status < 300 && !transfer->claimed_ && !transfer->claim()) return 0;
     }
     return size * count;
   }

@@ -40,6 +40,11 @@ class LoopbackServer {
         res.set_redirect("/hops/" + std::to_string(left - 1));
       }
     });
+    // Promises a body and hangs up before its first byte.
+    server_.Get("/cut-at-once", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(100'000, "application/octet-stream",
+                               [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+    });
     // Promises 100,000 bytes, sends 10 and hangs up.
     server_.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
       res.set_content_provider(100'000, "application/octet-stream",
@@ -119,10 +124,12 @@ TEST_F(DownloadFileTest, FollowsFiveRedirectsButNotSix) {
 }
 
 TEST_F(DownloadFileTest, ABodyCutShortLeavesNothingBehind) {
-  Result<std::string> cut = download_file(server_.url("/cut"), "cut.bin");
-  ASSERT_FALSE(cut.ok());
-  EXPECT_TRUE(cut.error().starts_with("couldn't save the file: ")) << cut.error();
-  EXPECT_TRUE(home_.download_names().empty());
+  for (const char* path : {"/cut", "/cut-at-once"}) {
+    Result<std::string> cut = download_file(server_.url(path), "cut.bin");
+    ASSERT_FALSE(cut.ok()) << path;
+    EXPECT_TRUE(cut.error().starts_with("couldn't save the file: ")) << path << ": " << cut.error();
+    EXPECT_TRUE(home_.download_names().empty()) << path;
+  }
 }
 
 TEST_F(DownloadFileTest, RefusesOtherSchemesAndUnreachableServers) {
