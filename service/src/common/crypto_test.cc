@@ -1,0 +1,83 @@
+#include "common/crypto.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+#include "admin/legacy_record.h"
+#include "common/text.h"
+
+namespace vemtra::service::crypto {
+namespace {
+
+nlohmann::json vectors(const char* name) {
+  std::ifstream in(std::string(VEMTRA_SERVICE_TESTDATA) + "/" + name);
+  return nlohmann::json::parse(in);
+}
+
+Bytes unhex(const std::string& s) {
+  Bytes out;
+  for (std::size_t i = 0; i + 1 < s.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+std::string hex(const Bytes& b) { return text::encode_hex(b.data(), b.size()); }
+
+TEST(Crypto, Pbkdf2MatchesPublishedVectors) {
+  for (const auto& v : vectors("pbkdf2-hmac-sha256.json")["vectors"]) {
+    const auto password = unhex(v["password"].get<std::string>());
+    const auto dk = pbkdf2_sha256(std::string(password.begin(), password.end()), unhex(v["salt"].get<std::string>()),
+                                  v["iterations"].get<std::uint32_t>(), v["dkLen"].get<std::size_t>());
+    EXPECT_EQ(hex(dk), v["dk"]) << v["name"];
+  }
+}
+
+TEST(Crypto, AesGcmMatchesPublishedVectorsAndRejectsAlteredOnes) {
+  const auto all = vectors("aes-256-gcm.json");
+  for (const auto& v : all["encrypt"]) {
+    if (!v["aad"].get<std::string>().empty()) continue;  // the wrap uses no associated data
+    const auto sealed = aes256gcm_seal(unhex(v["key"]), unhex(v["iv"]), unhex(v["plaintext"]));
+    EXPECT_EQ(hex(sealed), v["ciphertext"].get<std::string>() + v["tag"].get<std::string>()) << v["name"];
+  }
+  for (const auto& v : all["decrypt"]) {
+    if (!v["aad"].get<std::string>().empty()) continue;
+    auto sealed = unhex(v["ciphertext"].get<std::string>() + v["tag"].get<std::string>());
+    const auto opened = aes256gcm_open(unhex(v["key"]), unhex(v["iv"]), sealed);
+    EXPECT_EQ(opened.has_value(), v["result"] == "pass") << v["name"];
+  }
+}
+
+TEST(Crypto, PasswordsTokensAndIds) {
+  const auto hash = hash_password("correct horse");
+  EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u);
+  EXPECT_TRUE(verify_password("correct horse", hash));
+  EXPECT_FALSE(verify_password("correct horse ", hash));
+  EXPECT_NE(hash_password("correct horse"), hash);  // salted
+  EXPECT_TRUE(text::is_lower_hex(new_token(), 64));
+  EXPECT_NE(new_token(), new_token());
+  const auto id = new_uuid();
+  EXPECT_TRUE(text::is_uuid(id));
+  EXPECT_EQ(id[14], '4');
+  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(LegacyRecord, WrapsTheKeyUnderTheNfkcPassphrase) {
+  const std::string key = text::encode_base64(random_bytes(32));
+  auto record = admin::make_legacy_record(key, "caf\u00e9", 100'000);
+  ASSERT_TRUE(record.ok());
+  EXPECT_EQ((*record)["wrappedKey"].get<std::string>().size(), 80u);
+  EXPECT_EQ(*admin::open_legacy_record(*record, "caf\u00e9"), key);
+  EXPECT_EQ(*admin::open_legacy_record(*record, "cafe\u0301"), key);  // decomposed form
+  EXPECT_EQ(admin::open_legacy_record(*record, "caf\u00e9 ").error().message, "That passphrase doesn't match");
+  auto altered = *record;
+  auto wrapped = *text::decode_base64(altered["wrappedKey"].get<std::string>());
+  wrapped[20] ^= 1;
+  altered["wrappedKey"] = text::encode_base64(wrapped);
+  EXPECT_FALSE(admin::open_legacy_record(altered, "caf\u00e9").ok());
+  EXPECT_FALSE(admin::make_legacy_record(key, "x", 99'999).ok());
+  EXPECT_FALSE(admin::make_legacy_record("c2hvcnQ=", "x", 100'000).ok());
+}
+
+}  // namespace
+}  // namespace vemtra::service::crypto
