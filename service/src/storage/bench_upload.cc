@@ -40,7 +40,8 @@ struct Options {
   std::uint64_t part_mib = 8;
 };
 
-storage::StorageConfig config_for(const std::filesystem::path& root, int port, std::uint64_t part_size) {
+storage::StorageConfig config_for(const std::filesystem::path& root, int port,
+                                  std::uint64_t part_size) {
   // single_max of one byte: every upload takes the multipart road.
   return {root, "http://127.0.0.1:" + std::to_string(port), 1, part_size, {}};
 }
@@ -79,7 +80,8 @@ double dd_seconds(const std::filesystem::path& file, std::uint64_t size_mib) {
   if (pid == 0) {
     const auto of = "of=" + file.string();
     const auto count = "count=" + std::to_string(size_mib);
-    ::execlp("dd", "dd", "if=/dev/zero", of.c_str(), "bs=1M", count.c_str(), "status=none", nullptr);
+    ::execlp("dd", "dd", "if=/dev/zero", of.c_str(), "bs=1M", count.c_str(), "status=none",
+             nullptr);
     _exit(127);
   }
   int status = 0;
@@ -115,7 +117,8 @@ int main(int argc, char** argv) {
   }
   const bool own_data = options.data.empty();
   if (own_data) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vemtra-storage-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vemtra-storage-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return 1;
     options.data = pattern;
   }
@@ -183,12 +186,14 @@ int main(int argc, char** argv) {
   auto completed = store.value()->complete(upload.key, upload.upload_id, parts);
   const double complete_seconds = seconds_since(complete_start);
   if (failed || !completed.ok()) {
-    std::cerr << "storage bench: upload failed" << (completed.ok() ? "" : ": " + completed.error().message) << "\n";
+    std::cerr << "storage bench: upload failed"
+              << (completed.ok() ? "" : ": " + completed.error().message) << "\n";
     ::kill(server_pid, SIGKILL);
     return 1;
   }
 
-  auto link = store.value()->file_url(upload.key, "attachment", "bench.bin", "application/octet-stream");
+  auto link =
+      store.value()->file_url(upload.key, "attachment", "bench.bin", "application/octet-stream");
   std::uint64_t received = 0;
   const auto get_start = Clock::now();
   httplib::Client reader("127.0.0.1", port);
@@ -209,15 +214,17 @@ int main(int argc, char** argv) {
   const double dd = dd_seconds(options.data / "dd.bin", options.size_mib);
   const double mib = static_cast<double>(options.size_mib);
   std::printf("storage PUT  %llu MiB in %llu MiB parts, %d in flight: %.0f MiB/s\n",
-              static_cast<unsigned long long>(options.size_mib), static_cast<unsigned long long>(options.part_mib),
-              kParallelPuts, mib / put_seconds);
+              static_cast<unsigned long long>(options.size_mib),
+              static_cast<unsigned long long>(options.part_mib), kParallelPuts, mib / put_seconds);
   std::printf("storage complete (parts joined on disk): %.2f s\n", complete_seconds);
   std::printf("storage GET  one stream: %.0f MiB/s\n", mib / get_seconds);
   if (dd > 0) {
-    std::printf("dd write of the same size to the same disk: %.0f MiB/s (PUT/dd %.2f, goal >= 0.5)\n", mib / dd,
-                dd / put_seconds);
+    std::printf(
+        "dd write of the same size to the same disk: %.0f MiB/s (PUT/dd %.2f, goal >= 0.5)\n",
+        mib / dd, dd / put_seconds);
   }
-  std::printf("storage server peak RSS: %.1f MiB (goal < 64)\n", static_cast<double>(server_peak) / 1024.0);
+  std::printf("storage server peak RSS: %.1f MiB (goal < 64)\n",
+              static_cast<double>(server_peak) / 1024.0);
   if (own_data) std::filesystem::remove_all(options.data);
   return 0;
 }

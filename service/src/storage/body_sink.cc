@@ -4,9 +4,9 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <algorithm>
 
 #include "storage_key.h"
 #include "text_codec.h"

@@ -71,8 +71,8 @@ TEST(ContentDisposition, QuotesAsciiAndAddsUtf8FormOtherwise) {
 TEST(SafeMediaType, KeepsPlainTypesOnly) {
   EXPECT_EQ(safe_media_type("image/png"), "image/png");
   EXPECT_EQ(safe_media_type("application/vnd.ms-excel"), "application/vnd.ms-excel");
-  for (const char* bad : {"text/html; charset=utf-8", "text", "/png", "image/", "a/b/c", "te xt/plain",
-                          "text/plain\r\nX: y"}) {
+  for (const char* bad : {"text/html; charset=utf-8", "text", "/png", "image/", "a/b/c",
+                          "te xt/plain", "text/plain\r\nX: y"}) {
     EXPECT_EQ(safe_media_type(bad), "application/octet-stream") << bad;
   }
   EXPECT_EQ(safe_media_type(std::string(300, 'a') + "/b"), "application/octet-stream");

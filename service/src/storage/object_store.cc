@@ -32,7 +32,8 @@ std::string part_prefix(int part) { return "p" + std::to_string(part) + "-"; }
 // ETags come back the way the client read the header: quoted, maybe weak.
 std::string normalize_etag(std::string etag) {
   if (etag.rfind("W/", 0) == 0) etag.erase(0, 2);
-  if (etag.size() >= 2 && etag.front() == '"' && etag.back() == '"') etag = etag.substr(1, etag.size() - 2);
+  if (etag.size() >= 2 && etag.front() == '"' && etag.back() == '"')
+    etag = etag.substr(1, etag.size() - 2);
   for (char& c : etag) {
     if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -97,7 +98,8 @@ std::string ObjectStore::Impl::url_for(const SignedFields& fields) const {
   return base + "/storage/" + fields.key + "?" + signer_.query(fields);
 }
 
-StoreResult<UploadGrant> ObjectStore::Impl::request_upload(const std::string& owner, std::uint64_t size) {
+StoreResult<UploadGrant> ObjectStore::Impl::request_upload(const std::string& owner,
+                                                           std::uint64_t size) {
   if (!is_valid_owner(owner)) return bad_request("Invalid storage owner");
   if (size == 0) return bad_request("That file is empty");
   UploadMeta meta{random_id(), size, size <= config_.single_max ? 0 : config_.part_size};
@@ -118,25 +120,28 @@ StoreResult<UploadGrant> ObjectStore::Impl::request_upload(const std::string& ow
   if (meta.multipart()) {
     return UploadGrant{MultipartGrant{key_text, meta.upload_id, meta.part_size, meta.part_count()}};
   }
-  SignedFields put{"PUT", key_text, meta.upload_id, 0, size, now() + kPutUrlLifetime.count(), {}, {}, {}};
-  return UploadGrant{SingleGrant{key_text, url_for(put), {{"Content-Type", "application/octet-stream"}}}};
+  SignedFields put{"PUT", key_text, meta.upload_id, 0, size, now() + kPutUrlLifetime.count(), {},
+                   {},    {}};
+  return UploadGrant{
+      SingleGrant{key_text, url_for(put), {{"Content-Type", "application/octet-stream"}}}};
 }
 
-StoreResult<std::vector<PartUrl>> ObjectStore::Impl::part_urls(const std::string& key,
-                                                                const std::string& upload_id,
-                                                                std::uint64_t size,
-                                                                const std::vector<int>& part_numbers) {
+StoreResult<std::vector<PartUrl>> ObjectStore::Impl::part_urls(
+    const std::string& key, const std::string& upload_id, std::uint64_t size,
+    const std::vector<int>& part_numbers) {
   const auto parts = parse_key(key);
   if (!parts) return not_found("Upload not found");
   const auto meta = read_meta(upload_dir(*parts));
-  if (!meta || !meta->multipart() || meta->upload_id != upload_id) return not_found("Upload not found");
+  if (!meta || !meta->multipart() || meta->upload_id != upload_id)
+    return not_found("Upload not found");
   if (size != meta->size) return bad_request("Size does not match the upload");
   const auto expires = now() + kPutUrlLifetime.count();
   std::vector<PartUrl> urls;
   urls.reserve(part_numbers.size());
   for (int n : part_numbers) {
     const auto length = meta->part_length(n);
-    if (length == 0) return bad_request("Part " + std::to_string(n) + " is not part of this upload");
+    if (length == 0)
+      return bad_request("Part " + std::to_string(n) + " is not part of this upload");
     SignedFields put{"PUT", key, upload_id, n, length, expires, {}, {}, {}};
     urls.push_back({n, url_for(put)});
   }
@@ -158,7 +163,8 @@ StoreResult<std::uint64_t> ObjectStore::Impl::complete(const std::string& key,
   const auto meta = read_meta(dir);
   StoreResult<std::uint64_t> result = not_found("Upload not found");
   if (meta && !meta->multipart()) {
-    result = upload_id ? bad_request("This upload is not multipart") : complete_single(*key_parts, dir, *meta);
+    result = upload_id ? bad_request("This upload is not multipart")
+                       : complete_single(*key_parts, dir, *meta);
   } else if (meta && upload_id == meta->upload_id) {
     result = complete_multipart(*key_parts, dir, *meta, parts);
   } else if (meta && !upload_id) {
@@ -169,7 +175,8 @@ StoreResult<std::uint64_t> ObjectStore::Impl::complete(const std::string& key,
   return result;
 }
 
-StoreResult<std::uint64_t> ObjectStore::Impl::complete_single(const KeyParts& key, const fs::path& dir,
+StoreResult<std::uint64_t> ObjectStore::Impl::complete_single(const KeyParts& key,
+                                                              const fs::path& dir,
                                                               const UploadMeta& meta) {
   const auto body = dir / kSingleBody;
   const auto size = regular_file_size(body);
@@ -179,14 +186,15 @@ StoreResult<std::uint64_t> ObjectStore::Impl::complete_single(const KeyParts& ke
   return meta.size;
 }
 
-StoreResult<std::uint64_t> ObjectStore::Impl::complete_multipart(const KeyParts& key, const fs::path& dir,
-                                                                 const UploadMeta& meta,
-                                                                 const std::vector<CompletedPart>& parts) {
+StoreResult<std::uint64_t> ObjectStore::Impl::complete_multipart(
+    const KeyParts& key, const fs::path& dir, const UploadMeta& meta,
+    const std::vector<CompletedPart>& parts) {
   const auto count = meta.part_count();
   std::map<int, std::string> etags;
   for (const auto& part : parts) {
     if (meta.part_length(part.part_number) == 0) {
-      return bad_request("Part " + std::to_string(part.part_number) + " is not part of this upload");
+      return bad_request("Part " + std::to_string(part.part_number) +
+                         " is not part of this upload");
     }
     if (!etags.emplace(part.part_number, normalize_etag(part.etag)).second) {
       return bad_request("Part " + std::to_string(part.part_number) + " is listed twice");
@@ -201,14 +209,16 @@ StoreResult<std::uint64_t> ObjectStore::Impl::complete_multipart(const KeyParts&
     auto file = dir / (part_prefix(n) + it->second);
     const auto size = is_valid_id(it->second) ? regular_file_size(file) : std::nullopt;
     if (!size) {
-      return bad_request(has_file_with_prefix(dir, part_prefix(n)) ? "ETag of part " + name + " does not match"
-                                                                    : "Part " + name + " has not been uploaded");
+      return bad_request(has_file_with_prefix(dir, part_prefix(n))
+                             ? "ETag of part " + name + " does not match"
+                             : "Part " + name + " has not been uploaded");
     }
     total += *size;
     files.push_back(std::move(file));
   }
   if (total != meta.size) {
-    return bad_request("Parts add up to " + std::to_string(total) + " bytes, not " + std::to_string(meta.size));
+    return bad_request("Parts add up to " + std::to_string(total) + " bytes, not " +
+                       std::to_string(meta.size));
   }
 
   // Joined in the kernel (or through a bounded buffer), never in memory.
@@ -253,15 +263,18 @@ void ObjectStore::Impl::abort(const std::string& key, const std::string& upload_
   fs::remove_all(dir, ec);
 }
 
-StoreResult<FileLink> ObjectStore::Impl::file_url(const std::string& key, const std::string& disposition,
-                                                  const std::string& file_name, const std::string& content_type) {
+StoreResult<FileLink> ObjectStore::Impl::file_url(const std::string& key,
+                                                  const std::string& disposition,
+                                                  const std::string& file_name,
+                                                  const std::string& content_type) {
   if (disposition != "inline" && disposition != "attachment") {
     return bad_request("disposition must be inline or attachment");
   }
   const auto parts = parse_key(key);
   if (!parts || !regular_file_size(object_path(*parts))) return not_found("File not found");
   const auto expires = now() + kGetUrlLifetime.count();
-  SignedFields get{"GET", key, {}, 0, 0, expires, disposition, file_name, safe_media_type(content_type)};
+  SignedFields get{
+      "GET", key, {}, 0, 0, expires, disposition, file_name, safe_media_type(content_type)};
   return FileLink{url_for(get), iso_utc(expires)};
 }
 
@@ -273,7 +286,8 @@ void ObjectStore::Impl::remove(const std::string& key) {
   fs::remove_all(upload_dir(*parts), ec);
 }
 
-StoreResult<ObjectStore::Impl::PutPlace> ObjectStore::Impl::put_place(const SignedFields& url) const {
+StoreResult<ObjectStore::Impl::PutPlace> ObjectStore::Impl::put_place(
+    const SignedFields& url) const {
   const auto parts = parse_key(url.key);
   if (!parts) return not_found("Upload not found");
   const auto dir = upload_dir(*parts);
@@ -302,10 +316,12 @@ StoreResult<std::string> ObjectStore::Impl::keep_body(const PutPlace& place, Bod
 
 StoreResult<std::unique_ptr<ObjectStore>> ObjectStore::open(StorageConfig config) {
   if (config.part_size == 0 || config.part_size % kPartSizeUnit != 0) {
-    return StoreError{500, "Part size must be a multiple of " + std::to_string(kPartSizeUnit) + " bytes",
+    return StoreError{500,
+                      "Part size must be a multiple of " + std::to_string(kPartSizeUnit) + " bytes",
                       "storage_config"};
   }
-  if (config.single_max == 0) return StoreError{500, "Single upload limit must be positive", "storage_config"};
+  if (config.single_max == 0)
+    return StoreError{500, "Single upload limit must be positive", "storage_config"};
   if (config.public_url.rfind("http://", 0) != 0 && config.public_url.rfind("https://", 0) != 0) {
     return StoreError{500, "Public URL must start with http:// or https://", "storage_config"};
   }
@@ -325,20 +341,26 @@ StoreResult<UploadGrant> ObjectStore::request_upload(const std::string& owner, s
   return impl_->request_upload(owner, size);
 }
 
-StoreResult<std::vector<PartUrl>> ObjectStore::part_urls(const std::string& key, const std::string& upload_id,
-                                                         std::uint64_t size, const std::vector<int>& part_numbers) {
+StoreResult<std::vector<PartUrl>> ObjectStore::part_urls(const std::string& key,
+                                                         const std::string& upload_id,
+                                                         std::uint64_t size,
+                                                         const std::vector<int>& part_numbers) {
   return impl_->part_urls(key, upload_id, size, part_numbers);
 }
 
-StoreResult<std::uint64_t> ObjectStore::complete(const std::string& key, const std::optional<std::string>& upload_id,
+StoreResult<std::uint64_t> ObjectStore::complete(const std::string& key,
+                                                 const std::optional<std::string>& upload_id,
                                                  const std::vector<CompletedPart>& parts) {
   return impl_->complete(key, upload_id, parts);
 }
 
-void ObjectStore::abort(const std::string& key, const std::string& upload_id) { impl_->abort(key, upload_id); }
+void ObjectStore::abort(const std::string& key, const std::string& upload_id) {
+  impl_->abort(key, upload_id);
+}
 
 StoreResult<FileLink> ObjectStore::file_url(const std::string& key, const std::string& disposition,
-                                            const std::string& file_name, const std::string& content_type) {
+                                            const std::string& file_name,
+                                            const std::string& content_type) {
   return impl_->file_url(key, disposition, file_name, content_type);
 }
 

@@ -32,8 +32,8 @@ namespace vemtra::service::storage {
 inline constexpr std::uint64_t kPartSizeUnit = 4'194'304;
 
 struct StorageConfig {
-  std::filesystem::path root;  // data folder of the store; created if missing
-  std::string public_url;      // origin written into URLs, e.g. "http://127.0.0.1:8790"
+  std::filesystem::path root;              // data folder of the store; created if missing
+  std::string public_url;                  // origin written into URLs, e.g. "http://127.0.0.1:8790"
   std::uint64_t single_max = 64ull << 20;  // largest size granted as one PUT
   std::uint64_t part_size = 8ull << 20;    // bytes per part above single_max
   // Source of the time that URL expiries are measured against; empty means
@@ -55,7 +55,8 @@ struct StoreError {
 template <class T>
 class [[nodiscard]] StoreResult {
  public:
-  StoreResult(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit on purpose
+  StoreResult(T value)
+      : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit on purpose
   StoreResult(StoreError error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
 
   bool ok() const { return v_.index() == 0; }
@@ -137,7 +138,8 @@ class ObjectStore {
   // the size granted. Fails with 404 for an unknown upload, 400 for a size
   // that differs from the grant or a part number outside 1..part_count.
   StoreResult<std::vector<PartUrl>> part_urls(const std::string& key, const std::string& upload_id,
-                                              std::uint64_t size, const std::vector<int>& part_numbers);
+                                              std::uint64_t size,
+                                              const std::vector<int>& part_numbers);
 
   // Makes the uploaded object final and answers its size. For a single
   // upload (no upload_id) the body must have arrived with its signed length;
@@ -148,7 +150,8 @@ class ObjectStore {
   // upload or missing for a multipart one), 409 (a completion of the same
   // key is running) or 500/507 (disk). A refused completion leaves the
   // upload as it was, so it can be completed again.
-  StoreResult<std::uint64_t> complete(const std::string& key, const std::optional<std::string>& upload_id,
+  StoreResult<std::uint64_t> complete(const std::string& key,
+                                      const std::optional<std::string>& upload_id,
                                       const std::vector<CompletedPart>& parts);
 
   // Deletes a multipart upload's parts; unknown uploads are ignored.

@@ -38,8 +38,10 @@ class ObjectStore::Impl {
 
   StoreResult<UploadGrant> request_upload(const std::string& owner, std::uint64_t size);
   StoreResult<std::vector<PartUrl>> part_urls(const std::string& key, const std::string& upload_id,
-                                              std::uint64_t size, const std::vector<int>& part_numbers);
-  StoreResult<std::uint64_t> complete(const std::string& key, const std::optional<std::string>& upload_id,
+                                              std::uint64_t size,
+                                              const std::vector<int>& part_numbers);
+  StoreResult<std::uint64_t> complete(const std::string& key,
+                                      const std::optional<std::string>& upload_id,
                                       const std::vector<CompletedPart>& parts);
   void abort(const std::string& key, const std::string& upload_id);
   StoreResult<FileLink> file_url(const std::string& key, const std::string& disposition,
@@ -68,7 +70,8 @@ class ObjectStore::Impl {
   std::string url_for(const SignedFields& fields) const;
   StoreResult<std::uint64_t> complete_single(const KeyParts& key, const std::filesystem::path& dir,
                                              const UploadMeta& meta);
-  StoreResult<std::uint64_t> complete_multipart(const KeyParts& key, const std::filesystem::path& dir,
+  StoreResult<std::uint64_t> complete_multipart(const KeyParts& key,
+                                                const std::filesystem::path& dir,
                                                 const UploadMeta& meta,
                                                 const std::vector<CompletedPart>& parts);
   std::optional<StoreError> publish(const KeyParts& key, const std::filesystem::path& file,

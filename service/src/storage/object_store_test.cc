@@ -76,15 +76,19 @@ TEST_F(ObjectStoreTest, GrantShapeFollowsTheSingleLimit) {
     bool single;
     std::uint64_t parts;
   };
-  const Case cases[] = {
-      {1, true, 0}, {6 * kMiB, true, 0}, {6 * kMiB + 1, false, 2}, {8 * kMiB, false, 2}, {8 * kMiB + 1, false, 3}};
+  const Case cases[] = {{1, true, 0},
+                        {6 * kMiB, true, 0},
+                        {6 * kMiB + 1, false, 2},
+                        {8 * kMiB, false, 2},
+                        {8 * kMiB + 1, false, 3}};
   for (const auto& c : cases) {
     auto grant = store_->request_upload("alice", c.size);
     ASSERT_TRUE(grant.ok()) << c.size;
     if (c.single) {
       const auto& single = std::get<SingleGrant>(grant.value());
       EXPECT_TRUE(key_belongs_to(single.key, "alice"));
-      EXPECT_EQ(single.url.rfind("http://127.0.0.1:1/storage/" + single.key + "?", 0), 0u) << single.url;
+      EXPECT_EQ(single.url.rfind("http://127.0.0.1:1/storage/" + single.key + "?", 0), 0u)
+          << single.url;
       EXPECT_EQ(single.headers.at("Content-Type"), "application/octet-stream");
     } else {
       const auto& multi = std::get<MultipartGrant>(grant.value());
@@ -107,7 +111,8 @@ TEST(ObjectStoreOpen, RefusesPartSizesThatSplitEncryptedChunks) {
     auto store = ObjectStore::open({dir.path(), "http://127.0.0.1:1", 64 * kMiB, part, {}});
     EXPECT_FALSE(store.ok()) << part;
   }
-  auto store = ObjectStore::open({dir.path() / "fresh", "http://127.0.0.1:1", 64 * kMiB, 2 * kPartSizeUnit, {}});
+  auto store = ObjectStore::open(
+      {dir.path() / "fresh", "http://127.0.0.1:1", 64 * kMiB, 2 * kPartSizeUnit, {}});
   ASSERT_TRUE(store.ok()) << store.error().message;
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "fresh" / "signing.key"));
 }
@@ -116,7 +121,8 @@ TEST_F(ObjectStoreTest, SingleUploadBecomesTheObject) {
   const auto body = pattern_bytes(1000, 1);
   auto grant = store_->request_upload("alice", body.size());
   const auto& single = std::get<SingleGrant>(grant.value());
-  EXPECT_EQ(store_->complete(single.key, std::nullopt, {}).error().status, 400);  // nothing sent yet
+  EXPECT_EQ(store_->complete(single.key, std::nullopt, {}).error().status,
+            400);  // nothing sent yet
   ASSERT_TRUE(put(single.url, body).ok());
   auto size = store_->complete(single.key, std::nullopt, {});
   ASSERT_TRUE(size.ok()) << size.error().message;
@@ -134,7 +140,8 @@ TEST_F(ObjectStoreTest, ShortOrLongBodiesLeaveNothingBehind) {
   EXPECT_EQ(put(single.url, std::string(101, 'x')).error().status, 400);
   EXPECT_EQ(store_->complete(single.key, std::nullopt, {}).error().status, 400);
   const auto dir = dir_.path() / "uploads" / "alice" / parse_key(single.key)->object_id;
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "only upload.meta remains";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1)
+      << "only upload.meta remains";
 }
 
 TEST_F(ObjectStoreTest, MultipartJoinsPartsInNumberOrder) {
@@ -146,7 +153,8 @@ TEST_F(ObjectStoreTest, MultipartJoinsPartsInNumberOrder) {
   ASSERT_TRUE(size.ok()) << size.error().message;
   EXPECT_EQ(size.value(), body.size());
   EXPECT_EQ(read_object(g.key), body);
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "uploads" / "alice" / parse_key(g.key)->object_id));
+  EXPECT_FALSE(
+      std::filesystem::exists(dir_.path() / "uploads" / "alice" / parse_key(g.key)->object_id));
 }
 
 TEST_F(ObjectStoreTest, CompletionRefusesBadPartLists) {
@@ -196,8 +204,8 @@ TEST_F(ObjectStoreTest, CompletionChecksTheTotalOnDisk) {
   std::filesystem::resize_file(dir / ("p3-" + etag), 10);
   const auto result = store_->complete(g.key, g.upload_id, parts);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().message, "Parts add up to " + std::to_string(8 * kMiB + 10) + " bytes, not " +
-                                        std::to_string(9 * kMiB));
+  EXPECT_EQ(result.error().message, "Parts add up to " + std::to_string(8 * kMiB + 10) +
+                                        " bytes, not " + std::to_string(9 * kMiB));
 }
 
 TEST_F(ObjectStoreTest, PartUrlsAreCheckedAgainstTheGrant) {
@@ -210,7 +218,9 @@ TEST_F(ObjectStoreTest, PartUrlsAreCheckedAgainstTheGrant) {
   EXPECT_EQ(store_->part_urls(g.key, g.upload_id, 9 * kMiB + 1, {1}).error().status, 400);
   EXPECT_EQ(store_->part_urls(g.key, g.upload_id, 9 * kMiB, {4}).error().status, 400);
   EXPECT_EQ(store_->part_urls(g.key, g.upload_id, 9 * kMiB, {0}).error().status, 400);
-  EXPECT_EQ(store_->part_urls(g.key, "ffffffffffffffffffffffffffffffff", 9 * kMiB, {1}).error().status, 404);
+  EXPECT_EQ(
+      store_->part_urls(g.key, "ffffffffffffffffffffffffffffffff", 9 * kMiB, {1}).error().status,
+      404);
   EXPECT_EQ(store_->part_urls("alice/../x", g.upload_id, 9 * kMiB, {1}).error().status, 404);
 }
 
@@ -219,10 +229,12 @@ TEST_F(ObjectStoreTest, AbortDropsPartsAndFurtherPuts) {
   const auto g = multipart(body.size());
   auto parts = put_parts(g, body);
   store_->abort(g.key, "ffffffffffffffffffffffffffffffff");  // someone else's id: ignored
-  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "uploads" / "alice" / parse_key(g.key)->object_id));
+  EXPECT_TRUE(
+      std::filesystem::exists(dir_.path() / "uploads" / "alice" / parse_key(g.key)->object_id));
   auto urls = store_->part_urls(g.key, g.upload_id, body.size(), {1});
   store_->abort(g.key, g.upload_id);
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "uploads" / "alice" / parse_key(g.key)->object_id));
+  EXPECT_FALSE(
+      std::filesystem::exists(dir_.path() / "uploads" / "alice" / parse_key(g.key)->object_id));
   EXPECT_EQ(put(urls.value()[0].url, body.substr(0, g.part_size)).error().status, 404);
   EXPECT_EQ(store_->complete(g.key, g.upload_id, parts).error().status, 404);
 }
@@ -239,7 +251,8 @@ TEST_F(ObjectStoreTest, FileUrlNeedsAnObjectAndAKnownDisposition) {
   ASSERT_TRUE(link.ok());
   const auto presented = present("GET", link->url);
   ASSERT_TRUE(presented.has_value());
-  EXPECT_EQ(presented->fields.content_type, "application/octet-stream") << "unsafe types are not signed";
+  EXPECT_EQ(presented->fields.content_type, "application/octet-stream")
+      << "unsafe types are not signed";
   EXPECT_EQ(presented->fields.expires - store_->now(), kGetUrlLifetime.count());
   EXPECT_EQ(link->expires_at.size(), 20u);
   EXPECT_EQ(link->expires_at.back(), 'Z');
@@ -249,7 +262,9 @@ TEST_F(ObjectStoreTest, FileUrlNeedsAnObjectAndAKnownDisposition) {
 }
 
 TEST_F(ObjectStoreTest, ExpiryIsWrittenInUtc) {
-  config_.clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'767'225'600)); };
+  config_.clock = [] {
+    return std::chrono::system_clock::time_point(std::chrono::seconds(1'767'225'600));
+  };
   store_ = std::make_unique<ObjectStore::Impl>(config_, UrlSigner(std::string(32, 'k')));
   auto grant = store_->request_upload("alice", 1);
   const auto& single = std::get<SingleGrant>(grant.value());

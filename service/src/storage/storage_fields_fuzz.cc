@@ -18,13 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A served range always lies inside the object.
   const auto range = parse_range(input, object_size);
-  if (range.kind == RangeRequest::Kind::kPart && (range.first > range.last || range.last >= object_size)) {
+  if (range.kind == RangeRequest::Kind::kPart &&
+      (range.first > range.last || range.last >= object_size)) {
     std::abort();
   }
 
   // An accepted key has exactly two plain components.
   if (const auto key = parse_key(input)) {
-    if (key->owner + "/" + key->object_id != input || key->owner.find('.') != std::string::npos) std::abort();
+    if (key->owner + "/" + key->object_id != input || key->owner.find('.') != std::string::npos)
+      std::abort();
   }
 
   // A record that parses reads back the same.
@@ -38,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto quoted = header.find("filename=\"");
   if (quoted != std::string::npos) {
     const auto close = header.find('"', quoted + 10);
-    if (close == std::string::npos || (header.size() > close + 1 && header.compare(close + 1, 12, "; filename*=") != 0)) {
+    if (close == std::string::npos ||
+        (header.size() > close + 1 && header.compare(close + 1, 12, "; filename*=") != 0)) {
       std::abort();
     }
   }

@@ -30,7 +30,8 @@ void set_if_absent(httplib::Response& res, const char* name, const char* value) 
 // URLs are their own credential (no cookies), so any origin may use them.
 void add_cors(httplib::Response& res) {
   set_if_absent(res, "Access-Control-Allow-Origin", "*");
-  set_if_absent(res, "Access-Control-Expose-Headers", "ETag, Content-Length, Content-Range, Content-Disposition");
+  set_if_absent(res, "Access-Control-Expose-Headers",
+                "ETag, Content-Length, Content-Range, Content-Disposition");
 }
 
 std::string json_escape(const std::string& text) {
@@ -73,8 +74,8 @@ std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
 // before they read the answer, so a body of ordinary part size is read and
 // dropped first: the client then sees the refusal (a 403 is final, a lost
 // connection would be retried). Anything larger is cut off by closing.
-void refuse_unread(httplib::Response& res, const httplib::Request& req, const httplib::ContentReader& read_body,
-                   const StoreError& error) {
+void refuse_unread(httplib::Response& res, const httplib::Request& req,
+                   const httplib::ContentReader& read_body, const StoreError& error) {
   const auto declared = declared_length(req);
   if (declared && *declared <= kDrainLimit) {
     read_body([](const char*, std::size_t) { return true; });
@@ -87,7 +88,8 @@ void refuse_unread(httplib::Response& res, const httplib::Request& req, const ht
 StoreResult<SignedFields> checked_url(const ObjectStore::Impl& store, const httplib::Request& req,
                                       const std::string& method) {
   const auto presented = read_presented_url(method, req.matches[1].str(), [&req](const char* name) {
-    return req.has_param(name) ? std::optional<std::string>(req.get_param_value(name)) : std::nullopt;
+    return req.has_param(name) ? std::optional<std::string>(req.get_param_value(name))
+                               : std::nullopt;
   });
   if (!presented) return StoreError{403, "Invalid storage URL", "bad_signature"};
   switch (store.signer().verify(presented->fields, presented->signature, store.now())) {
@@ -107,15 +109,17 @@ void handle_put(ObjectStore::Impl& store, const httplib::Request& req, httplib::
   const auto url = checked_url(store, req, "PUT");
   if (!url) return refuse_unread(res, req, read_body, url.error());
   if (req.has_header("Content-Length") && declared_length(req) != url->length) {
-    return refuse_unread(res, req, read_body,
-                         {400, "Content-Length does not match the signed length", "length_mismatch"});
+    return refuse_unread(
+        res, req, read_body,
+        {400, "Content-Length does not match the signed length", "length_mismatch"});
   }
   const auto place = store.put_place(url.value());
   if (!place) return refuse_unread(res, req, read_body, place.error());
   auto sink = BodySink::open(place->dir, url->length);
   if (!sink) return refuse_unread(res, req, read_body, sink.error());
 
-  const bool read_all = read_body([&sink](const char* data, std::size_t size) { return sink.value()->write(data, size); });
+  const bool read_all = read_body(
+      [&sink](const char* data, std::size_t size) { return sink.value()->write(data, size); });
   if (!read_all) {
     res.set_header("Connection", "close");
     return reply_error(res, sink.value()->failure().value_or(
@@ -127,7 +131,8 @@ void handle_put(ObjectStore::Impl& store, const httplib::Request& req, httplib::
   res.set_header("ETag", "\"" + etag.value() + "\"");
 }
 
-void handle_get(const ObjectStore::Impl& store, const httplib::Request& req, httplib::Response& res) {
+void handle_get(const ObjectStore::Impl& store, const httplib::Request& req,
+                httplib::Response& res) {
   add_cors(res);
   // We answer Range ourselves (single ranges, 416 when unsatisfiable); left
   // in place, the HTTP layer would cut the provided bytes a second time.
@@ -137,9 +142,11 @@ void handle_get(const ObjectStore::Impl& store, const httplib::Request& req, htt
   if (!url) return reply_error(res, url.error());
   const auto key = parse_key(url->key);
   if (!key) return reply_error(res, {404, "File not found", "not_found"});
-  auto file = std::make_shared<FileHandle>(::open(store.object_path(*key).c_str(), O_RDONLY | O_CLOEXEC));
+  auto file =
+      std::make_shared<FileHandle>(::open(store.object_path(*key).c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
-  if (!*file || ::fstat(file->get(), &st) != 0) return reply_error(res, {404, "File not found", "not_found"});
+  if (!*file || ::fstat(file->get(), &st) != 0)
+    return reply_error(res, {404, "File not found", "not_found"});
   const auto size = static_cast<std::uint64_t>(st.st_size);
 
   res.set_header("Content-Disposition", content_disposition(url->disposition, url->file_name));
@@ -163,12 +170,13 @@ void handle_get(const ObjectStore::Impl& store, const httplib::Request& req, htt
     first = range.first;
     length = range.last - range.first + 1;
     res.status = 206;
-    res.set_header("Content-Range",
-                   "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" + std::to_string(size));
+    res.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                        std::to_string(range.last) + "/" + std::to_string(size));
   }
   const auto content_type = safe_media_type(url->content_type);
   if (length == 0) return res.set_content("", content_type.c_str());
-  auto buffer = std::make_shared<std::vector<char>>(static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, length)));
+  auto buffer = std::make_shared<std::vector<char>>(
+      static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, length)));
   res.set_content_provider(
       static_cast<std::size_t>(length), content_type.c_str(),
       [file, buffer, first](std::size_t offset, std::size_t want, httplib::DataSink& sink) {
@@ -193,8 +201,12 @@ void handle_preflight(const httplib::Request&, httplib::Response& res) {
 void mount_storage_routes(httplib::Server& server, ObjectStore::Impl& store) {
   server.Options(R"(/storage/.*)", handle_preflight);
   server.Put(kKeyPattern, [&store](const httplib::Request& req, httplib::Response& res,
-                                   const httplib::ContentReader& reader) { handle_put(store, req, res, reader); });
-  server.Get(kKeyPattern, [&store](const httplib::Request& req, httplib::Response& res) { handle_get(store, req, res); });
+                                   const httplib::ContentReader& reader) {
+    handle_put(store, req, res, reader);
+  });
+  server.Get(kKeyPattern, [&store](const httplib::Request& req, httplib::Response& res) {
+    handle_get(store, req, res);
+  });
 }
 
 }  // namespace vemtra::service::storage

@@ -58,8 +58,9 @@ class StorageRoutesTest : public ::testing::Test {
   void SetUp() override {
     port_ = server_.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
-    auto store = ObjectStore::open({dir_.path(), "http://127.0.0.1:" + std::to_string(port_), single_max(), 4 * kMiB,
-                                    [this] { return std::chrono::system_clock::now() + skew_.load(); }});
+    auto store = ObjectStore::open(
+        {dir_.path(), "http://127.0.0.1:" + std::to_string(port_), single_max(), 4 * kMiB,
+         [this] { return std::chrono::system_clock::now() + skew_.load(); }});
     ASSERT_TRUE(store.ok()) << store.error().message;
     store_ = std::move(store).value();
     store_->mount(server_);
@@ -88,7 +89,8 @@ class StorageRoutesTest : public ::testing::Test {
   }
 
   std::string link(const std::string& key, const std::string& disposition = "attachment",
-                   const std::string& name = "f.bin", const std::string& type = "application/octet-stream") {
+                   const std::string& name = "f.bin",
+                   const std::string& type = "application/octet-stream") {
     auto file = store_->file_url(key, disposition, name, type);
     EXPECT_TRUE(file.ok());
     return path_of(file->url);
@@ -120,15 +122,17 @@ TEST_F(StorageRoutesTest, SinglePutAndGetRoundTrip) {
   EXPECT_NE(put->get_header_value("Access-Control-Expose-Headers").find("ETag"), std::string::npos);
 
   ASSERT_TRUE(store_->complete(grant.key, std::nullopt, {}).ok());
-  auto get = client().Get(link(grant.key, "attachment", "r\xC3\xA9sum\xC3\xA9.pdf", "application/pdf"));
+  auto get =
+      client().Get(link(grant.key, "attachment", "r\xC3\xA9sum\xC3\xA9.pdf", "application/pdf"));
   ASSERT_TRUE(get);
   EXPECT_EQ(get->status, 200);
   EXPECT_TRUE(get->body == body);
   EXPECT_EQ(get->get_header_value("Content-Type"), "application/pdf");
   EXPECT_EQ(get->get_header_value("Content-Length"), std::to_string(body.size()));
   EXPECT_EQ(get->get_header_value("Access-Control-Allow-Origin"), "*");
-  const auto head = raw_head(port_, "GET " + link(grant.key, "attachment", "r\xC3\xA9sum\xC3\xA9.pdf") +
-                                        " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  const auto head =
+      raw_head(port_, "GET " + link(grant.key, "attachment", "r\xC3\xA9sum\xC3\xA9.pdf") +
+                          " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   EXPECT_NE(head.find("\r\nContent-Disposition: attachment; filename=\"r_sum_.pdf\"; "
                       "filename*=UTF-8''r%C3%A9sum%C3%A9.pdf\r\n"),
             std::string::npos)
@@ -137,14 +141,16 @@ TEST_F(StorageRoutesTest, SinglePutAndGetRoundTrip) {
 
 TEST_F(StorageRoutesTest, PreflightAllowsThePut) {
   const auto grant = single(10);
-  auto res = client().Options(path_of(grant.url),
-                              {{"Origin", "vemtra://app"}, {"Access-Control-Request-Method", "PUT"},
-                               {"Access-Control-Request-Headers", "content-type"}});
+  auto res =
+      client().Options(path_of(grant.url), {{"Origin", "vemtra://app"},
+                                            {"Access-Control-Request-Method", "PUT"},
+                                            {"Access-Control-Request-Headers", "content-type"}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 204);
   EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), "*");
   EXPECT_NE(res->get_header_value("Access-Control-Allow-Methods").find("PUT"), std::string::npos);
-  EXPECT_NE(res->get_header_value("Access-Control-Allow-Headers").find("Content-Type"), std::string::npos);
+  EXPECT_NE(res->get_header_value("Access-Control-Allow-Headers").find("Content-Type"),
+            std::string::npos);
 }
 
 TEST_F(StorageRoutesTest, MultipartPartsPutOutOfOrder) {
@@ -157,7 +163,8 @@ TEST_F(StorageRoutesTest, MultipartPartsPutOutOfOrder) {
   std::vector<CompletedPart> done;
   for (const auto& u : urls.value()) {
     const auto start = (u.part_number - 1) * g.part_size;
-    auto res = client().Put(path_of(u.url), body.substr(start, g.part_size), "application/octet-stream");
+    auto res =
+        client().Put(path_of(u.url), body.substr(start, g.part_size), "application/octet-stream");
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 200) << res->body;
     done.push_back({u.part_number, res->get_header_value("ETag")});
@@ -208,7 +215,8 @@ TEST_F(StorageRoutesTest, TamperedAndExpiredUrlsAre403) {
   auto longer = path_of(grant.url);
   longer.replace(longer.find("&len=64"), 7, "&len=65");
   auto other_key = path_of(grant.url);
-  other_key.replace(other_key.find("/alice/") + 7, 1, other_key[other_key.find("/alice/") + 7] == 'a' ? "b" : "a");
+  other_key.replace(other_key.find("/alice/") + 7, 1,
+                    other_key[other_key.find("/alice/") + 7] == 'a' ? "b" : "a");
   auto unsigned_url = path_of(grant.url).substr(0, path_of(grant.url).find("&sig="));
   for (const auto& path : {tampered_sig, longer, other_key, unsigned_url}) {
     auto res = client().Put(path, body, "application/octet-stream");
@@ -259,8 +267,9 @@ TEST_F(StorageRoutesTest, BrokenPutLeavesNoBody) {
   const auto grant = single(4 * kMiB);
   const int fd = connect_to(port_);
   ASSERT_GE(fd, 0);
-  const auto head = "PUT " + path_of(grant.url) + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                    std::to_string(4 * kMiB) + "\r\n\r\n";
+  const auto head = "PUT " + path_of(grant.url) +
+                    " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(4 * kMiB) +
+                    "\r\n\r\n";
   const auto half = std::string(head) + std::string(2 * kMiB, 'z');
   ASSERT_EQ(::send(fd, half.data(), half.size(), MSG_NOSIGNAL), static_cast<ssize_t>(half.size()));
   ::close(fd);
@@ -268,10 +277,12 @@ TEST_F(StorageRoutesTest, BrokenPutLeavesNoBody) {
   const auto upload_dir = dir_.path() / "uploads" / "alice" / parse_key(grant.key)->object_id;
   // The server notices the closed connection on its own thread; wait for it
   // to give up the temporary file.
-  for (int i = 0; i < 200 && std::distance(std::filesystem::directory_iterator(upload_dir), {}) > 1; ++i) {
+  for (int i = 0; i < 200 && std::distance(std::filesystem::directory_iterator(upload_dir), {}) > 1;
+       ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(upload_dir), {}), 1) << "only upload.meta";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(upload_dir), {}), 1)
+      << "only upload.meta";
   const auto result = store_->complete(grant.key, std::nullopt, {});
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().message, "The file has not been uploaded");
@@ -304,7 +315,8 @@ TEST_F(LargeBodyTest, StreamsThroughDisk) {
       [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
         if (offset == kSize / 2) {
           for (const auto& entry : std::filesystem::directory_iterator(upload_dir)) {
-            if (entry.path().filename().string().rfind("incoming-", 0) == 0) on_disk_midway = entry.file_size();
+            if (entry.path().filename().string().rfind("incoming-", 0) == 0)
+              on_disk_midway = entry.file_size();
           }
         }
         return sink.write(block.data(), std::min<std::size_t>(length, block.size()));
@@ -320,7 +332,8 @@ TEST_F(LargeBodyTest, StreamsThroughDisk) {
   std::uint64_t received = 0;
   bool same = true;
   auto get = client().Get(link(grant.key), [&](const char* data, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) same = same && data[i] == block[(received + i) % block.size()];
+    for (std::size_t i = 0; i < size; ++i)
+      same = same && data[i] == block[(received + i) % block.size()];
     received += size;
     return true;
   });

@@ -26,7 +26,8 @@ inline std::string pattern_bytes(std::size_t size, unsigned seed) {
 class TestDir {
  public:
   TestDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vemtra-storage-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vemtra-storage-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
   }

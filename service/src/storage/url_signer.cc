@@ -71,7 +71,8 @@ StoreResult<std::string> read_secret(const std::filesystem::path& file) {
   const auto got = read_full(fd.get(), buf.data(), buf.size());
   if (got < 0) return secret_error(file, error_text(errno));
   if (static_cast<std::size_t>(got) != UrlSigner::kSecretSize) {
-    return secret_error(file, "damaged (expected " + std::to_string(UrlSigner::kSecretSize) + " bytes)");
+    return secret_error(file,
+                        "damaged (expected " + std::to_string(UrlSigner::kSecretSize) + " bytes)");
   }
   return std::string(buf.data(), UrlSigner::kSecretSize);
 }
@@ -111,7 +112,8 @@ std::string UrlSigner::sign(const SignedFields& fields) const {
   std::array<unsigned char, EVP_MAX_MD_SIZE> mac{};
   unsigned int mac_size = 0;
   HMAC(EVP_sha256(), secret_.data(), static_cast<int>(secret_.size()),
-       reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac.data(), &mac_size);
+       reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac.data(),
+       &mac_size);
   return to_hex(mac.data(), mac_size);
 }
 

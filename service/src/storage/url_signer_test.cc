@@ -40,7 +40,8 @@ TEST(UrlSigner, RefusesEveryChangedField) {
   };
   const Case cases[] = {
       {"wrong method", part_put, [](SignedFields& f) { f.method = "GET"; }},
-      {"other key", part_put, [](SignedFields& f) { f.key = "bob/0123456789abcdef0123456789abcdef"; }},
+      {"other key", part_put,
+       [](SignedFields& f) { f.key = "bob/0123456789abcdef0123456789abcdef"; }},
       {"other upload", part_put, [](SignedFields& f) { f.upload_id[0] = '0'; }},
       {"other part", part_put, [](SignedFields& f) { f.part = 4; }},
       {"longer body", part_put, [](SignedFields& f) { f.length += 1; }},
