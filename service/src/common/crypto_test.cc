@@ -34,18 +34,20 @@ TEST(Crypto, Pbkdf2MatchesPublishedVectors) {
 }
 
 TEST(Crypto, AesGcmMatchesPublishedVectorsAndRejectsAlteredOnes) {
-  const auto all = vectors("aes-256-gcm.json");
-  for (const auto& v : all["encrypt"]) {
-    if (!v["aad"].get<std::string>().empty()) continue;  // the wrap uses no associated data
-    const auto sealed = aes256gcm_seal(unhex(v["key"]), unhex(v["iv"]), unhex(v["plaintext"]));
-    EXPECT_EQ(hex(sealed), v["ciphertext"].get<std::string>() + v["tag"].get<std::string>()) << v["name"];
-  }
-  for (const auto& v : all["decrypt"]) {
+  // The published decrypt cases all carry associated data, which the wrap
+  // never uses; the encrypt cases without it are opened back, and altered.
+  int checked = 0;
+  for (const auto& v : vectors("aes-256-gcm.json")["encrypt"]) {
     if (!v["aad"].get<std::string>().empty()) continue;
-    auto sealed = unhex(v["ciphertext"].get<std::string>() + v["tag"].get<std::string>());
-    const auto opened = aes256gcm_open(unhex(v["key"]), unhex(v["iv"]), sealed);
-    EXPECT_EQ(opened.has_value(), v["result"] == "pass") << v["name"];
+    const auto plaintext = unhex(v["plaintext"]);
+    auto sealed = aes256gcm_seal(unhex(v["key"]), unhex(v["iv"]), plaintext);
+    EXPECT_EQ(hex(sealed), v["ciphertext"].get<std::string>() + v["tag"].get<std::string>()) << v["name"];
+    EXPECT_EQ(aes256gcm_open(unhex(v["key"]), unhex(v["iv"]), sealed), plaintext) << v["name"];
+    sealed.back() ^= 0x80;
+    EXPECT_FALSE(aes256gcm_open(unhex(v["key"]), unhex(v["iv"]), sealed)) << v["name"];
+    ++checked;
   }
+  EXPECT_GE(checked, 2);
 }
 
 TEST(Crypto, PasswordsTokensAndIds) {
