@@ -25,7 +25,9 @@ Bytes unhex(const std::string& s) {
 std::string hex(const Bytes& b) { return text::encode_hex(b.data(), b.size()); }
 
 TEST(Crypto, Pbkdf2MatchesPublishedVectors) {
-  for (const auto& v : vectors("pbkdf2-hmac-sha256.json")["vectors"]) {
+  const auto all = vectors("pbkdf2-hmac-sha256.json");
+  ASSERT_EQ(all["vectors"].size(), 7u);
+  for (const auto& v : all["vectors"]) {
     const auto password = unhex(v["password"].get<std::string>());
     const auto dk = pbkdf2_sha256(std::string(password.begin(), password.end()), unhex(v["salt"].get<std::string>()),
                                   v["iterations"].get<std::uint32_t>(), v["dkLen"].get<std::size_t>());
@@ -37,7 +39,8 @@ TEST(Crypto, AesGcmMatchesPublishedVectorsAndRejectsAlteredOnes) {
   // The published decrypt cases all carry associated data, which the wrap
   // never uses; the encrypt cases without it are opened back, and altered.
   int checked = 0;
-  for (const auto& v : vectors("aes-256-gcm.json")["encrypt"]) {
+  const auto all = vectors("aes-256-gcm.json");
+  for (const auto& v : all["encrypt"]) {
     if (!v["aad"].get<std::string>().empty()) continue;
     const auto plaintext = unhex(v["plaintext"]);
     auto sealed = aes256gcm_seal(unhex(v["key"]), unhex(v["iv"]), plaintext);
