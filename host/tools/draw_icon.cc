@@ -3,6 +3,7 @@
 // icon-<size>.png.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>

@@ -30,6 +30,27 @@ std::string make_content_security_policy(const std::string& bridge_origin,
   return csp;
 }
 
+namespace {
+
+// Both windows: frameless with a shadow, black, centred, focused at start.
+platform::WindowOptions frameless_window(std::string label, std::string title,
+                                         platform::LogicalSize size, bool resizable) {
+  platform::WindowOptions opts;
+  opts.label = std::move(label);
+  opts.title = std::move(title);
+  opts.url = "index.html";
+  opts.size = size;
+  opts.resizable = resizable;
+  opts.decorated = false;
+  opts.shadow = true;
+  opts.centered = true;
+  opts.focused = true;
+  opts.background_rgb = 0x000000;
+  return opts;
+}
+
+}  // namespace
+
 Result<AppConfig> build_app_config() {
   if (resolve_asset(embedded_assets(), "index.html") == nullptr) {
     return Error{"the built-in assets hold no /index.html"};
@@ -44,33 +65,14 @@ Result<AppConfig> build_app_config() {
   config.content_security_policy =
       make_content_security_policy(config.bridge_origin(), config.bridge_http_origin);
 
-  platform::WindowOptions& main = config.main_window;
-  main.label = "main";
-  main.title = "vemtra";
-  main.url = "index.html";
-  main.size = {520, 300};
-  main.resizable = false;
-  main.decorated = false;
-  main.shadow = true;
-  main.centered = true;
-  main.focused = true;
-  main.background_rgb = 0x000000;
+  // The size of the Client's welcome screen; the Client resizes it later.
+  config.main_window = frameless_window("main", config.product_name, {520, 300}, false);
   return config;
 }
 
 platform::WindowOptions viewer_window_options(const std::string& title) {
-  platform::WindowOptions viewer;
-  viewer.label = "viewer";
-  viewer.title = title;
-  viewer.url = "index.html";
-  viewer.size = {960, 720};
+  platform::WindowOptions viewer = frameless_window("viewer", title, {960, 720}, true);
   viewer.min_size = platform::LogicalSize{420, 320};
-  viewer.resizable = true;
-  viewer.decorated = false;
-  viewer.shadow = true;
-  viewer.centered = true;
-  viewer.focused = true;
-  viewer.background_rgb = 0x000000;
   return viewer;
 }
 

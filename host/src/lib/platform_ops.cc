@@ -34,7 +34,7 @@ Result<json> to_json(const Status& s) {
   return json(nullptr);
 }
 
-json rect_size(const platform::Rect& r) { return {{"width", r.width}, {"height", r.height}}; }
+json size_of(const platform::Rect& r) { return {{"width", r.width}, {"height", r.height}}; }
 
 // The window named by the optional `label` argument, else the caller.
 Result<Window*> target_window(OpCall& c) {
@@ -58,6 +58,14 @@ Op on_window(std::function<Result<json>(Window&)> act) {
 template <typename T>
 Op query(Result<T> (Window::*method)()) {
   return on_window([method](Window& w) { return to_json((w.*method)()); });
+}
+
+Op rect_query(Result<platform::Rect> (Window::*method)(), json (*shape)(const platform::Rect&)) {
+  return on_window([method, shape](Window& w) -> Result<json> {
+    Result<platform::Rect> r = (w.*method)();
+    if (!r.ok()) return Error{r.error()};
+    return shape(r.value());
+  });
 }
 
 Op action(Status (Window::*method)()) {
@@ -114,20 +122,10 @@ const std::map<std::string_view, Op>& ops() {
       {"window.is_resizable", query(&Window::is_resizable)},
       {"window.scale_factor", query(&Window::scale_factor)},
       {"window.title", query(&Window::title)},
-      {"window.inner_size", on_window([](Window& w) -> Result<json> {
-         Result<platform::Rect> r = w.inner_rect();
-         if (!r.ok()) return Error{r.error()};
-         return rect_size(r.value());
-       })},
-      {"window.outer_size", on_window([](Window& w) -> Result<json> {
-         Result<platform::Rect> r = w.outer_rect();
-         if (!r.ok()) return Error{r.error()};
-         return rect_size(r.value());
-       })},
-      {"window.outer_position", on_window([](Window& w) -> Result<json> {
-         Result<platform::Rect> r = w.outer_rect();
-         if (!r.ok()) return Error{r.error()};
-         return json{{"x", r.value().x}, {"y", r.value().y}};
+      {"window.inner_size", rect_query(&Window::inner_rect, size_of)},
+      {"window.outer_size", rect_query(&Window::outer_rect, size_of)},
+      {"window.outer_position", rect_query(&Window::outer_rect, [](const platform::Rect& r) {
+         return json{{"x", r.x}, {"y", r.y}};
        })},
       {"window.work_area", on_window([](Window& w) -> Result<json> {
          Result<std::optional<platform::Rect>> r = w.work_area();

@@ -17,6 +17,18 @@ class WindowRulesTest : public ::testing::Test {
     main_ = static_cast<platform::FakeWindow*>(host_.create_window(opts).value());
     main_->actions.clear();
   }
+  // The first thing `toggle` does to a main window in the given state.
+  std::string first_action(void (*toggle)(platform::WindowHost&), bool visible, bool minimized,
+                           bool focused, std::vector<std::string> failing) {
+    main_->visible = visible;
+    main_->minimized = minimized;
+    main_->focused = focused;
+    main_->failing = std::move(failing);
+    main_->actions.clear();
+    toggle(host_);
+    return main_->actions.empty() ? "" : main_->actions.front();
+  }
+
   platform::FakeWindowHost host_;
   platform::FakeWindow* main_ = nullptr;
 };
@@ -42,13 +54,9 @@ TEST_F(WindowRulesTest, TrayClickHidesAVisibleWindowAndRevealsOtherwise) {
       {"minimised unknown counts as not", true, false, false, {"is_minimized"}, true},
   };
   for (const Case& c : cases) {
-    main_->visible = c.visible;
-    main_->minimized = c.minimized;
-    main_->focused = c.focused;
-    main_->failing = c.failing;
-    main_->actions.clear();
-    toggle_main_window_from_tray(host_);
-    EXPECT_EQ(main_->actions.front(), c.hides ? "hide" : "unminimize") << c.what;
+    EXPECT_EQ(first_action(toggle_main_window_from_tray, c.visible, c.minimized, c.focused, c.failing),
+              c.hides ? "hide" : "unminimize")
+        << c.what;
   }
 }
 
@@ -66,12 +74,9 @@ TEST_F(WindowRulesTest, ShortcutHidesOnlyAVisibleFocusedWindow) {
       {"focus unknown reveals", true, true, {"is_focused"}, false},
   };
   for (const Case& c : cases) {
-    main_->visible = c.visible;
-    main_->focused = c.focused;
-    main_->failing = c.failing;
-    main_->actions.clear();
-    toggle_main_window_from_shortcut(host_);
-    EXPECT_EQ(main_->actions.front(), c.hides ? "hide" : "unminimize") << c.what;
+    EXPECT_EQ(first_action(toggle_main_window_from_shortcut, c.visible, false, c.focused, c.failing),
+              c.hides ? "hide" : "unminimize")
+        << c.what;
   }
 }
 
