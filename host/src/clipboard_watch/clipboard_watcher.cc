@@ -35,6 +35,13 @@ void watch(std::unique_ptr<platform::ClipboardSource> source,
   }
 
   for (;;) {
+    // The pause follows a change even when the source reports changes as
+    // they happen: bursts of changes are taken as one, and an owner has time
+    // to get ready to answer.
+    try {
+      source->wait_for_change();
+    } catch (...) {
+    }
     std::this_thread::sleep_for(kPollInterval);
     try {
       const std::uint32_t sequence = source->sequence_number();

@@ -25,6 +25,11 @@ class ClipboardSource {
   // every check as a possible change.
   virtual std::uint32_t sequence_number() = 0;
 
+  // Blocks until the sequence number may have moved since it was last read,
+  // so an idle watcher does not wake at all. Sources that are not told of
+  // changes return at once; polling alone then finds them.
+  virtual void wait_for_change() {}
+
   // True when the current owner marks its content as not to be monitored:
   // it offers a target named "ExcludeClipboardContentFromMonitorProcessing"
   // or "Clipboard Viewer Ignore", or the password-manager hint

@@ -12,6 +12,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <chrono>
 #include <climits>
@@ -94,7 +95,19 @@ class X11ClipboardSource final : public ClipboardSource {
 
   std::uint32_t sequence_number() override {
     drain_events();
+    reported_sequence_ = sequence_;
     return sequence_;
+  }
+
+  void wait_for_change() override {
+    drain_events();
+    if (sequence_ != reported_sequence_) return;
+    // Nothing but selection changes arrives while no request is pending.
+    // A broken connection also ends the wait; the caller's pause between
+    // checks keeps that from spinning.
+    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+    while (::poll(&connection, 1, -1) < 0 && errno == EINTR) {
+    }
   }
 
   bool offers_excluded_content() override {
@@ -229,6 +242,7 @@ class X11ClipboardSource final : public ClipboardSource {
   Atom viewer_ignore_ = None;
   Atom password_hint_ = None;
   std::uint32_t sequence_ = 1;
+  std::uint32_t reported_sequence_ = 1;  // what sequence_number() last answered
 };
 
 }  // namespace
