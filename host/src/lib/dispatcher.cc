@@ -91,6 +91,8 @@ void Dispatcher::dispatch(std::string_view name, platform::Window& caller,
         } else if constexpr (std::is_same_v<T, ViewerKeySetArgs>) {
           s_.viewer_key->set(args.value);
           reply(json(nullptr));
+        } else {
+          static_assert(sizeof(T) == 0, "a host command without a handler");
         }
       },
       command->value());
