@@ -154,6 +154,8 @@ class GtkWebWindow final : public Window {
     const int height = (rect.height - (outer.height - inner.height)) / s;
     gtk_window_move(window_, rect.x / s, rect.y / s);
     gtk_window_resize(window_, std::max(1, width), std::max(1, height));
+    // GTK keeps a fixed-size window at least as large as its default size.
+    gtk_window_set_default_size(window_, std::max(1, width), std::max(1, height));
     return {};
   }
 
