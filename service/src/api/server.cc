@@ -1,7 +1,9 @@
 #include "api/server.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -60,6 +62,24 @@ httplib::Server::HandlerResponse error_body(const httplib::Request&, httplib::Re
   return httplib::Server::HandlerResponse::Handled;
 }
 
+// The HTTP library listens with a backlog of 5: when many clients connect at
+// once (every desktop after a restart of the service) the rest have their
+// connection dropped and retried a second later. Listening again on the
+// bound socket widens the queue.
+void widen_backlog(int port) {
+  for (int fd = 3; fd < 1024; ++fd) {
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || listening == 0) continue;
+    sockaddr_storage address{};
+    socklen_t address_size = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &address_size) != 0) continue;
+    const auto bound = address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                                                     : reinterpret_cast<sockaddr_in*>(&address)->sin_port;
+    if (ntohs(bound) == port) ::listen(fd, SOMAXCONN);
+  }
+}
+
 // Waits for SIGINT or SIGTERM (blocked in every thread) and stops the server.
 void stop_on_signal(httplib::Server& server) {
   std::thread([&server] {
@@ -99,6 +119,9 @@ int serve(const ServeOptions& options) {
   httplib::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   server.set_keep_alive_max_count(kKeepAliveRequests);
+  // Answers are written as headers and body: without this, Nagle's algorithm
+  // holds the body back for the client's delayed ACK (40 ms a request).
+  server.set_tcp_nodelay(true);
   server.set_default_headers(cors_headers());
   server.set_pre_routing_handler(guard_body);
   server.set_error_handler(httplib::Server::HandlerWithResponse(error_body));
@@ -109,6 +132,7 @@ int serve(const ServeOptions& options) {
     std::fprintf(stderr, "error: cannot listen on %s:%d\n", options.host.c_str(), options.port);
     return 1;
   }
+  widen_backlog(port);
   const std::string origin = "http://" + options.host + ":" + std::to_string(port);
 
   storage::StorageConfig config;

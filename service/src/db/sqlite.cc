@@ -27,7 +27,32 @@ Connection::Connection(const std::filesystem::path& file) {
   exec("PRAGMA foreign_keys=ON");
 }
 
-Connection::~Connection() { sqlite3_close(db_); }
+Connection::~Connection() {
+  for (auto& [sql, stmt] : prepared_) sqlite3_finalize(stmt);
+  sqlite3_close(db_);
+}
+
+sqlite3_stmt* Connection::take_prepared(std::string_view sql) {
+  const auto it = prepared_.find(std::string(sql));
+  if (it != prepared_.end()) {
+    auto* stmt = it->second;
+    prepared_.erase(it);
+    return stmt;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+      SQLITE_OK) {
+    fail(db_, "prepare");
+  }
+  return stmt;
+}
+
+void Connection::give_back(std::string_view sql, sqlite3_stmt* stmt) {
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  // A second statement of the same text (nested use) is not kept.
+  if (!prepared_.emplace(std::string(sql), stmt).second) sqlite3_finalize(stmt);
+}
 
 void Connection::exec(const char* sql) {
   char* error = nullptr;
@@ -38,13 +63,10 @@ void Connection::exec(const char* sql) {
   }
 }
 
-Statement::Statement(Connection& connection, std::string_view sql) : connection_(connection) {
-  if (sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
-    fail(connection.handle(), "prepare");
-  }
-}
+Statement::Statement(Connection& connection, std::string_view sql)
+    : connection_(connection), sql_(sql), stmt_(connection.take_prepared(sql)) {}
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() { connection_.give_back(sql_, stmt_); }
 
 Statement& Statement::bind(int index, std::int64_t value) {
   if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail(connection_.handle(), "bind");

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace vemtra::service::db {
 
@@ -37,11 +38,19 @@ class Connection {
   std::int64_t changes() const { return sqlite3_changes64(db_); }
 
  private:
+  friend class Statement;
+  // Prepared statements kept for reuse, by SQL text: a poll of the change
+  // feed runs the same few statements thousands of times a second.
+  sqlite3_stmt* take_prepared(std::string_view sql);
+  void give_back(std::string_view sql, sqlite3_stmt* stmt);
+
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> prepared_;
 };
 
-// One prepared statement, made where it is used (preparing costs a few
-// microseconds). Binding is positional from 1; bind() chains.
+// One prepared statement, made where it is used; the connection keeps it
+// for the next use of the same SQL. Binding is positional from 1; bind()
+// chains.
 class Statement {
  public:
   Statement(Connection& connection, std::string_view sql);
@@ -80,6 +89,7 @@ class Statement {
 
  private:
   Connection& connection_;
+  std::string sql_;  // the text it is kept under; callers may pass temporaries
   sqlite3_stmt* stmt_ = nullptr;
 };
 

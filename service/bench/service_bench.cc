@@ -1,0 +1,253 @@
+// vemtra-service-bench: load figures of a running vemtra-service, through
+// its HTTP API only (loopback).
+//
+//   vemtra-service-bench polls ORIGIN [--clients N] [--seconds S] [--rate R]
+//     N accounts (one keep-alive connection each) poll the change feed, first
+//     paced at R requests/s in all, then as fast as they can; prints
+//     requests/s and p50/p99 latency of each phase.
+//   vemtra-service-bench upload ORIGIN PID [--mib SIZE]
+//     one multipart upload of SIZE MiB as the Client sends it (part URLs in
+//     batches of 24, three PUTs in flight), then one GET of the whole file;
+//     prints MiB/s of each and the peak RSS of process PID.
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kMiB = 1 << 20;
+
+Json call(httplib::Client& client, const std::string& method, const std::string& path, const std::string& token,
+          const Json& body = nullptr) {
+  httplib::Headers headers;
+  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+  auto res = method == "GET" ? client.Get(path, headers)
+             : method == "PUT" ? client.Put(path, headers, body.dump(), "application/json")
+                               : client.Post(path, headers, body.dump(), "application/json");
+  if (!res || res->status / 100 != 2) {
+    std::fprintf(stderr, "%s %s failed: %s\n", method.c_str(), path.c_str(), res ? res->body.c_str() : "no answer");
+    std::exit(1);
+  }
+  return res->body.empty() ? Json() : Json::parse(res->body);
+}
+
+std::string sign_up(const std::string& origin, const std::string& email) {
+  httplib::Client client(origin);
+  return call(client, "POST", "/api/auth/signup", "",
+              {{"email", email}, {"password", "bench password"}, {"deviceType", "desktop"}})["token"];
+}
+
+double percentile(std::vector<double>& sorted, double p) {
+  if (sorted.empty()) return 0;
+  return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
+}
+
+// One phase of polling: every client polls on its own keep-alive connection,
+// either as fast as it can (rate 0) or paced so that all together send
+// `rate` requests per second. Latency runs from when a request was due, so
+// a server that falls behind shows it.
+struct PollFigures {
+  double per_second = 0, p50 = 0, p99 = 0;
+  long failures = 0;
+};
+
+PollFigures poll_phase(const std::string& origin, const std::vector<std::string>& tokens, int seconds, double rate) {
+  const auto clients = tokens.size();
+  const auto interval = rate > 0 ? std::chrono::duration<double>(static_cast<double>(clients) / rate)
+                                 : std::chrono::duration<double>(0);
+  std::mutex mutex;
+  std::vector<double> latencies;
+  std::atomic<long> failures{0};
+  const auto begin = Clock::now();
+  const auto deadline = begin + std::chrono::seconds(seconds);
+  std::vector<std::thread> pollers;
+  for (std::size_t i = 0; i < clients; ++i) {
+    pollers.emplace_back([&, i] {
+      httplib::Client client(origin);
+      client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
+      const httplib::Headers headers = {{"Authorization", "Bearer " + tokens[i]}};
+      std::vector<double> mine;
+      // Spread the clients' first polls over one interval.
+      auto due = begin + std::chrono::duration_cast<Clock::duration>(interval * (static_cast<double>(i) / clients));
+      while (due < deadline) {
+        std::this_thread::sleep_until(due);
+        auto res = client.Get("/api/clips/changes?since=0", headers);
+        const auto done = Clock::now();
+        if (!res || res->status != 200) ++failures;
+        else mine.push_back(std::chrono::duration<double, std::milli>(done - due).count());
+        due = rate > 0 ? due + std::chrono::duration_cast<Clock::duration>(interval) : done;
+      }
+      std::lock_guard lock(mutex);
+      latencies.insert(latencies.end(), mine.begin(), mine.end());
+    });
+  }
+  for (auto& t : pollers) t.join();
+  std::sort(latencies.begin(), latencies.end());
+  return {static_cast<double>(latencies.size()) / seconds, percentile(latencies, 0.50), percentile(latencies, 0.99),
+          failures.load()};
+}
+
+int polls(const std::string& origin, int clients, int seconds, double rate) {
+  std::vector<std::string> tokens(static_cast<std::size_t>(clients));
+  std::atomic<int> next{0};
+  std::vector<std::thread> signers;
+  const std::string run = std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+  for (int t = 0; t < 4; ++t) {
+    signers.emplace_back([&] {
+      for (int i; (i = next++) < clients;) {
+        tokens[static_cast<std::size_t>(i)] = sign_up(origin, "poll" + std::to_string(i) + "-" + run + "@bench.example");
+      }
+    });
+  }
+  for (auto& t : signers) t.join();
+
+  std::printf("changes polls: %d accounts, one keep-alive connection each, %d s per phase\n", clients, seconds);
+  const auto paced = poll_phase(origin, tokens, seconds, rate);
+  std::printf("  paced at %.0f req/s:   %.0f req/s, p50 %.2f ms, p99 %.2f ms, %ld failed   (goal p99 < 50 ms)\n", rate,
+              paced.per_second, paced.p50, paced.p99, paced.failures);
+  const auto flat_out = poll_phase(origin, tokens, seconds, 0);
+  std::printf("  as fast as they can:  %.0f req/s, p50 %.2f ms, p99 %.2f ms, %ld failed   (goal >= 2000 req/s)\n",
+              flat_out.per_second, flat_out.p50, flat_out.p99, flat_out.failures);
+  return paced.failures + flat_out.failures == 0 ? 0 : 1;
+}
+
+// Deterministic bytes of the upload, made as they are sent.
+void fill(std::vector<char>& block, std::uint64_t offset) {
+  for (std::size_t i = 0; i < block.size(); i += 8) {
+    const std::uint64_t v = (offset + i) * 0x9E3779B97F4A7C15ull;
+    std::memcpy(block.data() + i, &v, std::min<std::size_t>(8, block.size() - i));
+  }
+}
+
+std::uint64_t peak_rss_kib(const std::string& pid) {
+  std::ifstream status("/proc/" + pid + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
+  }
+  return 0;
+}
+
+std::pair<std::string, std::string> split_url(const std::string& url) {
+  const auto path_start = url.find('/', url.find("://") + 3);
+  return {url.substr(0, path_start), url.substr(path_start)};
+}
+
+int upload(const std::string& origin, const std::string& pid, std::uint64_t mib) {
+  const auto token = sign_up(origin, "upload-" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "@bench.example");
+  httplib::Client api(origin);
+  const std::string key_id(32, 'a');
+  const std::string public_key = std::string(1622, 'A') + "==." + std::string(43, 'A') + "=";
+  call(api, "PUT", "/api/e2ee/key", token, {{"keyId", key_id}, {"publicKey", public_key}});
+  const std::uint64_t size = mib * kMiB;
+  const auto grant = call(api, "POST", "/api/clips/uploads", token, {{"name", "encrypted"}, {"size", size}});
+  if (grant["mode"] != "multipart") {
+    std::fprintf(stderr, "expected a multipart grant, got %s\n", grant.dump().c_str());
+    return 1;
+  }
+  const std::uint64_t part_size = grant["partSize"];
+  const int part_count = grant["partCount"];
+
+  const auto put_start = Clock::now();
+  Json parts = Json::array();
+  std::mutex mutex;
+  for (int first = 1; first <= part_count; first += 24) {
+    std::vector<int> numbers;
+    for (int n = first; n < first + 24 && n <= part_count; ++n) numbers.push_back(n);
+    auto urls = call(api, "POST", "/api/clips/uploads/parts", token,
+                     {{"key", grant["key"]}, {"uploadId", grant["uploadId"]}, {"size", size}, {"partNumbers", numbers}})["parts"];
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 3; ++w) {
+      workers.emplace_back([&] {
+        for (std::size_t i; (i = next++) < urls.size();) {
+          const int number = urls[i]["partNumber"];
+          const std::uint64_t offset = static_cast<std::uint64_t>(number - 1) * part_size;
+          const std::uint64_t length = std::min(part_size, size - offset);
+          const auto [host, path] = split_url(urls[i]["url"]);
+          httplib::Client client(host);
+          std::vector<char> block(256 * 1024);
+          std::uint64_t sent = 0;
+          auto res = client.Put(path, length,
+                                [&](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                  const auto n = std::min<std::uint64_t>(block.size(), length - sent);
+                                  block.resize(n);
+                                  fill(block, offset + sent);
+                                  sent += n;
+                                  return sink.write(block.data(), n);
+                                },
+                                "application/octet-stream");
+          if (!res || res->status / 100 != 2) {
+            std::fprintf(stderr, "part %d failed\n", number);
+            std::exit(1);
+          }
+          std::lock_guard lock(mutex);
+          parts.push_back({{"partNumber", number}, {"etag", res->get_header_value("ETag")}});
+        }
+      });
+    }
+    for (auto& w : workers) w.join();
+  }
+  const auto clip = call(api, "POST", "/api/clips/files", token,
+                         {{"key", grant["key"]}, {"uploadId", grant["uploadId"]}, {"parts", parts},
+                          {"encryptedMeta", "e2." + key_id + ".bWV0YQ=="}, {"name", "encrypted"},
+                          {"deviceSource", "desktop"}})["clip"];
+  const double put_seconds = std::chrono::duration<double>(Clock::now() - put_start).count();
+
+  const auto link = call(api, "GET", "/api/clips/" + clip["id"].get<std::string>() + "/file", token);
+  const auto [host, path] = split_url(link["url"]);
+  httplib::Client client(host);
+  std::uint64_t received = 0;
+  const auto get_start = Clock::now();
+  auto res = client.Get(path, [&](const char*, std::size_t n) {
+    received += n;
+    return true;
+  });
+  const double get_seconds = std::chrono::duration<double>(Clock::now() - get_start).count();
+  if (!res || received != size) {
+    std::fprintf(stderr, "download failed: %llu of %llu bytes\n", static_cast<unsigned long long>(received),
+                 static_cast<unsigned long long>(size));
+    return 1;
+  }
+  std::printf("multipart upload of %llu MiB in %d parts of %llu MiB\n", static_cast<unsigned long long>(mib), part_count,
+              static_cast<unsigned long long>(part_size / kMiB));
+  std::printf("  PUT          %.0f MiB/s (grant to completed clip)\n", static_cast<double>(mib) / put_seconds);
+  std::printf("  GET          %.0f MiB/s\n", static_cast<double>(mib) / get_seconds);
+  std::printf("  server peak RSS  %.1f MiB   (goal < 64 MiB)\n", static_cast<double>(peak_rss_kib(pid)) / 1024.0);
+  return 0;
+}
+
+std::string flag(int argc, char** argv, const std::string& name, const std::string& otherwise) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (argv[i] == name) return argv[i + 1];
+  }
+  return otherwise;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 2 ? argv[1] : "";
+  if (mode == "polls") {
+    return polls(argv[2], std::stoi(flag(argc, argv, "--clients", "200")), std::stoi(flag(argc, argv, "--seconds", "10")),
+                 std::stod(flag(argc, argv, "--rate", "2000")));
+  }
+  if (mode == "upload" && argc > 3) return upload(argv[2], argv[3], std::stoull(flag(argc, argv, "--mib", "1024")));
+  std::fputs("usage: vemtra-service-bench polls ORIGIN [--clients N] [--seconds S] [--rate R]\n"
+             "       vemtra-service-bench upload ORIGIN PID [--mib SIZE]\n",
+             stderr);
+  return 2;
+}
