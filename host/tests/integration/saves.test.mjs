@@ -63,6 +63,24 @@ function append(path, text) {
   );
 }
 
+/** A bridge POST made by hand, for bodies and headers the bridge module never sends. */
+function postBridge(command, contentType, body, headers) {
+  return host.page(
+    async (c, t, b, h) => {
+      const res = await fetch(`vemtra-ipc://localhost/${c}`, {
+        method: "POST",
+        headers: { "content-type": t, ...h },
+        body: b,
+      });
+      return [res.status, await res.text()];
+    },
+    command,
+    contentType,
+    body,
+    headers,
+  );
+}
+
 async function listDownloads() {
   return existsSync(host.downloads) ? (await readdir(host.downloads)).sort() : [];
 }
@@ -141,8 +159,14 @@ describe("save commands", () => {
 
   test("failures: texts and no effect", async () => {
     const path = await host.ok("save_begin", { fileName: "fail.txt" });
-    // A JSON body is not a chunk.
-    assert.deepEqual(await host.call("save_append", { path }), { ok: false, error: "expected raw bytes" });
+    // A JSON body is not a chunk, even with the right header; no header at all is checked first.
+    const xPath = encodeURIComponent(path);
+    assert.deepEqual(await postBridge("save_append", "application/json", '{"a":1}', { "x-path": xPath }),
+      [400, "expected raw bytes"]);
+    assert.deepEqual(await postBridge("save_append", "application/octet-stream", "chunk", {}),
+      [400, "missing x-path header"]);
+    assert.deepEqual(await postBridge("save_append", "application/octet-stream", "chunk", { "x-path": "%E2%9C%93\u00e9" }),
+      [400, "missing x-path header"], "a header byte outside printable ASCII");
     assert.equal(await readFile(`${path}.part`, "utf8"), "");
     await host.ok("save_abort", { path });
     // After the abort nothing is there to append to, and nothing is created.

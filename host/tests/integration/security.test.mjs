@@ -30,10 +30,12 @@ const hits = [];
 
 // The foreign page tries the bridge three ways: fetch from its own origin,
 // fetch from an opaque ("null") origin inside a sandboxed frame, and
-// navigating a frame to the bridge.
+// navigating a frame to the bridge. The fetches are "simple" requests (text
+// body, no custom header), so the engine sends them without a preflight and
+// only the host's gate stands in the way.
 const foreignPage = (bridgeCall) => `<!doctype html><meta charset="utf-8"><body><script>
 window.results = {};
-fetch(${JSON.stringify(bridgeCall)}, { method: "POST", headers: { "content-type": "application/json" }, body: "{}" })
+fetch(${JSON.stringify(bridgeCall)}, { method: "POST", body: "{}" })
   .then((r) => r.status, (e) => "failed: " + e).then((v) => (results.foreignFetch = v));
 const sandboxed = document.createElement("iframe");
 sandboxed.sandbox = "allow-scripts";
@@ -141,19 +143,22 @@ describe("the bridge gate", () => {
 
   test("a top-level navigation to the bridge runs nothing", async () => {
     await armProbe();
+    // The host drops the navigation, so no load ever finishes: wait briefly.
+    await host.session.request("POST", "/timeouts", { pageLoad: 2000 });
     try {
       await host.session.navigate(`${BRIDGE}/viewer_key_set`);
     } catch {
       // refusing the navigation outright is fine too
     }
     await host.session.navigate(`${APP}/index.html`).catch(() => {});
+    await host.session.request("POST", "/timeouts", { pageLoad: 15_000 });
     await host.inject();
     await probeUntouched();
   });
 
   test("nothing outside the permitted set exists", async () => {
     for (const name of ["window.show", "window.set_size", "window.set_position", "clipboard.read_text",
-      "global_shortcut.register", "shell.execute", "fs.read_file", "../viewer_key_get"]) {
+      "global_shortcut.register", "shell.execute", "fs.read_file", "viewer_key_get/extra", "VIEWER_KEY_GET"]) {
       const r = await host.call(name, {});
       assert.equal(r.ok, false, name);
     }

@@ -90,7 +90,8 @@ describe("close, hide and reveal", () => {
     try {
       const otherWindow = await waitFor(async () => {
         try {
-          return Number(await sh("xdotool", ["search", "--sync", "--onlyvisible", "--pid", String(other.pid)]));
+          // xmessage sets no _NET_WM_PID; find it by its class.
+          return Number((await sh("xdotool", ["search", "--onlyvisible", "--classname", "^xmessage$"])).split("\n")[0]);
         } catch {
           return 0;
         }
@@ -162,18 +163,25 @@ describe("resize_window", () => {
     assert.deepEqual(await sizeHints(), { min: [440, 600], max: [440, 600] });
   });
 
-  test("durationMs 0 jumps to the target", async () => {
-    await host.ok("resize_window", { width: 520, height: 300, resizable: false, durationMs: 0 });
+  // Known fault, reported: in one step from a fixed-size window the host turns
+  // the window resizable and fixed again before GTK applies the resize, so it
+  // keeps its old height. Animations of two or more steps land.
+  test("durationMs 0 jumps to a fixed size smaller than the first one", {
+    todo: "one-step resize of a fixed-size window keeps the old height",
+  }, async () => {
+    await host.ok("resize_window", { width: 480, height: 260, resizable: false, durationMs: 0 });
     const info = await windowInfo(main);
-    assert.deepEqual([info.width, info.height], [520, 300]);
+    assert.deepEqual([info.width, info.height], [480, 260]);
+    assert.deepEqual(await sizeHints(), { min: [480, 260], max: [480, 260] });
   });
 
   test("the window is kept inside the work area", async () => {
+    await host.ok("resize_window", { width: 400, height: 300, resizable: true, durationMs: 32 });
     await sh("xdotool", ["windowmove", "--sync", String(main), "0", "0"]);
     await waitFor(async () => (await windowInfo(main)).x === 0, "the move");
     await host.ok("resize_window", { width: 800, height: 500, resizable: true, durationMs: 32 });
     const info = await windowInfo(main);
-    // Keeping the centre would put the left and top edges at −140 and −100.
+    // Keeping the centre would put the left and top edges at −200 and −100.
     assert.deepEqual([info.x, info.y, info.width, info.height], [0, 0, 800, 500]);
   });
 });

@@ -77,6 +77,11 @@ export async function activate(window) {
   await sh("xdotool", ["windowactivate", "--sync", String(window)]);
 }
 
+/** The _NET_WM_WINDOW_TYPE of a window as xprop prints it. */
+export async function windowType(window) {
+  return sh("xprop", ["-id", String(window), "_NET_WM_WINDOW_TYPE"]);
+}
+
 /** The WM_NORMAL_HINTS of a window as xprop prints them. */
 export async function normalHints(window) {
   return sh("xprop", ["-id", String(window), "WM_NORMAL_HINTS"]);

@@ -9,7 +9,7 @@ import { join, resolve } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { Driver } from "./webdriver.mjs";
-import { waitFor, windowsOf } from "./desktop.mjs";
+import { waitFor, windowType, windowsOf } from "./desktop.mjs";
 import { processTree } from "./procs.mjs";
 
 export const repoRoot = resolve(import.meta.dirname, "../../../..");
@@ -111,13 +111,18 @@ export class Host {
     return r.value;
   }
 
-  /** The X window of the main window (mapped or not). */
+  /**
+   * The X window of the main window (mapped or not): of the host's windows
+   * titled "vemtra", the one of the normal type (the tray's fallback icon
+   * window carries the title too).
+   */
   async mainWindow() {
-    const ids = await waitFor(async () => {
-      const found = await windowsOf(this.pid, windowTitle);
-      return found.length > 0 ? found : null;
+    return waitFor(async () => {
+      for (const id of await windowsOf(this.pid, windowTitle)) {
+        if ((await windowType(id)).includes("_NET_WM_WINDOW_TYPE_NORMAL")) return id;
+      }
+      return null;
     }, "the main window");
-    return ids[0];
   }
 
   alive() {

@@ -84,7 +84,7 @@ export class Driver {
       capabilities: {
         alwaysMatch: {
           "webkitgtk:browserOptions": { binary, args },
-          timeouts: { script: 60_000 },
+          timeouts: { script: 60_000, pageLoad: 15_000 },
           acceptInsecureCerts,
         },
       },
