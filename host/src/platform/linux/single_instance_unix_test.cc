@@ -1,0 +1,81 @@
+#include "platform/single_instance.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace vemtra::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// GLib reads XDG_RUNTIME_DIR once, so every test shares one private folder
+// and uses an identifier of its own.
+const fs::path& runtime_dir() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("vemtra-si-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    setenv("XDG_RUNTIME_DIR", d.c_str(), 1);
+    return d;
+  }();
+  return dir;
+}
+
+// Whether a second copy, run on another thread while this one serves the
+// main loop as the running copy's UI thread would, handed over.
+Result<bool> second_copy_hands_over(const std::string& id, const std::string& text) {
+  std::atomic<bool> done = false;
+  Result<bool> handed_over = false;
+  std::thread second([&] {
+    Result<InstanceCheck> check = check_single_instance(id, text, [](const std::string&) {});
+    handed_over = check.ok() ? Result<bool>(check->handed_over()) : Result<bool>(Error{check.error()});
+    done = true;
+  });
+  while (!done) g_main_context_iteration(nullptr, FALSE);
+  second.join();
+  return handed_over;
+}
+
+TEST(SingleInstance, ASecondCopyHandsItsTextToTheFirst) {
+  runtime_dir();
+  std::optional<std::string> received;
+  Result<InstanceCheck> first =
+      check_single_instance("test.handover", "", [&](const std::string& t) { received = t; });
+  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_FALSE(first->handed_over());
+
+  Result<bool> handed_over = second_copy_hands_over("test.handover", "/home/u|vemtra|--x");
+  ASSERT_TRUE(handed_over.ok()) << handed_over.error();
+  EXPECT_TRUE(handed_over.value());
+  EXPECT_EQ(received, "/home/u|vemtra|--x");
+}
+
+TEST(SingleInstance, AHolderThatDoesNotListenLetsTheNextCopyStart) {
+  Result<InstanceCheck> first = check_single_instance("test.deaf", "", [](const std::string&) {});
+  ASSERT_TRUE(first.ok());
+  fs::remove(runtime_dir() / "test.deaf-sic");
+  Result<bool> handed_over = second_copy_hands_over("test.deaf", "x");
+  ASSERT_TRUE(handed_over.ok()) << handed_over.error();
+  EXPECT_FALSE(handed_over.value());
+}
+
+TEST(SingleInstance, TheGuardIsFreeAgainOnceItsHolderIsGone) {
+  std::optional<Result<InstanceCheck>> first =
+      check_single_instance("test.again", "", [](const std::string&) {});
+  ASSERT_TRUE(first->ok());
+  first.reset();  // as when the process ends
+  Result<InstanceCheck> next = check_single_instance("test.again", "", [](const std::string&) {});
+  ASSERT_TRUE(next.ok()) << next.error();
+  EXPECT_FALSE(next->handed_over());
+  EXPECT_TRUE(fs::exists(runtime_dir() / "test.again-sic"));
+}
+
+}  // namespace
+}  // namespace vemtra::platform
