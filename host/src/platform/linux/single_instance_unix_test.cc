@@ -16,17 +16,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// GLib reads XDG_RUNTIME_DIR once, so every test shares one private folder
-// and uses an identifier of its own.
-const fs::path& runtime_dir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("vemtra-si-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    setenv("XDG_RUNTIME_DIR", d.c_str(), 1);
-    return d;
-  }();
-  return dir;
-}
+// GLib reads XDG_RUNTIME_DIR once, so the private folder is set before any
+// test runs; each test uses an identifier of its own.
+class RuntimeDir : public ::testing::Environment {
+ public:
+  static const fs::path& path() {
+    static const fs::path dir = fs::temp_directory_path() / ("vemtra-si-" + std::to_string(::getpid()));
+    return dir;
+  }
+  void SetUp() override {
+    fs::create_directories(path());
+    setenv("XDG_RUNTIME_DIR", path().c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(path()); }
+};
+const auto* const kRuntimeDir = ::testing::AddGlobalTestEnvironment(new RuntimeDir);
 
 // Whether a second copy, run on another thread while this one serves the
 // main loop as the running copy's UI thread would, handed over.
@@ -44,7 +48,6 @@ Result<bool> second_copy_hands_over(const std::string& id, const std::string& te
 }
 
 TEST(SingleInstance, ASecondCopyHandsItsTextToTheFirst) {
-  runtime_dir();
   std::optional<std::string> received;
   Result<InstanceCheck> first =
       check_single_instance("test.handover", "", [&](const std::string& t) { received = t; });
@@ -60,7 +63,7 @@ TEST(SingleInstance, ASecondCopyHandsItsTextToTheFirst) {
 TEST(SingleInstance, AHolderThatDoesNotListenLetsTheNextCopyStart) {
   Result<InstanceCheck> first = check_single_instance("test.deaf", "", [](const std::string&) {});
   ASSERT_TRUE(first.ok());
-  fs::remove(runtime_dir() / "test.deaf-sic");
+  fs::remove(RuntimeDir::path() / "test.deaf-sic");
   Result<bool> handed_over = second_copy_hands_over("test.deaf", "x");
   ASSERT_TRUE(handed_over.ok()) << handed_over.error();
   EXPECT_FALSE(handed_over.value());
@@ -74,7 +77,7 @@ TEST(SingleInstance, TheGuardIsFreeAgainOnceItsHolderIsGone) {
   Result<InstanceCheck> next = check_single_instance("test.again", "", [](const std::string&) {});
   ASSERT_TRUE(next.ok()) << next.error();
   EXPECT_FALSE(next->handed_over());
-  EXPECT_TRUE(fs::exists(runtime_dir() / "test.again-sic"));
+  EXPECT_TRUE(fs::exists(RuntimeDir::path() / "test.again-sic"));
 }
 
 }  // namespace
