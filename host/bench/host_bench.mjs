@@ -9,8 +9,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { Host, binDir, productBinary, windowTitle } from "../tests/integration/lib/host.mjs";
-import { waitFor, windowsOf } from "../tests/integration/lib/desktop.mjs";
+import { Host, binDir, mainWindowOf, productBinary } from "../tests/integration/lib/host.mjs";
+import { waitFor, windowInfo } from "../tests/integration/lib/desktop.mjs";
 import { stopChild } from "../tests/integration/lib/procs.mjs";
 import { clockTicks, cpuTicks, startedAtMs, treeMemory } from "./proc_stats.mjs";
 
@@ -57,7 +57,8 @@ async function productFigures() {
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config") },
   });
   try {
-    await waitFor(async () => (await windowsOf(child.pid, windowTitle)).length > 0, "the host's window", 20_000);
+    const main = await mainWindowOf(child.pid);
+    await waitFor(async () => (await windowInfo(main)).mapState === "IsViewable", "the host's window");
     await sleep(SETTLE_MS);
     const memory = await treeMemory(child.pid);
     const before = await cpuTicks(child.pid);

@@ -15,6 +15,7 @@ import {
   sh,
   waitFor,
   windowInfo,
+  windowsOf,
 } from "./lib/desktop.mjs";
 
 let host;
@@ -165,9 +166,9 @@ describe("resize_window", () => {
 
   // Known fault, reported: in one step from a fixed-size window the host turns
   // the window resizable and fixed again before GTK applies the resize, so it
-  // keeps its old height. Animations of two or more steps land.
+  // keeps (part of) its old size. Animations of two or more steps land.
   test("durationMs 0 jumps to a fixed size smaller than the first one", {
-    todo: "one-step resize of a fixed-size window keeps the old height",
+    todo: "a one-step resize of a fixed-size window keeps its old size",
   }, async () => {
     await host.ok("resize_window", { width: 480, height: 260, resizable: false, durationMs: 0 });
     const info = await windowInfo(main);
@@ -183,5 +184,38 @@ describe("resize_window", () => {
     const info = await windowInfo(main);
     // Keeping the centre would put the left and top edges at −200 and −100.
     assert.deepEqual([info.x, info.y, info.width, info.height], [0, 0, 800, 500]);
+  });
+});
+
+describe("the viewer window", () => {
+  const viewerWindow = async () => {
+    const ids = await windowsOf(host.pid, "report.pdf");
+    return ids.length > 0 ? ids[0] : null;
+  };
+
+  test("is created once, centred and resizable, beside the main window", async () => {
+    assert.deepEqual(await host.call("window.create_viewer", { title: "report.pdf" }), { ok: true, value: null });
+    const viewer = await waitFor(viewerWindow, "the viewer window");
+    await waitFor(async () => (await windowInfo(viewer)).mapState === "IsViewable", "viewer shown");
+    const info = await windowInfo(viewer);
+    const root = await rootSize();
+    assert.deepEqual([info.width, info.height], [960, 720]);
+    assert.ok(Math.abs(info.x - (root.width - 960) / 2) <= 1 && Math.abs(info.y - (root.height - 720) / 2) <= 1);
+    assert.deepEqual(await host.ok("window.labels"), ["main", "viewer"]);
+    assert.deepEqual(await host.call("window.create_viewer", { title: "again" }),
+      { ok: false, error: "a window labelled viewer already exists" });
+    assert.equal(await host.ok("window.is_visible", { label: "viewer" }), true);
+    assert.equal(await host.ok("window.is_resizable", { label: "viewer" }), true);
+  });
+
+  test("a close request closes the viewer instead of hiding it", async () => {
+    const viewer = await viewerWindow();
+    await activate(viewer);
+    await key("alt+F4");
+    await waitFor(async () => (await viewerWindow()) === null, "the viewer to be destroyed");
+    assert.deepEqual(await host.ok("window.labels"), ["main"]);
+    assert.deepEqual(await host.call("window.is_visible", { label: "viewer" }),
+      { ok: false, error: "no window labelled viewer" });
+    assert.equal(await mapState(), "IsViewable", "the main window stays");
   });
 });

@@ -77,9 +77,13 @@ export async function activate(window) {
   await sh("xdotool", ["windowactivate", "--sync", String(window)]);
 }
 
-/** The _NET_WM_WINDOW_TYPE of a window as xprop prints it. */
+/** The _NET_WM_WINDOW_TYPE of a window as xprop prints it; "" once it is gone. */
 export async function windowType(window) {
-  return sh("xprop", ["-id", String(window), "_NET_WM_WINDOW_TYPE"]);
+  try {
+    return await sh("xprop", ["-id", String(window), "_NET_WM_WINDOW_TYPE"]);
+  } catch {
+    return ""; // the window went away meanwhile
+  }
 }
 
 /** The WM_NORMAL_HINTS of a window as xprop prints them. */

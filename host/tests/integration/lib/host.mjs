@@ -38,6 +38,20 @@ export async function clientHostBundle() {
   return bundle;
 }
 
+/**
+ * The X window of the main window of process `pid` (mapped or not): of its
+ * windows titled "vemtra", the one of the normal type (the tray's fallback
+ * icon window carries the title too).
+ */
+export function mainWindowOf(pid, ms = 20_000) {
+  return waitFor(async () => {
+    for (const id of await windowsOf(pid, windowTitle)) {
+      if ((await windowType(id)).includes("_NET_WM_WINDOW_TYPE_NORMAL")) return id;
+    }
+    return null;
+  }, "the main window", ms);
+}
+
 export class Host {
   /**
    * Starts the automation build. `home` (a fresh temporary folder by
@@ -111,18 +125,9 @@ export class Host {
     return r.value;
   }
 
-  /**
-   * The X window of the main window (mapped or not): of the host's windows
-   * titled "vemtra", the one of the normal type (the tray's fallback icon
-   * window carries the title too).
-   */
-  async mainWindow() {
-    return waitFor(async () => {
-      for (const id of await windowsOf(this.pid, windowTitle)) {
-        if ((await windowType(id)).includes("_NET_WM_WINDOW_TYPE_NORMAL")) return id;
-      }
-      return null;
-    }, "the main window");
+  /** The X window of the main window (mapped or not). */
+  mainWindow() {
+    return mainWindowOf(this.pid);
   }
 
   alive() {

@@ -1,0 +1,98 @@
+// The tray as a panel drives it over D-Bus (StatusNotifierItem and its
+// dbusmenu): the left-click toggle, "Show vemtra", and "Quit" ending the
+// product binary with status 0, after which a new start opens a fresh window.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { mainWindowOf, productBinary } from "./lib/host.mjs";
+import { activate, activeWindow, key, sh, waitFor, windowInfo } from "./lib/desktop.mjs";
+import { stopChild } from "./lib/procs.mjs";
+
+let home;
+let host; // the child process of the product binary
+let main;
+
+async function startProduct() {
+  const child = spawn(productBinary, [], {
+    stdio: ["ignore", "ignore", "pipe"],
+    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config") },
+  });
+  child.stderrText = "";
+  child.stderr.on("data", (c) => (child.stderrText += c));
+  const window = await mainWindowOf(child.pid);
+  await waitFor(async () => (await windowInfo(window)).mapState === "IsViewable", "main shown");
+  return [child, window];
+}
+
+function tray(path, method, ...args) {
+  return sh("gdbus", ["call", "--session", "--dest", `org.kde.StatusNotifierItem-${host.pid}-1`,
+    "--object-path", path, "--method", method, "--", ...args]);
+}
+
+/** The menu items as [id, label] pairs, separators as [id, "-"]. */
+async function menuItems() {
+  const layout = await tray("/StatusNotifierMenu", "com.canonical.dbusmenu.GetLayout", "0", "-1", "[]");
+  return [...layout.matchAll(/<\((\d+), \{'(label|type)': <'([^']*)'>/g)].map((m) =>
+    [Number(m[1]), m[2] === "type" && m[3] === "separator" ? "-" : m[3]]);
+}
+
+async function click(label) {
+  const [id] = (await menuItems()).find(([, l]) => l === label);
+  await tray("/StatusNotifierMenu", "com.canonical.dbusmenu.Event", String(id), "clicked", "<0>", "0");
+}
+
+const leftClick = () => tray("/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate", "0", "0");
+const mapState = async () => (await windowInfo(main)).mapState;
+const waitMapState = (state) => waitFor(async () => (await mapState()) === state, `main ${state}`);
+
+before(async () => {
+  home = await mkdtemp(join(tmpdir(), "vemtra-tray-home-"));
+  [host, main] = await startProduct();
+});
+after(async () => {
+  if (host) await stopChild(host);
+  await rm(home, { recursive: true, force: true });
+});
+
+test("the tray offers the title and the menu", async () => {
+  const props = await tray("/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "Title");
+  assert.match(props, /'vemtra'/);
+  assert.deepEqual((await menuItems()).map(([, label]) => label), ["Show vemtra", "-", "Quit"]);
+});
+
+test("a left click hides a shown window and reveals a hidden one", async () => {
+  await leftClick();
+  await waitMapState("IsUnMapped");
+  await leftClick();
+  await waitMapState("IsViewable");
+  await waitFor(async () => (await activeWindow()) === main, "focus on main");
+});
+
+test("a left click restores a minimised window", async () => {
+  await sh("xdotool", ["windowminimize", "--sync", String(main)]);
+  await leftClick();
+  await waitMapState("IsViewable");
+  await waitFor(async () => (await activeWindow()) === main, "focus on main");
+});
+
+test('"Show vemtra" reveals the closed window', async () => {
+  await activate(main);
+  await key("alt+F4");
+  await waitMapState("IsUnMapped");
+  await click("Show vemtra");
+  await waitMapState("IsViewable");
+});
+
+test('"Quit" ends with status 0; the next start opens a fresh 520 × 300 window', async () => {
+  const exited = new Promise((resolve) => host.once("exit", (code, signal) => resolve({ code, signal })));
+  await click("Quit");
+  assert.deepEqual(await exited, { code: 0, signal: null });
+  [host, main] = await startProduct();
+  const info = await windowInfo(main);
+  assert.deepEqual([info.width, info.height, info.mapState], [520, 300, "IsViewable"]);
+  assert.equal(host.stderrText, "", "a clean start says nothing");
+});
