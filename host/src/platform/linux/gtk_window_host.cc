@@ -607,6 +607,11 @@ Result<std::unique_ptr<WindowHost>> make_window_host(const WindowHostOptions& op
   // this runs through XWayland.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  // The engine's system-wide memory monitor rereads /proc/zoneinfo every
+  // second, most of an idle host's CPU time; without it each web process
+  // watches its own memory instead. Set before the web context exists, while
+  // no other thread runs.
+  g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", TRUE);
   auto host = std::make_unique<GtkHost>(opts, handler);
   Status status = host->init();
   if (!status.ok()) return Error{status.error()};
