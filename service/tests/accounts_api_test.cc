@@ -1,7 +1,11 @@
 // Accounts over HTTP against the real binary: sign-up and log-in refusals
 // with the Client's messages, sessions per device, bans, settings, the
 // account key and CORS.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "harness.h"
 
@@ -84,6 +88,41 @@ TEST_F(AccountsApi, LogoutEndsOnlyThatDevicesToken) {
   EXPECT_EQ(second.get("/api/auth/me").status, 200);
   EXPECT_EQ(anonymous.get("/api/auth/me").status, 401);
   EXPECT_EQ(Api(service.origin(), std::string(64, 'a')).get("/api/clips").status, 401);
+}
+
+TEST_F(AccountsApi, WebLinksStayOnTheServicesOwnSite) {
+  auto api = sign_up(service, "web@example.com");
+  const auto link = api.post("/api/auth/web-link", {{"next", "/#download"}});
+  ASSERT_EQ(link.status, 200) << link.raw;
+  EXPECT_EQ(link.body["url"], service.origin() + "/#download");
+  EXPECT_EQ(api.post("/api/auth/web-link", {{"next", "//elsewhere.example/"}}).status, 400);
+  EXPECT_EQ(api.post("/api/auth/web-link", {{"next", "https://elsewhere.example/"}}).status, 400);
+}
+
+TEST_F(AccountsApi, OversizedBodiesAreRefusedBeforeTheyAreRead) {
+  // Only the head of the request is sent: the refusal must come without the
+  // service waiting for (or holding) the announced 5 MiB.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(service.port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string head =
+      "POST /api/clips HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\nContent-Length: 5242880\r\n\r\n";
+  ASSERT_EQ(::send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  timeval timeout{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  std::string answer;
+  char buffer[1024];
+  while (answer.find("}}") == std::string::npos) {
+    const auto got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
+  EXPECT_NE(answer.find("\"too_large\""), std::string::npos) << answer;
 }
 
 TEST_F(AccountsApi, BannedAccountIsRefusedEverywhereUntilUnbanned) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,8 @@ pid_t spawn(std::vector<std::string> args, int* stdout_fd) {
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = fork();
   if (pid == 0) {
+    // A test that dies must not leave its service running.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     dup2(fds[1], STDOUT_FILENO);
     close(fds[0]);
     close(fds[1]);
@@ -62,6 +65,8 @@ TempDir::~TempDir() {
 }
 
 ServiceProcess::ServiceProcess(const std::filesystem::path& data, const std::vector<std::string>& extra_args) {
+  // A refused upload may close the connection while a client still writes.
+  ::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args = {VEMTRA_SERVICE_BINARY, "serve", "--listen", "127.0.0.1:0", "--data", data.string()};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   int out = -1;
