@@ -9,15 +9,22 @@
 namespace vemtra::service::api {
 namespace {
 
-// A pairing or team operation: the path's id, then the checked body.
-template <typename Op>
-Handler with_id_and_body(const validation::Schema& schema, Op op) {
-  return [&schema, op](const httplib::Request& req, const model::Caller& caller) -> Result<Reply> {
-    auto id = path_id(req, 1);
-    if (!id) return id.error();
-    return with_body(req, schema, [&](const Json& body) { return answer(op(caller, *id, body)); });
-  };
-}
+// Operations on one pairing request or team, named by the path, with a body.
+using IdOperation = Status (*)(db::Database&, const model::Caller&, const std::string&, const Json&);
+
+struct IdRoute {
+  const char* pattern;
+  const validation::Schema& (*schema)();
+  IdOperation operation;
+};
+
+const IdRoute kIdRoutes[] = {
+    {"/api/e2ee/pairings/([^/]+)/claim", validation::claim_pairing_body, model::claim_pairing},
+    {"/api/e2ee/pairings/([^/]+)/reveal", validation::reveal_pairing_body, model::reveal_pairing},
+    {"/api/e2ee/pairings/([^/]+)/approve", validation::approve_pairing_body, model::approve_pairing},
+    {"/api/e2ee/teams/([^/]+)/keys", validation::create_team_key_body, model::create_team_key},
+    {"/api/e2ee/teams/([^/]+)/shares", validation::add_team_shares_body, model::add_team_shares},
+};
 
 }  // namespace
 
@@ -41,21 +48,6 @@ void mount_e2ee_routes(Routes& routes) {
                   return answer(model::pairing_view(db, caller, *id));
                 });
 
-  routes.authed("POST", "/api/e2ee/pairings/([^/]+)/claim",
-                with_id_and_body(validation::claim_pairing_body(), [&db](auto& caller, auto& id, auto& body) {
-                  return model::claim_pairing(db, caller, id, body);
-                }));
-
-  routes.authed("POST", "/api/e2ee/pairings/([^/]+)/reveal",
-                with_id_and_body(validation::reveal_pairing_body(), [&db](auto& caller, auto& id, auto& body) {
-                  return model::reveal_pairing(db, caller, id, body);
-                }));
-
-  routes.authed("POST", "/api/e2ee/pairings/([^/]+)/approve",
-                with_id_and_body(validation::approve_pairing_body(), [&db](auto& caller, auto& id, auto& body) {
-                  return model::approve_pairing(db, caller, id, body);
-                }));
-
   routes.authed("DELETE", "/api/e2ee/pairings/([^/]+)",
                 [&db](const httplib::Request& req, const model::Caller& caller) -> Result<Reply> {
                   auto id = path_id(req, 1);
@@ -67,15 +59,16 @@ void mount_e2ee_routes(Routes& routes) {
     return answer(model::team_key_states(db, caller));
   });
 
-  routes.authed("POST", "/api/e2ee/teams/([^/]+)/keys",
-                with_id_and_body(validation::create_team_key_body(), [&db](auto& caller, auto& id, auto& body) {
-                  return model::create_team_key(db, caller, id, body);
-                }));
-
-  routes.authed("POST", "/api/e2ee/teams/([^/]+)/shares",
-                with_id_and_body(validation::add_team_shares_body(), [&db](auto& caller, auto& id, auto& body) {
-                  return model::add_team_shares(db, caller, id, body);
-                }));
+  for (const auto& route : kIdRoutes) {
+    routes.authed("POST", route.pattern,
+                  [&db, route](const httplib::Request& req, const model::Caller& caller) -> Result<Reply> {
+                    auto id = path_id(req, 1);
+                    if (!id) return id.error();
+                    return with_body(req, route.schema(), [&](const Json& body) {
+                      return answer(route.operation(db, caller, *id, body));
+                    });
+                  });
+  }
 
   routes.authed("GET", "/api/e2ee/plaintext", [&db](const httplib::Request&, const model::Caller& caller) {
     return answer(model::plaintext_clips(db, caller));

@@ -36,6 +36,40 @@ Json changed(db::Connection& c, const Caller& caller, const std::string& clip_id
 
 ApiError clip_not_found() { return not_found("That clip is gone"); }
 
+struct NewClip {
+  std::optional<std::string> team_id;
+  std::string author_id;
+  std::string content;
+  std::optional<std::string> content_hash;
+  std::string content_type;
+  std::string device_source;
+  std::string target;
+  bool pinned = false;
+  bool encrypted = true;
+  std::optional<ClipFile> file;
+  std::uint64_t file_size = 0;
+};
+
+// Stores a new clip and answers its id. Team clips always target every
+// device; the key id is read from the envelope.
+std::string insert_clip(db::Connection& c, const NewClip& clip) {
+  const auto id = crypto::new_uuid();
+  const auto now = clock::iso_now();
+  const auto& file = clip.file;
+  db::Statement(c,
+                "INSERT INTO clips(id, scope, team_id, author_id, content, content_hash, key_id, content_type, "
+                "device_source, target, is_pinned, encrypted, created_at, last_copied_at, file_name, file_size, "
+                "file_mime, file_key) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+      .bind_all(id, scope_of(clip.team_id, clip.author_id), clip.team_id, clip.author_id, clip.content,
+                clip.content_hash, clip.encrypted ? text::envelope_key_id(clip.content) : std::nullopt,
+                clip.content_type, clip.device_source, clip.team_id ? std::string("all") : clip.target, clip.pinned,
+                clip.encrypted, now, now, file ? std::optional(file->name) : std::nullopt,
+                file ? std::optional(static_cast<std::int64_t>(clip.file_size)) : std::nullopt,
+                file ? std::optional(file->mime) : std::nullopt, file ? std::optional(file->key) : std::nullopt)
+      .run();
+  return id;
+}
+
 }  // namespace
 
 Status check_clip_key(db::Connection& c, const Caller& caller, const std::optional<std::string>& team_id,
@@ -70,14 +104,9 @@ Result<CreatedClip> create_clip(db::Database& db, const Caller& caller, const Js
       db::Statement(c, "UPDATE clips SET last_copied_at = ? WHERE id = ?").bind_all(now, id).run();
       return CreatedClip{changed(c, caller, id), false};
     }
-    const auto id = crypto::new_uuid();
-    db::Statement(c,
-                  "INSERT INTO clips(id, scope, team_id, author_id, content, content_hash, key_id, content_type, "
-                  "device_source, target, encrypted, created_at, last_copied_at) VALUES(?,?,?,?,?,?,?,?,?,?,1,?,?)")
-        .bind_all(id, scope, team_id, caller.user_id, content, hash, key_id, body["contentType"].get<std::string>(),
-                  body["deviceSource"].get<std::string>(),
-                  team_id ? std::string("all") : body["target"].get<std::string>(), now, now)
-        .run();
+    const auto id = insert_clip(c, {team_id, caller.user_id, content, hash, body["contentType"].get<std::string>(),
+                                    body["deviceSource"].get<std::string>(), body["target"].get<std::string>(), false,
+                                    true, std::nullopt, 0});
     return CreatedClip{changed(c, caller, id), true};
   });
 }
@@ -111,17 +140,10 @@ Result<Json> create_file_clip(db::Database& db, const Caller& caller, const Json
     if (auto key_ok = check_clip_key(c, caller, team_id, text::envelope_key_id(meta).value_or("")); !key_ok) {
       return key_ok.error();
     }
-    const auto id = crypto::new_uuid();
-    const auto now = clock::iso_now();
-    db::Statement(c,
-                  "INSERT INTO clips(id, scope, team_id, author_id, content, key_id, content_type, device_source, "
-                  "target, encrypted, created_at, last_copied_at, file_name, file_size, file_mime, file_key) "
-                  "VALUES(?,?,?,?,?,?,?,?,?,1,?,?,?,?,?,?)")
-        .bind_all(id, scope_of(team_id, caller.user_id), team_id, caller.user_id, meta, text::envelope_key_id(meta),
-                  mime.rfind("image/", 0) == 0 ? "image" : "file", body["deviceSource"].get<std::string>(),
-                  team_id ? std::string("all") : body["target"].get<std::string>(), now, now,
-                  body["name"].get<std::string>(), static_cast<std::int64_t>(size), mime, key)
-        .run();
+    const auto id = insert_clip(c, {team_id, caller.user_id, meta, std::nullopt,
+                                    mime.rfind("image/", 0) == 0 ? "image" : "file",
+                                    body["deviceSource"].get<std::string>(), body["target"].get<std::string>(), false,
+                                    true, ClipFile{key, body["name"].get<std::string>(), mime}, size});
     return Json{{"clip", changed(c, caller, id)}};
   });
 }
@@ -171,18 +193,8 @@ Result<Json> seed_plain_clip(db::Database& db, const PlainClip& clip) {
     auto user = user_id_by_email(c, clip.email);
     if (!user) return user.error();
     if (clip.team_id && !is_member(c, *clip.team_id, *user)) return not_found(clip.email + " is not in that team");
-    const auto id = crypto::new_uuid();
-    const auto now = clock::iso_now();
-    db::Statement(c,
-                  "INSERT INTO clips(id, scope, team_id, author_id, content, content_type, device_source, target, "
-                  "is_pinned, encrypted, created_at, last_copied_at, file_name, file_size, file_mime, file_key) "
-                  "VALUES(?,?,?,?,?,?,'desktop','all',?,0,?,?,?,?,?,?)")
-        .bind_all(id, scope_of(clip.team_id, *user), clip.team_id, *user, clip.content, clip.content_type, clip.pinned,
-                  now, now, clip.file ? std::optional(clip.file->name) : std::nullopt,
-                  clip.file ? std::optional(static_cast<std::int64_t>(clip.file_size)) : std::nullopt,
-                  clip.file ? std::optional(clip.file->mime) : std::nullopt,
-                  clip.file ? std::optional(clip.file->key) : std::nullopt)
-        .run();
+    const auto id = insert_clip(c, {clip.team_id, *user, clip.content, std::nullopt, clip.content_type, "desktop",
+                                    "all", clip.pinned, false, clip.file, clip.file_size});
     Caller author{*user, {}, clip.email};
     return changed(c, author, id);
   });
