@@ -8,6 +8,10 @@
 namespace vemtra {
 namespace {
 
+// How many frame intervals to wait at most for the window to reach its
+// target size.
+constexpr int kSettleFrames = 30;
+
 // Runs `op` on the window on the UI thread; R is Status or a Result.
 template <typename R>
 R on_window(platform::WindowHost& host, std::uint64_t id,
@@ -57,6 +61,15 @@ Status run_resize_window(platform::WindowHost& host, std::uint64_t window_id,
                                  [&frame](platform::Window& w) { return w.set_outer_rect(frame); });
       if (!status.ok()) return status;
       if (i < animation.steps()) sleep(std::chrono::milliseconds(kResizeFrameIntervalMs));
+    }
+    // A window manager applies the last frame a moment later; the answer,
+    // and a fixed size set next, must follow the size the window really has.
+    const platform::Rect target = animation.target();
+    for (int frame = 0; frame < kSettleFrames; ++frame) {
+      const Result<platform::Rect> now = on_window<Result<platform::Rect>>(
+          host, window_id, [](platform::Window& w) { return w.outer_rect(); });
+      if (!now.ok() || (now->width == target.width && now->height == target.height)) break;
+      sleep(std::chrono::milliseconds(kResizeFrameIntervalMs));
     }
   }
 
