@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { Host, binDir, mainWindowOf, productBinary } from "../tests/integration/lib/host.mjs";
-import { waitFor, windowInfo } from "../tests/integration/lib/desktop.mjs";
+import { copyText, waitFor, windowInfo } from "../tests/integration/lib/desktop.mjs";
 import { stopChild } from "../tests/integration/lib/procs.mjs";
 import { clockTicks, cpuTicks, startedAtMs, treeMemory } from "./proc_stats.mjs";
 
@@ -20,6 +20,7 @@ const IDLE_SECONDS = Number(process.env.VEMTRA_BENCH_IDLE_SECONDS ?? 60);
 const SETTLE_MS = 5000;
 const CHUNK = 4 << 20;
 const CHUNKS = 16;
+const CLIPBOARD_SAMPLES = 10;
 
 const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
 
@@ -74,6 +75,28 @@ async function productFigures() {
   }
 }
 
+/** Time from an xclip write to the page's clipboard-text event, per sample. */
+async function clipboardLatencies(host) {
+  await host.page(() => {
+    window.arrivals = [];
+    window.vemtraHost.listen("clipboard-text", (text) => window.arrivals.push([text, performance.timeOrigin + performance.now()]));
+  });
+  const samples = [];
+  for (let i = 0; i < CLIPBOARD_SAMPLES; i++) {
+    const text = `latency sample ${i}`;
+    const copiedAt = Date.now();
+    await copyText(text);
+    const arrival = await waitFor(async () => {
+      const arrivals = await host.session.execute(() => window.arrivals);
+      return arrivals.find(([t]) => t === text);
+    }, "the clipboard event");
+    samples.push(arrival[1] - copiedAt);
+    // Land the next write at another point of the 400 ms poll.
+    await sleep(137);
+  }
+  return samples.sort((a, b) => a - b);
+}
+
 /** The automation build: exec → first load finished, and bridge throughput measured in the page. */
 async function automationFigures() {
   const host = await Host.start();
@@ -105,7 +128,8 @@ async function automationFigures() {
       await h.invoke("save_finish", { path });
       return { rawMs, saveMs };
     }, CHUNK, CHUNKS);
-    return { startup, throughput };
+    const clipboardLatency = await clipboardLatencies(host);
+    return { startup, throughput, clipboardLatency };
   } finally {
     await host.stop();
   }
@@ -127,3 +151,6 @@ console.log(`exec → first load finished: host ${automation.startup.toFixed(0)}
 const { rawMs, saveMs } = automation.throughput;
 console.log(`raw bridge POST, ${CHUNKS} × 4 MiB: ${rawMs.toFixed(0)} ms, ${mibPerSecond(rawMs)} MiB/s (${(rawMs / CHUNKS).toFixed(1)} ms per chunk)`);
 console.log(`save_append,     ${CHUNKS} × 4 MiB: ${saveMs.toFixed(0)} ms, ${mibPerSecond(saveMs)} MiB/s (${(saveMs / CHUNKS).toFixed(1)} ms per chunk)`);
+const lat = automation.clipboardLatency;
+console.log(`clipboard write → clipboard-text in the page, ${lat.length} samples: median ${lat[lat.length >> 1].toFixed(0)} ms, ` +
+  `min ${lat[0].toFixed(0)} ms, max ${lat[lat.length - 1].toFixed(0)} ms (poll interval 400 ms)`);

@@ -2,7 +2,6 @@
 // other programs arrive as `clipboard-text`, and the page's own writes.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { Host, clipboardOwnerBinary } from "./lib/host.mjs";
@@ -94,12 +93,7 @@ test("a picture alone is not reported; text afterwards is", async () => {
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
     "base64",
   );
-  await new Promise((resolve, reject) => {
-    const xclip = spawn("xclip", ["-selection", "clipboard", "-t", "image/png", "-i"]);
-    xclip.on("error", reject);
-    xclip.on("exit", resolve);
-    xclip.stdin.end(png);
-  });
+  await copyText(png, "image/png");
   await sleep(QUIET_MS);
   assert.deepEqual(await reported(), expected);
   await copyText("after the picture");

@@ -96,18 +96,17 @@ export async function allowedActions(window) {
   return sh("xprop", ["-id", String(window), "_NET_WM_ALLOWED_ACTIONS"]);
 }
 
-/** Puts `text` on the CLIPBOARD selection with xclip (UTF8_STRING). */
-export async function copyText(text) {
+/** Puts `data` (a text, or bytes of `target`) on the CLIPBOARD selection with xclip. */
+export async function copyText(data, target = "UTF8_STRING") {
   await new Promise((resolve, reject) => {
-    const child = spawn("xclip", ["-selection", "clipboard", "-t", "UTF8_STRING", "-i"], {
-      stdio: ["pipe", "ignore", "pipe"],
+    // xclip forks a server that keeps the selection until another program
+    // takes it, so no pipe but stdin: the server would hold it open.
+    const child = spawn("xclip", ["-selection", "clipboard", "-t", target, "-i"], {
+      stdio: ["pipe", "ignore", "inherit"],
     });
-    let err = "";
-    child.stderr.on("data", (c) => (err += c));
     child.on("error", reject);
-    // xclip forks a server that keeps the selection; the parent exits once it owns it.
-    child.on("exit", (code) => (code === 0 ? resolve() : reject(new Error(`xclip: ${err}`))));
-    child.stdin.end(text);
+    child.on("exit", (code) => (code === 0 ? resolve() : reject(new Error(`xclip exited with ${code}`))));
+    child.stdin.end(data);
   });
 }
 
@@ -121,13 +120,14 @@ export async function pasteText() {
  * password manager does. Resolves once the owner holds the selection.
  */
 export async function copyWithTargets(ownerBinary, text, targets) {
-  const args = [text, ...Object.entries(targets).map(([k, v]) => `${k}=${v}`)];
+  const offers = { UTF8_STRING: text, ...targets };
+  const args = Object.entries(offers).map(([k, v]) => `${k}=${v}`);
   const child = spawn(ownerBinary, args, { stdio: ["ignore", "pipe", "inherit"] });
   await new Promise((resolve, reject) => {
     child.on("error", reject);
     child.on("exit", (code) => reject(new Error(`clipboard owner exited with ${code}`)));
     child.stdout.on("data", (c) => {
-      if (String(c).includes("owner-ready")) resolve();
+      if (String(c).includes("ready")) resolve();
     });
   });
   child.removeAllListeners("exit");

@@ -16,7 +16,9 @@ export const repoRoot = resolve(import.meta.dirname, "../../../..");
 export const binDir = process.env.VEMTRA_BIN_DIR ?? join(repoRoot, "build/bin");
 export const automationBinary = join(binDir, "vemtra-automation");
 export const productBinary = join(binDir, "vemtra");
-export const clipboardOwnerBinary = join(binDir, "vemtra-test-clipboard-owner");
+// The clipboard watcher's own test fixture: an owner offering several targets.
+export const clipboardOwnerBinary =
+  process.env.VEMTRA_CLIPBOARD_OWNER ?? join(binDir, "../tests/vemtra-clipboard-owner-fixture");
 export const windowTitle = "vemtra";
 
 let bundle;

@@ -42,11 +42,16 @@ export async function processTree(root) {
   return all.filter((p) => wanted.has(p.pid));
 }
 
-/** Ends a child process: SIGTERM, then SIGKILL after `graceMs`. */
+/**
+ * Ends a child process: SIGTERM, then SIGKILL after `graceMs`. Its pipes are
+ * closed on our side too: processes it started may still hold their ends.
+ */
 export async function stopChild(child, graceMs = 3000) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  const exited = new Promise((resolve) => child.once("exit", resolve));
-  child.kill("SIGTERM");
-  await Promise.race([exited, sleep(graceMs)]);
-  if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+  if (child.exitCode === null && child.signalCode === null) {
+    const exited = new Promise((resolve) => child.once("exit", resolve));
+    child.kill("SIGTERM");
+    await Promise.race([exited, sleep(graceMs)]);
+    if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+  }
+  for (const stream of [child.stdin, child.stdout, child.stderr]) stream?.destroy();
 }

@@ -1,0 +1,60 @@
+// Start-up failures of the product binary: what it says and how it exits.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { mainWindowOf, productBinary } from "./lib/host.mjs";
+import { waitFor, windowInfo } from "./lib/desktop.mjs";
+import { stopChild } from "./lib/procs.mjs";
+
+let home;
+before(async () => {
+  home = await mkdtemp(join(tmpdir(), "vemtra-start-home-"));
+});
+after(async () => {
+  await rm(home, { recursive: true, force: true });
+});
+
+function start(env) {
+  const child = spawn(productBinary, [], {
+    stdio: ["ignore", "ignore", "pipe"],
+    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config"), ...env },
+  });
+  child.stderrText = "";
+  child.stderr.on("data", (c) => (child.stderrText += c));
+  child.exited = new Promise((resolve) => child.once("exit", (code) => resolve(code)));
+  return child;
+}
+
+test("without a display the host stops with status 101 and says why", async () => {
+  const child = start({ DISPLAY: "" });
+  assert.equal(await child.exited, 101);
+  assert.match(child.stderrText, /^error while running vemtra/m);
+});
+
+test("a shortcut held by another program is reported and the host runs on", async () => {
+  const first = start({});
+  const runtime = await mkdtemp(join(tmpdir(), "vemtra-runtime-"));
+  let second;
+  try {
+    // The shortcut is registered before the main loop maps the window.
+    const firstWindow = await mainWindowOf(first.pid);
+    await waitFor(async () => (await windowInfo(firstWindow)).mapState === "IsViewable", "the first window");
+    // A copy in another runtime folder does not hand over: it starts, and
+    // finds Ctrl+Shift+V taken by the first.
+    second = start({ XDG_RUNTIME_DIR: runtime });
+    const window = await mainWindowOf(second.pid);
+    await waitFor(async () => (await windowInfo(window)).mapState === "IsViewable", "the second window");
+    await waitFor(() => second.stderrText.includes("\n"), "the second copy's message");
+    assert.match(second.stderrText, /^vemtra: could not register global shortcut: .+\n/);
+    assert.equal(second.exitCode, null, "still running");
+    assert.equal(first.stderrText.includes("global shortcut"), false);
+  } finally {
+    if (second) await stopChild(second);
+    await stopChild(first);
+    await rm(runtime, { recursive: true, force: true });
+  }
+});
