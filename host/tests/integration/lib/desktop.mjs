@@ -91,11 +91,6 @@ export async function normalHints(window) {
   return sh("xprop", ["-id", String(window), "WM_NORMAL_HINTS"]);
 }
 
-/** The _NET_WM_ALLOWED_ACTIONS of a window (needs a window manager). */
-export async function allowedActions(window) {
-  return sh("xprop", ["-id", String(window), "_NET_WM_ALLOWED_ACTIONS"]);
-}
-
 /** Puts `data` (a text, or bytes of `target`) on the CLIPBOARD selection with xclip. */
 export async function copyText(data, target = "UTF8_STRING") {
   await new Promise((resolve, reject) => {

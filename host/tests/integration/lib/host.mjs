@@ -57,15 +57,16 @@ export function mainWindowOf(pid, ms = 20_000) {
 export class Host {
   /**
    * Starts the automation build. `home` (a fresh temporary folder by
-   * default) becomes HOME, so saves land in `<home>/Downloads`.
+   * default) becomes HOME, so saves land in `<home>/Downloads`; `env` adds
+   * to the host's environment.
    */
-  static async start({ home, acceptInsecureCerts = false } = {}) {
+  static async start({ home, acceptInsecureCerts = false, env: extraEnv = {} } = {}) {
     if (!existsSync(automationBinary)) {
       throw new Error(`${automationBinary} is missing: build with -DVEMTRA_AUTOMATION=ON`);
     }
     const ownHome = home === undefined;
     home ??= await mkdtemp(join(tmpdir(), "vemtra-home-"));
-    const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config") };
+    const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config"), ...extraEnv };
     const driver = await Driver.start({ env });
     let session;
     try {
