@@ -67,8 +67,13 @@ async function productFigures() {
     await sleep(IDLE_SECONDS * 1000);
     const after = await cpuTicks(child.pid);
     const seconds = Number(process.hrtime.bigint() - t0) / 1e9;
-    const cpuSeconds = (after.ticks - before.ticks) / clockTicks;
-    return { memory, idle: { seconds, cpuSeconds, percent: (100 * cpuSeconds) / seconds, processes: after.pids.length } };
+    const perProcess = [...after].map(([pid, { name, ticks }]) => ({
+      pid,
+      name,
+      cpuSeconds: (ticks - (before.get(pid)?.ticks ?? 0)) / clockTicks,
+    }));
+    const cpuSeconds = perProcess.reduce((sum, p) => sum + p.cpuSeconds, 0);
+    return { memory, idle: { seconds, cpuSeconds, percent: (100 * cpuSeconds) / seconds, perProcess } };
   } finally {
     await stopChild(child);
     await rm(home, { recursive: true, force: true });
@@ -141,8 +146,10 @@ const bare = await barePageFigures();
 const product = await productFigures();
 const automation = await automationFigures();
 
-console.log(`idle CPU over ${product.idle.seconds.toFixed(1)} s (host + ${product.idle.processes - 1} child processes, watcher running): ` +
-  `${product.idle.cpuSeconds.toFixed(2)} s CPU = ${product.idle.percent.toFixed(3)} % of one core (goal ≤ 0.2 %)`);
+const { idle } = product;
+console.log(`idle CPU over ${idle.seconds.toFixed(1)} s (host + ${idle.perProcess.length - 1} child processes, watcher running): ` +
+  `${idle.cpuSeconds.toFixed(2)} s CPU = ${idle.percent.toFixed(3)} % of one core (goal ≤ 0.2 %)`);
+for (const p of idle.perProcess) console.log(`    ${p.name.padEnd(16)} pid ${String(p.pid).padEnd(7)} ${p.cpuSeconds.toFixed(2)} s`);
 printMemory("memory, host with the Client loaded", product.memory);
 printMemory("memory, bare WebKitGTK page", bare.memory);
 console.log(`PSS ratio host / bare page: ${(product.memory.pss / bare.memory.pss).toFixed(2)} (goal ≤ 0.85)`);

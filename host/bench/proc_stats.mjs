@@ -8,10 +8,11 @@ import { processTree } from "../tests/integration/lib/procs.mjs";
 
 export const clockTicks = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
 
-/** CPU ticks (user + system) used so far by every process of the tree. */
+/** CPU ticks (user + system) used so far by each process of the tree, by pid. */
 export async function cpuTicks(root) {
-  const tree = await processTree(root);
-  return { ticks: tree.reduce((sum, p) => sum + p.utime + p.stime, 0), pids: tree.map((p) => p.pid) };
+  const byPid = new Map();
+  for (const p of await processTree(root)) byPid.set(p.pid, { name: p.name, ticks: p.utime + p.stime });
+  return byPid;
 }
 
 /** Rss and Pss in KiB of one process, from /proc/<pid>/smaps_rollup. */

@@ -126,18 +126,18 @@ describe("save commands", () => {
   });
 
   test("concurrent saves of one name end in two complete files", async () => {
-    const [a, b] = await Promise.all([
-      host.ok("save_begin", { fileName: "same.txt" }),
-      host.ok("save_begin", { fileName: "same.txt" }),
-    ]);
+    // Both saves run in the page at once, their appends interleaved.
+    const [a, b] = await host.page(async () => {
+      const h = window.vemtraHost;
+      const paths = await Promise.all([h.invoke("save_begin", { fileName: "same.txt" }), h.invoke("save_begin", { fileName: "same.txt" })]);
+      for (let i = 0; i < 4; i++) {
+        await Promise.all(paths.map((p, n) => h.saveAppend(p, new TextEncoder().encode(`${"AB"[n]}${i} `))));
+      }
+      return Promise.all(paths.map((path) => h.invoke("save_finish", { path })));
+    });
     assert.notEqual(a, b);
-    for (let i = 0; i < 4; i++) {
-      await Promise.all([append(a, `A${i} `), append(b, `B${i} `)]);
-    }
-    const [fa, fb] = await Promise.all([host.ok("save_finish", { path: a }), host.ok("save_finish", { path: b })]);
-    assert.notEqual(fa, fb);
-    assert.equal(await readFile(fa, "utf8"), "A0 A1 A2 A3 ");
-    assert.equal(await readFile(fb, "utf8"), "B0 B1 B2 B3 ");
+    assert.equal(await readFile(a, "utf8"), "A0 A1 A2 A3 ");
+    assert.equal(await readFile(b, "utf8"), "B0 B1 B2 B3 ");
   });
 
   test("file names are made safe and stay inside Downloads", async () => {

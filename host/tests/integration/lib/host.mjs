@@ -12,19 +12,19 @@ import { Driver } from "./webdriver.mjs";
 import { waitFor, windowType, windowsOf } from "./desktop.mjs";
 import { processTree } from "./procs.mjs";
 
-export const repoRoot = resolve(import.meta.dirname, "../../../..");
+const repoRoot = resolve(import.meta.dirname, "../../../..");
 export const binDir = process.env.VEMTRA_BIN_DIR ?? join(repoRoot, "build/bin");
-export const automationBinary = join(binDir, "vemtra-automation");
+const automationBinary = join(binDir, "vemtra-automation");
 export const productBinary = join(binDir, "vemtra");
 // The clipboard watcher's own test fixture: an owner offering several targets.
 export const clipboardOwnerBinary =
   process.env.VEMTRA_CLIPBOARD_OWNER ?? join(binDir, "../tests/vemtra-clipboard-owner-fixture");
-export const windowTitle = "vemtra";
+const windowTitle = "vemtra";
 
 let bundle;
 
 /** client/host/ bundled as one classic script that sets `window.vemtraHost`. */
-export async function clientHostBundle() {
+async function clientHostBundle() {
   if (bundle) return bundle;
   const require = createRequire(join(repoRoot, "client/package.json"));
   const esbuild = require("esbuild");

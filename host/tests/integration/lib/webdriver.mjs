@@ -9,7 +9,7 @@ import { stopChild } from "./procs.mjs";
 const DRIVER = process.env.WEBKIT_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
 
 /** A free loopback TCP port, found by letting the kernel pick one. */
-export async function freePort() {
+async function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once("error", reject);
@@ -20,7 +20,7 @@ export async function freePort() {
   });
 }
 
-export class WebDriverError extends Error {
+class WebDriverError extends Error {
   constructor(status, value) {
     super(`${value?.error ?? `HTTP ${status}`}: ${value?.message ?? ""}`);
     this.status = status;
