@@ -127,26 +127,6 @@ export class Session {
     });
   }
 
-  windowHandles() {
-    return this.request("GET", "/window/handles");
-  }
-
-  windowHandle() {
-    return this.request("GET", "/window");
-  }
-
-  switchToWindow(handle) {
-    return this.request("POST", "/window", { handle });
-  }
-
-  windowRect() {
-    return this.request("GET", "/window/rect");
-  }
-
-  url() {
-    return this.request("GET", "/url");
-  }
-
   navigate(url) {
     return this.request("POST", "/url", { url });
   }
