@@ -164,12 +164,9 @@ describe("resize_window", () => {
     assert.deepEqual(await sizeHints(), { min: [440, 600], max: [440, 600] });
   });
 
-  // Known fault, reported: in one step from a fixed-size window the host turns
-  // the window resizable and fixed again before GTK applies the resize, so it
-  // keeps (part of) its old size. Animations of two or more steps land.
-  test("durationMs 0 jumps to a fixed size smaller than the first one", {
-    todo: "a one-step resize of a fixed-size window keeps its old size",
-  }, async () => {
+  // From one fixed size to another in a single step: the window must not
+  // keep its first size, nor the size it had before the step.
+  test("durationMs 0 jumps to a fixed size smaller than the first one", async () => {
     await host.ok("resize_window", { width: 480, height: 260, resizable: false, durationMs: 0 });
     const info = await windowInfo(main);
     assert.deepEqual([info.width, info.height], [480, 260]);
