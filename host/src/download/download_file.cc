@@ -108,7 +108,7 @@ class Transfer {
     if (!transfer->claimed_ && !transfer->claim()) return 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
     if (Status written = write_all(transfer->claimed_->part.get(), {bytes, length}); !written) {
-      transfer->save_error_ = written.error();
+      transfer->save_error_ = written.error().message;
       return 0;
     }
     return length;
@@ -117,7 +117,7 @@ class Transfer {
   bool claim() {
     Result<ClaimedPath> claimed = claim_free_path(folder_, safe_name_);
     if (!claimed) {
-      save_error_ = claimed.error();
+      save_error_ = claimed.error().message;
       return false;
     }
     claimed_ = std::move(*claimed);
@@ -129,7 +129,7 @@ class Transfer {
       return Error{"couldn't save the file: " + system_error_text(errno)};
     }
     Result<fs::path> moved = move_part_into_place(claimed_->final_path);
-    if (!moved) return Error{"couldn't save the file: " + moved.error()};
+    if (!moved) return Error{"couldn't save the file: " + moved.error().message};
     // The ".part" name is gone now; closing can no longer lose data that
     // fsync has not already reported.
     (void)claimed_->part.close();
@@ -180,7 +180,7 @@ CurlHandle make_curl() {
 Result<std::string> download_file(const std::string& url, const std::string& file_name) {
   if (!is_http_url(url)) return Error{"download failed: only http and https URLs are fetched"};
   Result<fs::path> folder = platform::downloads_folder();
-  if (!folder) return Error{"couldn't find the Downloads folder: " + folder.error()};
+  if (!folder) return Error{"couldn't find the Downloads folder: " + folder.error().message};
   std::error_code error;
   fs::create_directories(*folder, error);
   if (error) return Error{error.message()};

@@ -88,7 +88,7 @@ class DownloadFileTest : public ::testing::Test {
 
 TEST_F(DownloadFileTest, SavesTheBodyUnderTheSafeNameInACreatedDownloadsFolder) {
   Result<std::string> saved = download_file(server_.url("/file"), "a<b>.bin");
-  ASSERT_TRUE(saved.ok()) << saved.error();
+  ASSERT_TRUE(saved.ok()) << saved.error().message;
   EXPECT_EQ(*saved, (home_.downloads() / "a_b_.bin").string());
   EXPECT_EQ(TempHome::read_file(*saved), LoopbackServer::big_body());
   EXPECT_EQ(home_.download_names(), std::set<std::string>{"a_b_.bin"});
@@ -97,16 +97,16 @@ TEST_F(DownloadFileTest, SavesTheBodyUnderTheSafeNameInACreatedDownloadsFolder) 
 TEST_F(DownloadFileTest, NeverOverwritesAndSavesEmptyBodies) {
   ASSERT_TRUE(download_file(server_.url("/file"), "x.txt").ok());
   Result<std::string> second = download_file(server_.url("/empty"), "x.txt");
-  ASSERT_TRUE(second.ok()) << second.error();
+  ASSERT_TRUE(second.ok()) << second.error().message;
   EXPECT_EQ(*second, (home_.downloads() / "x (1).txt").string());
   EXPECT_EQ(TempHome::read_file(*second), "");
   EXPECT_EQ(TempHome::read_file(home_.downloads() / "x.txt"), LoopbackServer::big_body());
 }
 
 TEST_F(DownloadFileTest, FailingStatusNamesTheUrlAndAnyRedirect) {
-  EXPECT_EQ(download_file(server_.url("/missing"), "m.txt").error(),
+  EXPECT_EQ(download_file(server_.url("/missing"), "m.txt").error().message,
             "download failed: " + server_.url("/missing") + ": status code 404");
-  EXPECT_EQ(download_file(server_.url("/to-missing"), "m.txt").error(),
+  EXPECT_EQ(download_file(server_.url("/to-missing"), "m.txt").error().message,
             "download failed: " + server_.url("/missing") + ": status code 404 (redirected from " +
                 server_.url("/to-missing") + ")");
   EXPECT_TRUE(home_.download_names().empty());
@@ -114,12 +114,12 @@ TEST_F(DownloadFileTest, FailingStatusNamesTheUrlAndAnyRedirect) {
 
 TEST_F(DownloadFileTest, FollowsFiveRedirectsButNotSix) {
   Result<std::string> five = download_file(server_.url("/hops/5"), "five.txt");
-  ASSERT_TRUE(five.ok()) << five.error();
+  ASSERT_TRUE(five.ok()) << five.error().message;
   EXPECT_EQ(TempHome::read_file(*five), "landed");
 
   Result<std::string> six = download_file(server_.url("/hops/6"), "six.txt");
   ASSERT_FALSE(six.ok());
-  EXPECT_TRUE(six.error().starts_with("download failed: ")) << six.error();
+  EXPECT_TRUE(six.error().message.starts_with("download failed: ")) << six.error().message;
   EXPECT_EQ(home_.download_names(), std::set<std::string>{"five.txt"});
 }
 
@@ -127,7 +127,8 @@ TEST_F(DownloadFileTest, ABodyCutShortLeavesNothingBehind) {
   for (const char* path : {"/cut", "/cut-at-once"}) {
     Result<std::string> cut = download_file(server_.url(path), "cut.bin");
     ASSERT_FALSE(cut.ok()) << path;
-    EXPECT_TRUE(cut.error().starts_with("couldn't save the file: ")) << path << ": " << cut.error();
+    EXPECT_TRUE(cut.error().message.starts_with("couldn't save the file: "))
+        << path << ": " << cut.error().message;
     EXPECT_TRUE(home_.download_names().empty()) << path;
   }
 }
@@ -137,11 +138,13 @@ TEST_F(DownloadFileTest, RefusesOtherSchemesAndUnreachableServers) {
            "file:///x.txt", "ftp://127.0.0.1/x", "/relative", server_.url("/to-file")}) {
     Result<std::string> refused = download_file(url, "x");
     ASSERT_FALSE(refused.ok()) << url;
-    EXPECT_TRUE(refused.error().starts_with("download failed: ")) << refused.error();
+    EXPECT_TRUE(refused.error().message.starts_with("download failed: "))
+        << refused.error().message;
   }
   Result<std::string> unreachable = download_file("http://127.0.0.1:1/x", "x");
   ASSERT_FALSE(unreachable.ok());
-  EXPECT_TRUE(unreachable.error().starts_with("download failed: ")) << unreachable.error();
+  EXPECT_TRUE(unreachable.error().message.starts_with("download failed: "))
+      << unreachable.error().message;
   EXPECT_TRUE(home_.download_names().empty());
 }
 

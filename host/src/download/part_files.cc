@@ -122,7 +122,7 @@ Result<fs::path> finish_part(const fs::path& final_path) {
   UniqueFd fd(::open(part_path_of(final_path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0) return errno_error(errno);
   if (::fsync(fd.get()) != 0) return errno_error(errno);
-  if (Status closed = fd.close(); !closed) return Error{closed.error()};
+  if (Status closed = fd.close(); !closed) return closed.error();
   return move_part_into_place(final_path);
 }
 

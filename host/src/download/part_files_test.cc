@@ -29,7 +29,7 @@ TEST_F(PartFilesTest, ALeftOverPartFileCountsAsTaken) {
   touch(folder_ / "report.pdf");
   touch(folder_ / "report (1).pdf.part", "someone else's bytes");
   Result<ClaimedPath> claimed = claim_free_path(folder_, "report.pdf");
-  ASSERT_TRUE(claimed.ok()) << claimed.error();
+  ASSERT_TRUE(claimed.ok()) << claimed.error().message;
   EXPECT_EQ(claimed->final_path, folder_ / "report (2).pdf");
   EXPECT_EQ(TempHome::read_file(folder_ / "report (1).pdf.part"), "someone else's bytes")
       << "another save's .part must never be truncated";
@@ -42,7 +42,7 @@ TEST_F(PartFilesTest, FinishNeverReplacesAFileThatAppearedMeanwhile) {
   touch(folder_ / "a.txt", "theirs");
 
   Result<fs::path> finished = finish_part(folder_ / "a.txt");
-  ASSERT_TRUE(finished.ok()) << finished.error();
+  ASSERT_TRUE(finished.ok()) << finished.error().message;
   EXPECT_EQ(*finished, folder_ / "a (1).txt");
   EXPECT_EQ(TempHome::read_file(folder_ / "a.txt"), "theirs");
   EXPECT_EQ(TempHome::read_file(folder_ / "a (1).txt"), "mine");
@@ -51,7 +51,7 @@ TEST_F(PartFilesTest, FinishNeverReplacesAFileThatAppearedMeanwhile) {
 
 TEST_F(PartFilesTest, AppendNeedsAnExistingPartAndCreatesNone) {
   Status appended = append_to_part(folder_ / "never.txt", bytes_of("x"));
-  EXPECT_EQ(appended.error(), "No such file or directory");
+  EXPECT_EQ(appended.error().message, "No such file or directory");
   EXPECT_FALSE(fs::exists(folder_ / "never.txt.part"));
 }
 

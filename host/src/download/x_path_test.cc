@@ -27,10 +27,11 @@ TEST(PercentDecode, LenientRules) {
 }
 
 TEST(XPathHeader, RefusesMissingOrNonPrintableValues) {
-  EXPECT_EQ(decode_x_path_header(std::nullopt).error(), "missing x-path header");
-  EXPECT_EQ(decode_x_path_header(std::string("/a\x7f")).error(), "missing x-path header");
-  EXPECT_EQ(decode_x_path_header(std::string("/a\n")).error(), "missing x-path header");
-  EXPECT_EQ(decode_x_path_header(std::string("/\xC3\xA9")).error(), "missing x-path header");
+  EXPECT_EQ(decode_x_path_header(std::nullopt).error().message, "missing x-path header");
+  EXPECT_EQ(decode_x_path_header(std::string("/a\x7f")).error().message, "missing x-path header");
+  EXPECT_EQ(decode_x_path_header(std::string("/a\n")).error().message, "missing x-path header");
+  EXPECT_EQ(decode_x_path_header(std::string("/\xC3\xA9")).error().message,
+            "missing x-path header");
   EXPECT_EQ(decode_x_path_header(std::string("/a\tb%20c")).value(), "/a\tb c");
   EXPECT_EQ(decode_x_path_header(std::string("")).value(), "");
 }

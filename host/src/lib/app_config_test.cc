@@ -15,7 +15,7 @@ TEST(AppConfig, PolicyListsEveryDirectiveInOrderWithTheBridgeOrigins) {
 
 TEST(AppConfig, BuiltInValues) {
   Result<AppConfig> config = build_app_config();
-  ASSERT_TRUE(config.ok()) << config.error();
+  ASSERT_TRUE(config.ok()) << config.error().message;
   EXPECT_EQ(config->product_name, "vemtra");
   EXPECT_EQ(config->version, "0.2.0");
   EXPECT_EQ(config->app_origin(), "vemtra://localhost");

@@ -52,7 +52,7 @@ int Application::run(const LaunchOptions& launch) {
                                            config_.identifier, icon_images(icon_pngs_),
                                            launch.allow_automation};
   Result<std::unique_ptr<platform::WindowHost>> host = platform::make_window_host(host_options, *this);
-  if (!host.ok()) return fatal(std::string(kFatalRunMessage) + ": " + host.error());
+  if (!host.ok()) return fatal(std::string(kFatalRunMessage) + ": " + host.error().message);
   host_ = std::move(host.value());
   clipboard_ = platform::make_clipboard_writer();
   opener_ = platform::make_opener();
@@ -66,7 +66,8 @@ int Application::run(const LaunchOptions& launch) {
       [this](const std::string&) { reveal_main_window(*host_); });
   if (!instance.ok()) {
     // Without a guard this copy still works; it just cannot receive a handover.
-    std::fprintf(stderr, "vemtra: single-instance guard unavailable: %s\n", instance.error().c_str());
+    std::fprintf(stderr, "vemtra: single-instance guard unavailable: %s\n",
+                 instance.error().message.c_str());
   } else if (instance->handed_over()) {
     return 0;
   } else {
@@ -74,14 +75,14 @@ int Application::run(const LaunchOptions& launch) {
   }
 
   Result<platform::Window*> main = host_->create_window(config_.main_window);
-  if (!main.ok()) return fatal(std::string(kFatalRunMessage) + ": " + main.error());
+  if (!main.ok()) return fatal(std::string(kFatalRunMessage) + ": " + main.error().message);
 
   set_up_tray();
   set_up_shortcut();
   Status watching = start_clipboard_watcher(
       platform::make_clipboard_source(),
       [this](const std::string& text) { emit_to_all("clipboard-text", dump_json(text)); });
-  if (!watching.ok()) return fatal(watching.error());
+  if (!watching.ok()) return fatal(watching.error().message);
 
   return host_->run();
 }
@@ -99,7 +100,8 @@ void Application::set_up_tray() {
   if (tray.ok()) {
     tray_ = std::move(tray.value());
   } else {
-    std::fprintf(stderr, "vemtra: could not create the tray icon: %s\n", tray.error().c_str());
+    std::fprintf(stderr, "vemtra: could not create the tray icon: %s\n",
+                 tray.error().message.c_str());
   }
 }
 
@@ -110,7 +112,8 @@ void Application::set_up_shortcut() {
   if (hotkey.ok()) {
     hotkey_ = std::move(hotkey.value());
   } else {
-    std::fprintf(stderr, "vemtra: could not register global shortcut: %s\n", hotkey.error().c_str());
+    std::fprintf(stderr, "vemtra: could not register global shortcut: %s\n",
+                 hotkey.error().message.c_str());
   }
 }
 

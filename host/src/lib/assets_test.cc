@@ -49,7 +49,7 @@ TEST(Assets, EmbeddedClientDecompressesAndACorruptStreamFails) {
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->content_type, "text/html; charset=utf-8");
   Result<std::string> html = decompress_asset(*doc);
-  ASSERT_TRUE(html.ok()) << html.error();
+  ASSERT_TRUE(html.ok()) << html.error().message;
   EXPECT_NE(html->find("<div id=\"app\">"), std::string::npos);
 
   std::vector<std::uint8_t> broken(doc->data, doc->data + doc->size);

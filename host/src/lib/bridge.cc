@@ -51,7 +51,7 @@ platform::HttpResponse reply_response(const Result<nlohmann::json>& reply,
   } else {
     response.status = 400;
     response.content_type = "text/plain; charset=utf-8";
-    response.body = reply.error();
+    response.body = reply.error().message;
   }
   add_cors(response, app_origin);
   return response;
@@ -85,7 +85,7 @@ platform::HttpResponse asset_response(std::string_view path, std::string_view cs
   if (!bytes.ok()) {
     response.status = 500;
     response.content_type = "text/plain; charset=utf-8";
-    response.body = bytes.error();
+    response.body = bytes.error().message;
     return response;
   }
   response.status = 200;

@@ -17,17 +17,17 @@ json text_or_null(const std::optional<std::string>& value) {
 }
 
 Result<json> to_reply(const Status& status) {
-  if (!status.ok()) return Error{status.error()};
+  if (!status.ok()) return status.error();
   return json(nullptr);
 }
 
 Result<json> to_reply(const Result<std::string>& result) {
-  if (!result.ok()) return Error{result.error()};
+  if (!result.ok()) return result.error();
   return json(result.value());
 }
 
 Result<json> to_reply(const Result<std::optional<std::string>>& result) {
-  if (!result.ok()) return Error{result.error()};
+  if (!result.ok()) return result.error();
   return text_or_null(result.value());
 }
 
@@ -40,7 +40,7 @@ void Dispatcher::run_async(std::function<Result<json>()> work, Reply reply) {
     Result<json> result = work();
     host->post([shared_reply, result = std::move(result)] { (*shared_reply)(result); });
   });
-  if (!started.ok()) (*shared_reply)(Error{started.error()});
+  if (!started.ok()) (*shared_reply)(started.error());
 }
 
 void Dispatcher::dispatch(std::string_view name, platform::Window& caller,
@@ -52,7 +52,7 @@ void Dispatcher::dispatch(std::string_view name, platform::Window& caller,
     return;
   }
   if (!command->ok()) {
-    reply(Error{command->error()});
+    reply(command->error());
     return;
   }
 

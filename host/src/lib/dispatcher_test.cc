@@ -67,7 +67,7 @@ TEST_F(DispatcherTest, NamesOutsideThePermittedSetDoNotExist) {
                            "global_shortcut.register", "SAVE_BEGIN", ""}) {
     Result<json> r = call(name);
     ASSERT_FALSE(r.ok()) << name;
-    EXPECT_EQ(r.error(), "unknown command: " + std::string(name));
+    EXPECT_EQ(r.error().message, "unknown command: " + std::string(name));
   }
   EXPECT_TRUE(main_->actions.empty());
 }
@@ -75,11 +75,11 @@ TEST_F(DispatcherTest, NamesOutsideThePermittedSetDoNotExist) {
 TEST_F(DispatcherTest, AFractionalDurationFailsBeforeTheWindowMoves) {
   Result<json> r = call("resize_window", R"({"width":440,"height":600,"resizable":true,"durationMs":280.5})");
   ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.error().find("durationMs"), std::string::npos);
+  EXPECT_NE(r.error().message.find("durationMs"), std::string::npos);
   EXPECT_TRUE(main_->actions.empty());
 
   r = call("resize_window", R"({"width":440,"height":600,"resizable":true,"minWidth":360,"minHeight":420})");
-  ASSERT_TRUE(r.ok()) << r.error();
+  ASSERT_TRUE(r.ok()) << r.error().message;
   EXPECT_TRUE(r->is_null());
   EXPECT_EQ(main_->rects.size(), 17u);
   EXPECT_EQ(main_->inner.width, 440);
@@ -87,16 +87,16 @@ TEST_F(DispatcherTest, AFractionalDurationFailsBeforeTheWindowMoves) {
 
 TEST_F(DispatcherTest, SaveAppendWithAJsonBodyWritesNothing) {
   Result<json> begun = call("save_begin", R"({"fileName":"a.txt"})");
-  ASSERT_TRUE(begun.ok()) << begun.error();
+  ASSERT_TRUE(begun.ok()) << begun.error().message;
   const std::string path = begun->get<std::string>();
   const std::string encoded = "%2F" + path.substr(1);  // any percent form decodes the same
   Result<json> r = call("save_append", R"({"bytes":[1,2,3]})", "application/json", {{"x-path", encoded}});
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "expected raw bytes");
+  EXPECT_EQ(r.error().message, "expected raw bytes");
   EXPECT_EQ(fs::file_size(path + ".part"), 0u);
 
   r = call("save_append", "abc", "application/octet-stream", {{"x-path", encoded}});
-  ASSERT_TRUE(r.ok()) << r.error();
+  ASSERT_TRUE(r.ok()) << r.error().message;
   EXPECT_EQ(fs::file_size(path + ".part"), 3u);
 }
 
@@ -135,7 +135,7 @@ TEST_F(DispatcherTest, ViewerWindowIsCreatedOnceAndReachableByLabel) {
   ASSERT_TRUE(call("window.create_viewer", R"({"title":"report.pdf"})").ok());
   Result<json> again = call("window.create_viewer", R"({"title":"b.png"})");
   ASSERT_FALSE(again.ok());
-  EXPECT_EQ(again.error(), "a window labelled viewer already exists");
+  EXPECT_EQ(again.error().message, "a window labelled viewer already exists");
   EXPECT_EQ(call("window.labels").value(), json({"main", "viewer"}));
 
   platform::FakeWindow* viewer = host_.fake("viewer");
@@ -145,16 +145,18 @@ TEST_F(DispatcherTest, ViewerWindowIsCreatedOnceAndReachableByLabel) {
   ASSERT_TRUE(call("window.minimize", R"({"label":"viewer"})").ok());
   EXPECT_TRUE(viewer->minimized);
   EXPECT_FALSE(main_->minimized);
-  EXPECT_EQ(call("window.is_visible", R"({"label":"nope"})").error(), "no window labelled nope");
+  EXPECT_EQ(call("window.is_visible", R"({"label":"nope"})").error().message,
+            "no window labelled nope");
 }
 
 TEST_F(DispatcherTest, ApplicationFactsAndImageWrites) {
   EXPECT_EQ(call("app.name").value(), json("vemtra"));
   EXPECT_EQ(call("app.version").value(), json("0.2.0"));
-  EXPECT_EQ(call("clipboard.write_image", "{}").error(), "expected raw bytes");
+  EXPECT_EQ(call("clipboard.write_image", "{}").error().message, "expected raw bytes");
   const std::string pixel(4, '\xff');
-  EXPECT_EQ(call("clipboard.write_image", pixel, "application/octet-stream", {{"x-width", "1"}}).error(),
-            "missing x-width or x-height header");
+  const auto no_height =
+      call("clipboard.write_image", pixel, "application/octet-stream", {{"x-width", "1"}});
+  EXPECT_EQ(no_height.error().message, "missing x-width or x-height header");
   EXPECT_TRUE(call("clipboard.write_image", pixel, "application/octet-stream",
                    {{"x-width", "1"}, {"x-height", "1"}})
                   .ok());

@@ -60,7 +60,7 @@ TEST(HostCommandArgs, BadArgumentsFailWithTextNamingCommandAndArgument) {
     std::optional<Result<HostCommand>> r = parse(c.name, Call(c.body));
     ASSERT_TRUE(r.has_value()) << c.name;
     ASSERT_FALSE(r->ok()) << c.name << " " << c.body;
-    EXPECT_EQ(r->error(), c.error) << c.body;
+    EXPECT_EQ(r->error().message, c.error) << c.body;
   }
 }
 
@@ -108,7 +108,7 @@ TEST(HostCommandArgs, SaveAppendPassesHeaderAndBodyKindThrough) {
 TEST(HostCommandArgs, RawBodyToAJsonCommandAndUnknownNames) {
   std::optional<Result<HostCommand>> r = parse("save_begin", Call("abc", "application/octet-stream"));
   ASSERT_TRUE(r && !r->ok());
-  EXPECT_EQ(r->error(), "command save_begin: expected JSON arguments");
+  EXPECT_EQ(r->error().message, "command save_begin: expected JSON arguments");
   EXPECT_FALSE(parse("window.show", Call("{}")).has_value());
   EXPECT_FALSE(parse("Save_Begin", Call("{}")).has_value());
 }

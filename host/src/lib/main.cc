@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   }
   if (!config->ok()) {
     std::fprintf(stderr, "vemtra: could not create the built-in configuration: %s\n",
-                 config->error().c_str());
+                 config->error().message.c_str());
     return vemtra::kFatalExitStatus;
   }
 

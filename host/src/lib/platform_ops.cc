@@ -25,12 +25,12 @@ using Op = std::function<Result<json>(OpCall&)>;
 
 template <typename T>
 Result<json> to_json(const Result<T>& r) {
-  if (!r.ok()) return Error{r.error()};
+  if (!r.ok()) return r.error();
   return json(r.value());
 }
 
 Result<json> to_json(const Status& s) {
-  if (!s.ok()) return Error{s.error()};
+  if (!s.ok()) return s.error();
   return json(nullptr);
 }
 
@@ -50,7 +50,7 @@ Result<Window*> target_window(OpCall& c) {
 Op on_window(std::function<Result<json>(Window&)> act) {
   return [act = std::move(act)](OpCall& c) -> Result<json> {
     Result<Window*> w = target_window(c);
-    if (!w.ok()) return Error{w.error()};
+    if (!w.ok()) return w.error();
     return act(*w.value());
   };
 }
@@ -63,7 +63,7 @@ Op query(Result<T> (Window::*method)()) {
 Op rect_query(Result<platform::Rect> (Window::*method)(), json (*shape)(const platform::Rect&)) {
   return on_window([method, shape](Window& w) -> Result<json> {
     Result<platform::Rect> r = (w.*method)();
-    if (!r.ok()) return Error{r.error()};
+    if (!r.ok()) return r.error();
     return shape(r.value());
   });
 }
@@ -80,7 +80,7 @@ Result<json> create_viewer(OpCall& c) {
     return Error{"a window labelled " + opts.label + " already exists"};
   }
   Result<Window*> created = c.s.windows->create_window(opts);
-  if (!created.ok()) return Error{created.error()};
+  if (!created.ok()) return created.error();
   return json(nullptr);
 }
 
@@ -129,7 +129,7 @@ const std::map<std::string_view, Op>& ops() {
        })},
       {"window.work_area", on_window([](Window& w) -> Result<json> {
          Result<std::optional<platform::Rect>> r = w.work_area();
-         if (!r.ok()) return Error{r.error()};
+         if (!r.ok()) return r.error();
          if (!r.value()) return json(nullptr);
          const platform::Rect& a = *r.value();
          return json{{"x", a.x}, {"y", a.y}, {"width", a.width}, {"height", a.height}};
@@ -147,7 +147,7 @@ const std::map<std::string_view, Op>& ops() {
          Result<Window*> w = target_window(c);
          const std::string title = c.args.text("title");
          if (c.args.error()) return Error{*c.args.error()};
-         if (!w.ok()) return Error{w.error()};
+         if (!w.ok()) return w.error();
          return to_json(w.value()->set_title(title));
        }},
       {"window.create_viewer", create_viewer},

@@ -25,13 +25,13 @@ R on_window(platform::WindowHost& host, std::uint64_t id,
 
 Result<WindowMetrics> read_metrics(platform::Window& w) {
   Result<double> scale = w.scale_factor();
-  if (!scale.ok()) return Error{scale.error()};
+  if (!scale.ok()) return scale.error();
   Result<platform::Rect> outer = w.outer_rect();
-  if (!outer.ok()) return Error{outer.error()};
+  if (!outer.ok()) return outer.error();
   Result<platform::Rect> inner = w.inner_rect();
-  if (!inner.ok()) return Error{inner.error()};
+  if (!inner.ok()) return inner.error();
   Result<std::optional<platform::Rect>> area = w.work_area();
-  if (!area.ok()) return Error{area.error()};
+  if (!area.ok()) return area.error();
   return WindowMetrics{scale.value(), outer.value(), inner.value(), area.value()};
 }
 
@@ -51,7 +51,7 @@ Status run_resize_window(platform::WindowHost& host, std::uint64_t window_id,
 
   const Result<WindowMetrics> metrics =
       on_window<Result<WindowMetrics>>(host, window_id, read_metrics);
-  if (!metrics.ok()) return Error{metrics.error()};
+  if (!metrics.ok()) return metrics.error();
 
   const ResizeAnimation animation(metrics.value(), args.width, args.height, args.duration_ms);
   if (animation.moves()) {

@@ -59,7 +59,7 @@ TEST_F(ResizeWindowTest, FirstFailingOperationStopsTheRest) {
   window_->failing = {"set_outer_rect"};
   Status s = resize({440, 600, true, 360, 420, 280});
   ASSERT_FALSE(s.ok());
-  EXPECT_EQ(s.error(), "set_outer_rect failed");
+  EXPECT_EQ(s.error().message, "set_outer_rect failed");
   EXPECT_FALSE(window_->resizable);  // step 10 never ran
 }
 

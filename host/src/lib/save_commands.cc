@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 // Downloads folder is ever touched, whatever path the page sends.
 Result<fs::path> file_in_downloads(const std::string& path_text) {
   Result<fs::path> folder = platform::downloads_folder();
-  if (!folder) return Error{folder.error()};
+  if (!folder) return folder.error();
   const fs::path path(path_text);
   const fs::path name = path.filename();
   if (!path.is_absolute() || path.parent_path() != *folder || name.empty() || name == "." ||
@@ -32,15 +32,15 @@ Result<fs::path> file_in_downloads(const std::string& path_text) {
 
 Result<std::string> save_begin(const std::string& file_name) {
   Result<fs::path> folder = platform::downloads_folder();
-  if (!folder) return Error{folder.error()};
+  if (!folder) return folder.error();
   std::error_code error;
   fs::create_directories(*folder, error);
   if (error) return Error{error.message()};
   Result<ClaimedPath> claimed = claim_free_path(*folder, safe_file_name(file_name));
-  if (!claimed) return Error{claimed.error()};
+  if (!claimed) return claimed.error();
   if (Status closed = claimed->part.close(); !closed) {
     remove_part(claimed->final_path);
-    return Error{closed.error()};
+    return closed.error();
   }
   return path_text(claimed->final_path);
 }
@@ -48,18 +48,18 @@ Result<std::string> save_begin(const std::string& file_name) {
 Status save_append(const std::optional<std::string>& x_path_header, bool body_is_raw,
                    std::span<const std::uint8_t> body) {
   Result<std::string> path = decode_x_path_header(x_path_header);
-  if (!path) return Error{path.error()};
+  if (!path) return path.error();
   if (!body_is_raw) return Error{"expected raw bytes"};
   Result<fs::path> file = file_in_downloads(*path);
-  if (!file) return Error{file.error()};
+  if (!file) return file.error();
   return append_to_part(*file, body);
 }
 
 Result<std::string> save_finish(const std::string& path) {
   Result<fs::path> file = file_in_downloads(path);
-  if (!file) return Error{file.error()};
+  if (!file) return file.error();
   Result<fs::path> finished = finish_part(*file);
-  if (!finished) return Error{finished.error()};
+  if (!finished) return finished.error();
   return path_text(*finished);
 }
 

@@ -41,7 +41,7 @@ class SaveCommandsTest : public ::testing::Test {
 
 TEST_F(SaveCommandsTest, BeginAppendFinishWritesTheFileInOrder) {
   Result<std::string> path = save_begin("r\xC3\xA9sum\xC3\xA9 1.pdf");
-  ASSERT_TRUE(path.ok()) << path.error();
+  ASSERT_TRUE(path.ok()) << path.error().message;
   EXPECT_EQ(*path, (home_.downloads() / "r\xC3\xA9sum\xC3\xA9 1.pdf").string());
   ASSERT_TRUE(append(*path, "first ").ok());
   ASSERT_TRUE(append(*path, "").ok());
@@ -49,7 +49,7 @@ TEST_F(SaveCommandsTest, BeginAppendFinishWritesTheFileInOrder) {
   EXPECT_FALSE(fs::exists(*path)) << "nothing appears under the final name before finishing";
 
   Result<std::string> finished = save_finish(*path);
-  ASSERT_TRUE(finished.ok()) << finished.error();
+  ASSERT_TRUE(finished.ok()) << finished.error().message;
   EXPECT_EQ(*finished, *path);
   EXPECT_EQ(TempHome::read_file(*path), "first second");
   EXPECT_EQ(home_.download_names().size(), 1u);
@@ -83,7 +83,7 @@ TEST_F(SaveCommandsTest, FinishAnswersTheNextFreeNameWhenTheFileAppeared) {
   ASSERT_TRUE(append(*path, "new").ok());
   std::ofstream(*path) << "appeared";
   Result<std::string> finished = save_finish(*path);
-  ASSERT_TRUE(finished.ok()) << finished.error();
+  ASSERT_TRUE(finished.ok()) << finished.error().message;
   EXPECT_EQ(*finished, (home_.downloads() / "report (1).pdf").string());
   EXPECT_EQ(TempHome::read_file(*path), "appeared");
   EXPECT_EQ(TempHome::read_file(*finished), "new");
@@ -93,7 +93,7 @@ TEST_F(SaveCommandsTest, AbortRemovesThePartAndLaterAppendsFailWithoutCreatingFi
   Result<std::string> path = save_begin("gone.txt");
   ASSERT_TRUE(path.ok());
   save_abort(*path);
-  EXPECT_EQ(append(*path, "late").error(), "No such file or directory");
+  EXPECT_EQ(append(*path, "late").error().message, "No such file or directory");
   EXPECT_FALSE(save_finish(*path).ok());
   save_abort(*path);  // a second abort is harmless
   EXPECT_TRUE(home_.download_names().empty());
@@ -102,8 +102,9 @@ TEST_F(SaveCommandsTest, AbortRemovesThePartAndLaterAppendsFailWithoutCreatingFi
 TEST_F(SaveCommandsTest, AppendChecksHeaderThenBodyKind) {
   Result<std::string> path = save_begin("h.txt");
   ASSERT_TRUE(path.ok());
-  EXPECT_EQ(save_append(std::nullopt, true, bytes_of("x")).error(), "missing x-path header");
-  EXPECT_EQ(save_append(encode_component(*path), false, bytes_of("{}")).error(),
+  EXPECT_EQ(save_append(std::nullopt, true, bytes_of("x")).error().message,
+            "missing x-path header");
+  EXPECT_EQ(save_append(encode_component(*path), false, bytes_of("{}")).error().message,
             "expected raw bytes");
   ASSERT_TRUE(save_finish(*path).ok());
   EXPECT_EQ(TempHome::read_file(*path), "") << "refused appends wrote nothing";
@@ -118,7 +119,7 @@ TEST_F(SaveCommandsTest, PathsOutsideTheDownloadsFolderAreRefusedBeforeAnyEffect
                                  downloads + "/..", downloads}) {
     const Status appended = append(path, "evil");
     ASSERT_FALSE(appended.ok()) << path;
-    EXPECT_EQ(appended.error(), "not a file in the Downloads folder: " + path);
+    EXPECT_EQ(appended.error().message, "not a file in the Downloads folder: " + path);
     EXPECT_FALSE(save_finish(path).ok()) << path;
     save_abort(path);
   }

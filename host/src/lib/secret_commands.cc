@@ -28,7 +28,7 @@ Status check_account(const std::string& account) {
 Result<std::optional<std::string>> secret_get(platform::CredentialStore& store,
                                               const std::string& identifier,
                                               const std::string& account) {
-  if (Status checked = check_account(account); !checked) return Error{checked.error()};
+  if (Status checked = check_account(account); !checked) return checked.error();
   auto stored = store.read(target_name(identifier, account), account);
   if (stored.ok() && stored->has_value() && !text::is_valid_utf8(**stored)) {
     return Error{"Data is not UTF-8 encoded"};

@@ -57,8 +57,9 @@ TEST(SecretCommands, ValueLimitIs2560BytesOfUtf16) {
     const Status set = secret_set(store, kIdentifier, "e2ee", c.value);
     EXPECT_EQ(set.ok(), c.fits) << c.fault;
     if (!c.fits) {
-      EXPECT_EQ(set.error(),
-                "Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars");
+      EXPECT_EQ(
+          set.error().message,
+          "Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars");
       EXPECT_EQ(secret_get(store, kIdentifier, "e2ee")->value(), "old") << "old value kept";
     }
   }
@@ -71,9 +72,9 @@ TEST(SecretCommands, AccountLimitIs513BytesForEveryCommand) {
   const std::string text = "Attribute 'user' is longer than platform limit of 513 chars";
   EXPECT_TRUE(secret_set(store, kIdentifier, longest, "v").ok());
   const int calls_before = store.calls;
-  EXPECT_EQ(secret_get(store, kIdentifier, too_long).error(), text);
-  EXPECT_EQ(secret_set(store, kIdentifier, too_long, "v").error(), text);
-  EXPECT_EQ(secret_delete(store, kIdentifier, too_long).error(), text);
+  EXPECT_EQ(secret_get(store, kIdentifier, too_long).error().message, text);
+  EXPECT_EQ(secret_set(store, kIdentifier, too_long, "v").error().message, text);
+  EXPECT_EQ(secret_delete(store, kIdentifier, too_long).error().message, text);
   EXPECT_EQ(store.calls, calls_before) << "limits are checked before the store is called";
 }
 
@@ -91,7 +92,7 @@ TEST(SecretCommands, RoundTripEmptyValuesAndDeletes) {
 TEST(SecretCommands, StoredBytesThatAreNotUtf8AreReportedNotPassedOn) {
   RecordingStore store;
   ASSERT_TRUE(store.write("e2ee.app.example.test", "e2ee", "\xFF\xFE").ok());
-  EXPECT_EQ(secret_get(store, kIdentifier, "e2ee").error(), "Data is not UTF-8 encoded");
+  EXPECT_EQ(secret_get(store, kIdentifier, "e2ee").error().message, "Data is not UTF-8 encoded");
 }
 
 }  // namespace

@@ -15,8 +15,6 @@ namespace {
 constexpr std::size_t kCopyBlock = 256 * 1024;
 constexpr std::size_t kPartsPerRequest = 100;
 
-ApiError from_store(const storage::StoreError& e) { return {e.status, e.message, e.code}; }
-
 // PUTs bytes [offset, offset + length) of the file to a signed URL and
 // answers the ETag.
 Result<std::string> put_range(const std::string& url, const std::filesystem::path& file, std::uint64_t offset,
@@ -62,7 +60,7 @@ Result<StoredFile> store_plain_file(const std::filesystem::path& data, const std
   config.root = data / "storage";
   config.public_url = "http://127.0.0.1:" + std::to_string(port);
   auto opened = storage::ObjectStore::open(config);
-  if (!opened) return from_store(opened.error());
+  if (!opened) return opened.error();
   auto& store = *opened.value();
   store.mount(loopback);
   std::thread serving([&] { loopback.listen_after_bind(); });
@@ -76,12 +74,12 @@ Result<StoredFile> store_plain_file(const std::filesystem::path& data, const std
   } stop{loopback, serving};
 
   auto grant = store.request_upload(owner, size);
-  if (!grant) return from_store(grant.error());
+  if (!grant) return grant.error();
   if (const auto* single = std::get_if<storage::SingleGrant>(&grant.value())) {
     auto etag = put_range(single->url, file, 0, size, single->headers);
     if (!etag) return etag.error();
     auto done = store.complete(single->key, std::nullopt, {});
-    if (!done) return from_store(done.error());
+    if (!done) return done.error();
     return StoredFile{single->key, done.value()};
   }
   const auto& multi = std::get<storage::MultipartGrant>(grant.value());
@@ -90,7 +88,7 @@ Result<StoredFile> store_plain_file(const std::filesystem::path& data, const std
     std::vector<int> numbers;
     for (auto n = first; n < first + kPartsPerRequest && n <= multi.part_count; ++n) numbers.push_back(static_cast<int>(n));
     auto urls = store.part_urls(multi.key, multi.upload_id, size, numbers);
-    if (!urls) return from_store(urls.error());
+    if (!urls) return urls.error();
     for (const auto& part : urls.value()) {
       const auto offset = static_cast<std::uint64_t>(part.part_number - 1) * multi.part_size;
       auto etag = put_range(part.url, file, offset, std::min(multi.part_size, size - offset), {});
@@ -102,7 +100,7 @@ Result<StoredFile> store_plain_file(const std::filesystem::path& data, const std
     }
   }
   auto done = store.complete(multi.key, multi.upload_id, parts);
-  if (!done) return from_store(done.error());
+  if (!done) return done.error();
   return StoredFile{multi.key, done.value()};
 }
 

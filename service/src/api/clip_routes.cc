@@ -62,7 +62,7 @@ void mount_clip_routes(Routes& routes) {
                   auto file = model::clip_file(db, caller, *id);
                   if (!file) return file.error();
                   auto link = store.file_url(file->key, (*query)["disposition"].get<std::string>(), file->name, file->mime);
-                  if (!link) return store_error(link.error());
+                  if (!link) return link.error();
                   return Reply{200, {{"url", link->url}, {"expiresAt", link->expires_at}}};
                 });
 }

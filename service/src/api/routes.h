@@ -80,8 +80,6 @@ Result<Reply> with_body(const httplib::Request& req, const validation::Schema& s
   return fn(*body);
 }
 
-inline ApiError store_error(const storage::StoreError& e) { return {e.status, e.message, e.code}; }
-
 // The path parameter `index` (1-based) when it is a UUID; anything else
 // names nothing and answers 404.
 Result<std::string> path_id(const httplib::Request& req, std::size_t index);

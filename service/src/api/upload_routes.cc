@@ -64,7 +64,7 @@ void mount_upload_routes(Routes& routes) {
         if (!member) return member.error();
       }
       auto grant = store.request_upload(caller.user_id, body["size"].get<std::uint64_t>());
-      if (!grant) return store_error(grant.error());
+      if (!grant) return grant.error();
       return Reply{200, grant_json(grant.value())};
     });
   });
@@ -74,7 +74,7 @@ void mount_upload_routes(Routes& routes) {
       if (auto owned = own_key(body, caller); !owned) return owned.error();
       auto urls = store.part_urls(body["key"].get<std::string>(), body["uploadId"].get<std::string>(),
                                   body["size"].get<std::uint64_t>(), body["partNumbers"].get<std::vector<int>>());
-      if (!urls) return store_error(urls.error());
+      if (!urls) return urls.error();
       Json parts = Json::array();
       for (const auto& part : urls.value()) parts.push_back(Json{{"partNumber", part.part_number}, {"url", part.url}});
       return Reply{200, {{"parts", std::move(parts)}}};
@@ -101,7 +101,7 @@ void mount_upload_routes(Routes& routes) {
       const auto upload_id =
           body.contains("uploadId") ? std::optional(body["uploadId"].get<std::string>()) : std::nullopt;
       auto size = store.complete(key, upload_id, parts);
-      if (!size) return store_error(size.error());
+      if (!size) return size.error();
       auto clip = model::create_file_clip(db, caller, body, key, size.value());
       if (!clip) store.remove(key);
       return answer(std::move(clip), 201);

@@ -3,10 +3,10 @@
 // body {"error":{"message","code"}} with its status.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "common/expected.h"
 
 namespace vemtra::service {
 
@@ -27,45 +27,8 @@ inline ApiError forbidden(std::string message, std::string code = "forbidden") {
   return {403, std::move(message), std::move(code)};
 }
 
-template <typename T>
-class [[nodiscard]] Result {
- public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit on purpose
-  Result(ApiError error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
-
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-
-  // REQUIRES: ok()
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-
-  // REQUIRES: !ok()
-  const ApiError& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, ApiError> v_;
-};
-
-template <>
-class [[nodiscard]] Result<void> {
- public:
-  Result() = default;
-  Result(ApiError error) : error_(std::move(error)) {}  // NOLINT: implicit on purpose
-
-  bool ok() const { return !error_.has_value(); }
-  explicit operator bool() const { return ok(); }
-  // REQUIRES: !ok()
-  const ApiError& error() const { return *error_; }
-
- private:
-  std::optional<ApiError> error_;
-};
+template <class T>
+using Result = Expected<T, ApiError>;
 
 using Status = Result<void>;
 

@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 20;
 constexpr std::size_t kEtagBytes = 16;
 
-StoreError disk_error(int err) {
+ApiError disk_error(int err) {
   if (err == ENOSPC || err == EDQUOT) return {507, "Storage is full", "storage_full"};
   return {500, "Storage write failed: " + error_text(err), "storage_error"};
 }
@@ -34,19 +34,19 @@ BodySink::BodySink(std::filesystem::path tmp, FileHandle fd, std::uint64_t expec
   buffer_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, expected)));
 }
 
-StoreResult<std::unique_ptr<BodySink>> BodySink::open(const std::filesystem::path& dir,
-                                                      std::uint64_t expected) {
+Result<std::unique_ptr<BodySink>> BodySink::open(const std::filesystem::path& dir,
+                                                 std::uint64_t expected) {
   auto tmp = dir / ("incoming-" + random_id() + ".tmp");
   FileHandle fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!fd) {
-    if (errno == ENOENT) return StoreError{404, "Upload not found", "not_found"};
+    if (errno == ENOENT) return ApiError{404, "Upload not found", "not_found"};
     return disk_error(errno);
   }
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   if (ctx == nullptr || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) {
     EVP_MD_CTX_free(ctx);
     ::unlink(tmp.c_str());
-    return StoreError{500, "Storage digest unavailable", "storage_error"};
+    return ApiError{500, "Storage digest unavailable", "storage_error"};
   }
   return std::unique_ptr<BodySink>(new BodySink(std::move(tmp), std::move(fd), expected, ctx));
 }
@@ -83,10 +83,10 @@ bool BodySink::write(const char* data, std::size_t size) {
   return true;
 }
 
-StoreResult<std::string> BodySink::finish() {
+Result<std::string> BodySink::finish() {
   if (!flush()) return *failure_;
   if (received_ != expected_) {
-    return StoreError{400, "Body is shorter than the signed length", "length_mismatch"};
+    return ApiError{400, "Body is shorter than the signed length", "length_mismatch"};
   }
   std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
   unsigned int md_size = 0;

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "file_io.h"
-#include "object_store.h"
 
 namespace vemtra::service::storage {
 
@@ -26,8 +26,8 @@ class BodySink {
   // Opens a fresh temporary file in `dir` for a body of `expected` bytes.
   // Fails (404) when `dir` is gone (the upload was completed or aborted),
   // else 500.
-  static StoreResult<std::unique_ptr<BodySink>> open(const std::filesystem::path& dir,
-                                                     std::uint64_t expected);
+  static Result<std::unique_ptr<BodySink>> open(const std::filesystem::path& dir,
+                                                std::uint64_t expected);
   ~BodySink();  // removes the temporary file unless committed
   BodySink(const BodySink&) = delete;
   BodySink& operator=(const BodySink&) = delete;
@@ -38,14 +38,14 @@ class BodySink {
 
   // Ends the body: flushes, checks its length and answers its ETag (32 hex
   // digits: the first 16 bytes of its SHA-256).
-  StoreResult<std::string> finish();
+  Result<std::string> finish();
 
   // Renames the finished body to `path`. false on error (errno set).
   // REQUIRES: finish() succeeded.
   bool commit(const std::filesystem::path& path);
 
   std::uint64_t received() const { return received_; }
-  const std::optional<StoreError>& failure() const { return failure_; }
+  const std::optional<ApiError>& failure() const { return failure_; }
 
  private:
   struct DigestDeleter {
@@ -62,7 +62,7 @@ class BodySink {
   std::unique_ptr<EVP_MD_CTX, DigestDeleter> digest_;
   std::vector<char> buffer_;
   bool committed_ = false;
-  std::optional<StoreError> failure_;
+  std::optional<ApiError> failure_;
 };
 
 }  // namespace vemtra::service::storage

@@ -11,7 +11,7 @@
 #include "body_sink.h"
 #include "file_io.h"
 #include "http_fields.h"
-#include "object_store_impl.h"
+#include "upload_meta.h"
 
 namespace vemtra::service::storage {
 namespace fs = std::filesystem;
@@ -21,9 +21,9 @@ constexpr const char* kMetaName = "upload.meta";
 constexpr const char* kSingleBody = "body";
 constexpr std::uint64_t kMaxParts = 10'000;
 
-StoreError not_found(std::string message) { return {404, std::move(message), "not_found"}; }
-StoreError bad_request(std::string message) { return {400, std::move(message), "bad_request"}; }
-StoreError disk_failure(const std::string& what, int err) {
+// The store's refusals of bad input carry the code "bad_request".
+ApiError invalid(std::string message) { return bad_request(std::move(message), "bad_request"); }
+ApiError disk_failure(const std::string& what, int err) {
   return {500, "Storage " + what + " failed: " + error_text(err), "storage_error"};
 }
 
@@ -67,44 +67,43 @@ bool has_file_with_prefix(const fs::path& dir, const std::string& prefix) {
 
 }  // namespace
 
-ObjectStore::Impl::Impl(StorageConfig config, UrlSigner signer)
+ObjectStore::ObjectStore(StorageConfig config, UrlSigner signer)
     : config_(std::move(config)),
       signer_(std::move(signer)),
       objects_(config_.root / "objects"),
       uploads_(config_.root / "uploads") {}
 
-std::int64_t ObjectStore::Impl::now() const {
+std::int64_t ObjectStore::now() const {
   const auto t = config_.clock ? config_.clock() : std::chrono::system_clock::now();
   return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
 }
 
-fs::path ObjectStore::Impl::object_path(const KeyParts& key) const {
+fs::path ObjectStore::object_path(const KeyParts& key) const {
   return objects_ / key.owner / key.object_id;
 }
 
-fs::path ObjectStore::Impl::upload_dir(const KeyParts& key) const {
+fs::path ObjectStore::upload_dir(const KeyParts& key) const {
   return uploads_ / key.owner / key.object_id;
 }
 
-std::optional<UploadMeta> ObjectStore::Impl::read_meta(const fs::path& dir) const {
+std::optional<UploadMeta> ObjectStore::read_meta(const fs::path& dir) const {
   const auto text = read_small_file(dir / kMetaName);
   if (!text) return std::nullopt;
   return parse_upload_meta(*text);
 }
 
-std::string ObjectStore::Impl::url_for(const SignedFields& fields) const {
+std::string ObjectStore::url_for(const SignedFields& fields) const {
   auto base = config_.public_url;
   while (!base.empty() && base.back() == '/') base.pop_back();
   return base + "/storage/" + fields.key + "?" + signer_.query(fields);
 }
 
-StoreResult<UploadGrant> ObjectStore::Impl::request_upload(const std::string& owner,
-                                                           std::uint64_t size) {
-  if (!is_valid_owner(owner)) return bad_request("Invalid storage owner");
-  if (size == 0) return bad_request("That file is empty");
+Result<UploadGrant> ObjectStore::request_upload(const std::string& owner, std::uint64_t size) {
+  if (!is_valid_owner(owner)) return invalid("Invalid storage owner");
+  if (size == 0) return invalid("That file is empty");
   UploadMeta meta{random_id(), size, size <= config_.single_max ? 0 : config_.part_size};
   if (meta.multipart() && meta.part_count() > kMaxParts) {
-    return bad_request("File is too large for the storage part size");
+    return invalid("File is too large for the storage part size");
   }
   const KeyParts key{owner, random_id()};
   const auto dir = upload_dir(key);
@@ -126,78 +125,76 @@ StoreResult<UploadGrant> ObjectStore::Impl::request_upload(const std::string& ow
       SingleGrant{key_text, url_for(put), {{"Content-Type", "application/octet-stream"}}}};
 }
 
-StoreResult<std::vector<PartUrl>> ObjectStore::Impl::part_urls(
-    const std::string& key, const std::string& upload_id, std::uint64_t size,
-    const std::vector<int>& part_numbers) {
+Result<std::vector<PartUrl>> ObjectStore::part_urls(const std::string& key,
+                                                    const std::string& upload_id,
+                                                    std::uint64_t size,
+                                                    const std::vector<int>& part_numbers) {
   const auto parts = parse_key(key);
   if (!parts) return not_found("Upload not found");
   const auto meta = read_meta(upload_dir(*parts));
   if (!meta || !meta->multipart() || meta->upload_id != upload_id)
     return not_found("Upload not found");
-  if (size != meta->size) return bad_request("Size does not match the upload");
+  if (size != meta->size) return invalid("Size does not match the upload");
   const auto expires = now() + kPutUrlLifetime.count();
   std::vector<PartUrl> urls;
   urls.reserve(part_numbers.size());
   for (int n : part_numbers) {
     const auto length = meta->part_length(n);
-    if (length == 0)
-      return bad_request("Part " + std::to_string(n) + " is not part of this upload");
+    if (length == 0) return invalid("Part " + std::to_string(n) + " is not part of this upload");
     SignedFields put{"PUT", key, upload_id, n, length, expires, {}, {}, {}};
     urls.push_back({n, url_for(put)});
   }
   return urls;
 }
 
-StoreResult<std::uint64_t> ObjectStore::Impl::complete(const std::string& key,
-                                                       const std::optional<std::string>& upload_id,
-                                                       const std::vector<CompletedPart>& parts) {
+Result<std::uint64_t> ObjectStore::complete(const std::string& key,
+                                            const std::optional<std::string>& upload_id,
+                                            const std::vector<CompletedPart>& parts) {
   const auto key_parts = parse_key(key);
   if (!key_parts) return not_found("Upload not found");
   {
     std::lock_guard lock(mu_);
     if (!completing_.insert(key).second) {
-      return StoreError{409, "This upload is already being completed", "conflict"};
+      return ApiError{409, "This upload is already being completed", "conflict"};
     }
   }
   const auto dir = upload_dir(*key_parts);
   const auto meta = read_meta(dir);
-  StoreResult<std::uint64_t> result = not_found("Upload not found");
+  Result<std::uint64_t> result = not_found("Upload not found");
   if (meta && !meta->multipart()) {
-    result = upload_id ? bad_request("This upload is not multipart")
+    result = upload_id ? invalid("This upload is not multipart")
                        : complete_single(*key_parts, dir, *meta);
   } else if (meta && upload_id == meta->upload_id) {
     result = complete_multipart(*key_parts, dir, *meta, parts);
   } else if (meta && !upload_id) {
-    result = bad_request("uploadId is required for a multipart upload");
+    result = invalid("uploadId is required for a multipart upload");
   }
   std::lock_guard lock(mu_);
   completing_.erase(key);
   return result;
 }
 
-StoreResult<std::uint64_t> ObjectStore::Impl::complete_single(const KeyParts& key,
-                                                              const fs::path& dir,
-                                                              const UploadMeta& meta) {
+Result<std::uint64_t> ObjectStore::complete_single(const KeyParts& key, const fs::path& dir,
+                                                   const UploadMeta& meta) {
   const auto body = dir / kSingleBody;
   const auto size = regular_file_size(body);
-  if (!size) return bad_request("The file has not been uploaded");
-  if (*size != meta.size) return bad_request("The uploaded file has the wrong size");
+  if (!size) return invalid("The file has not been uploaded");
+  if (*size != meta.size) return invalid("The uploaded file has the wrong size");
   if (auto error = publish(key, body, dir)) return *error;
   return meta.size;
 }
 
-StoreResult<std::uint64_t> ObjectStore::Impl::complete_multipart(
-    const KeyParts& key, const fs::path& dir, const UploadMeta& meta,
-    const std::vector<CompletedPart>& parts) {
+Result<std::uint64_t> ObjectStore::complete_multipart(const KeyParts& key, const fs::path& dir,
+                                                      const UploadMeta& meta,
+                                                      const std::vector<CompletedPart>& parts) {
   const auto count = meta.part_count();
   std::map<int, std::string> etags;
   for (const auto& part : parts) {
     if (meta.part_length(part.part_number) == 0) {
-      return bad_request("Part " + std::to_string(part.part_number) +
-                         " is not part of this upload");
+      return invalid("Part " + std::to_string(part.part_number) + " is not part of this upload");
     }
     if (!etags.emplace(part.part_number, normalize_etag(part.etag)).second) {
-      return bad_request("Part " + std::to_string(part.part_number) + " is listed twice");
+      return invalid("Part " + std::to_string(part.part_number) + " is listed twice");
     }
   }
   std::vector<fs::path> files;
@@ -205,20 +202,20 @@ StoreResult<std::uint64_t> ObjectStore::Impl::complete_multipart(
   for (int n = 1; static_cast<std::uint64_t>(n) <= count; ++n) {
     const auto it = etags.find(n);
     const auto name = std::to_string(n);
-    if (it == etags.end()) return bad_request("Part " + name + " is missing");
+    if (it == etags.end()) return invalid("Part " + name + " is missing");
     auto file = dir / (part_prefix(n) + it->second);
     const auto size = is_valid_id(it->second) ? regular_file_size(file) : std::nullopt;
     if (!size) {
-      return bad_request(has_file_with_prefix(dir, part_prefix(n))
-                             ? "ETag of part " + name + " does not match"
-                             : "Part " + name + " has not been uploaded");
+      return invalid(has_file_with_prefix(dir, part_prefix(n))
+                         ? "ETag of part " + name + " does not match"
+                         : "Part " + name + " has not been uploaded");
     }
     total += *size;
     files.push_back(std::move(file));
   }
   if (total != meta.size) {
-    return bad_request("Parts add up to " + std::to_string(total) + " bytes, not " +
-                       std::to_string(meta.size));
+    return invalid("Parts add up to " + std::to_string(total) + " bytes, not " +
+                   std::to_string(meta.size));
   }
 
   // Joined in the kernel (or through a bounded buffer), never in memory.
@@ -243,8 +240,8 @@ StoreResult<std::uint64_t> ObjectStore::Impl::complete_multipart(
 }
 
 // Renames the finished object into place and drops the upload's folder.
-std::optional<StoreError> ObjectStore::Impl::publish(const KeyParts& key, const fs::path& file,
-                                                     const fs::path& dir) {
+std::optional<ApiError> ObjectStore::publish(const KeyParts& key, const fs::path& file,
+                                             const fs::path& dir) {
   const auto target = object_path(key);
   if (!make_private_dir(target.parent_path())) return disk_failure("folder creation", errno);
   if (::rename(file.c_str(), target.c_str()) != 0) return disk_failure("rename", errno);
@@ -253,7 +250,7 @@ std::optional<StoreError> ObjectStore::Impl::publish(const KeyParts& key, const 
   return std::nullopt;
 }
 
-void ObjectStore::Impl::abort(const std::string& key, const std::string& upload_id) {
+void ObjectStore::abort(const std::string& key, const std::string& upload_id) {
   const auto parts = parse_key(key);
   if (!parts) return;
   const auto dir = upload_dir(*parts);
@@ -263,12 +260,11 @@ void ObjectStore::Impl::abort(const std::string& key, const std::string& upload_
   fs::remove_all(dir, ec);
 }
 
-StoreResult<FileLink> ObjectStore::Impl::file_url(const std::string& key,
-                                                  const std::string& disposition,
-                                                  const std::string& file_name,
-                                                  const std::string& content_type) {
+Result<FileLink> ObjectStore::file_url(const std::string& key, const std::string& disposition,
+                                       const std::string& file_name,
+                                       const std::string& content_type) {
   if (disposition != "inline" && disposition != "attachment") {
-    return bad_request("disposition must be inline or attachment");
+    return invalid("disposition must be inline or attachment");
   }
   const auto parts = parse_key(key);
   if (!parts || !regular_file_size(object_path(*parts))) return not_found("File not found");
@@ -278,7 +274,7 @@ StoreResult<FileLink> ObjectStore::Impl::file_url(const std::string& key,
   return FileLink{url_for(get), iso_utc(expires)};
 }
 
-void ObjectStore::Impl::remove(const std::string& key) {
+void ObjectStore::remove(const std::string& key) {
   const auto parts = parse_key(key);
   if (!parts) return;
   ::unlink(object_path(*parts).c_str());
@@ -286,21 +282,20 @@ void ObjectStore::Impl::remove(const std::string& key) {
   fs::remove_all(upload_dir(*parts), ec);
 }
 
-StoreResult<ObjectStore::Impl::PutPlace> ObjectStore::Impl::put_place(
-    const SignedFields& url) const {
+Result<ObjectStore::PutPlace> ObjectStore::put_place(const SignedFields& url) const {
   const auto parts = parse_key(url.key);
   if (!parts) return not_found("Upload not found");
   const auto dir = upload_dir(*parts);
   const auto meta = read_meta(dir);
   if (!meta || meta->upload_id != url.upload_id) return not_found("Upload not found");
   if (meta->part_length(url.part) != url.length || url.length == 0) {
-    return bad_request("This URL does not fit the upload");
+    return invalid("This URL does not fit the upload");
   }
   if (!meta->multipart()) return PutPlace{dir, dir / kSingleBody, false};
   return PutPlace{dir, dir / part_prefix(url.part), true};
 }
 
-StoreResult<std::string> ObjectStore::Impl::keep_body(const PutPlace& place, BodySink& sink) const {
+Result<std::string> ObjectStore::keep_body(const PutPlace& place, BodySink& sink) const {
   auto etag = sink.finish();
   if (!etag) return etag;
   auto target = place.final_name_prefix;
@@ -312,60 +307,24 @@ StoreResult<std::string> ObjectStore::Impl::keep_body(const PutPlace& place, Bod
   return etag;
 }
 
-// ObjectStore: the public face, forwarding to Impl.
-
-StoreResult<std::unique_ptr<ObjectStore>> ObjectStore::open(StorageConfig config) {
+Result<std::unique_ptr<ObjectStore>> ObjectStore::open(StorageConfig config) {
   if (config.part_size == 0 || config.part_size % kPartSizeUnit != 0) {
-    return StoreError{500,
-                      "Part size must be a multiple of " + std::to_string(kPartSizeUnit) + " bytes",
-                      "storage_config"};
+    return ApiError{500,
+                    "Part size must be a multiple of " + std::to_string(kPartSizeUnit) + " bytes",
+                    "storage_config"};
   }
   if (config.single_max == 0)
-    return StoreError{500, "Single upload limit must be positive", "storage_config"};
+    return ApiError{500, "Single upload limit must be positive", "storage_config"};
   if (config.public_url.rfind("http://", 0) != 0 && config.public_url.rfind("https://", 0) != 0) {
-    return StoreError{500, "Public URL must start with http:// or https://", "storage_config"};
+    return ApiError{500, "Public URL must start with http:// or https://", "storage_config"};
   }
   for (const auto& dir : {config.root, config.root / "objects", config.root / "uploads"}) {
     if (!make_private_dir(dir)) return disk_failure("folder creation for " + dir.string(), errno);
   }
   auto signer = UrlSigner::load_or_create(config.root / "signing.key");
   if (!signer) return signer.error();
-  auto impl = std::make_unique<Impl>(std::move(config), std::move(signer).value());
-  return std::unique_ptr<ObjectStore>(new ObjectStore(std::move(impl)));
+  return std::unique_ptr<ObjectStore>(
+      new ObjectStore(std::move(config), std::move(signer).value()));
 }
-
-ObjectStore::ObjectStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-ObjectStore::~ObjectStore() = default;
-
-StoreResult<UploadGrant> ObjectStore::request_upload(const std::string& owner, std::uint64_t size) {
-  return impl_->request_upload(owner, size);
-}
-
-StoreResult<std::vector<PartUrl>> ObjectStore::part_urls(const std::string& key,
-                                                         const std::string& upload_id,
-                                                         std::uint64_t size,
-                                                         const std::vector<int>& part_numbers) {
-  return impl_->part_urls(key, upload_id, size, part_numbers);
-}
-
-StoreResult<std::uint64_t> ObjectStore::complete(const std::string& key,
-                                                 const std::optional<std::string>& upload_id,
-                                                 const std::vector<CompletedPart>& parts) {
-  return impl_->complete(key, upload_id, parts);
-}
-
-void ObjectStore::abort(const std::string& key, const std::string& upload_id) {
-  impl_->abort(key, upload_id);
-}
-
-StoreResult<FileLink> ObjectStore::file_url(const std::string& key, const std::string& disposition,
-                                            const std::string& file_name,
-                                            const std::string& content_type) {
-  return impl_->file_url(key, disposition, file_name, content_type);
-}
-
-void ObjectStore::remove(const std::string& key) { impl_->remove(key); }
-
-void ObjectStore::mount(httplib::Server& server) { mount_storage_routes(server, *impl_); }
 
 }  // namespace vemtra::service::storage

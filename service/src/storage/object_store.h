@@ -7,6 +7,16 @@
 // allows (method, key, upload id and part, length, disposition and file
 // name); the secret lives in the data folder. Bodies are streamed between the
 // socket and the disk in blocks: no object or part is ever held in memory.
+// Refusals are ApiErrors, which the API answers unchanged.
+//
+// Disk layout under the root:
+//   signing.key                          URL secret, mode 0600
+//   objects/<owner>/<object id>          finished objects
+//   uploads/<owner>/<object id>/         one granted, unfinished upload:
+//     upload.meta                        its UploadMeta
+//     body                               the body of a single upload
+//     p<N>-<etag>                        part N of a multipart upload
+//     incoming-*.tmp, assembling-*.tmp   bodies and objects being written
 #pragma once
 
 #include <chrono>
@@ -15,17 +25,25 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
+
+#include "common/result.h"
+#include "storage_key.h"
+#include "url_signer.h"
 
 namespace httplib {
 class Server;
 }
 
 namespace vemtra::service::storage {
+
+class BodySink;
+struct UploadMeta;
 
 // Multipart part sizes must be a multiple of this (the Client encrypts in
 // chunks of this size and never splits one across parts).
@@ -44,37 +62,6 @@ struct StorageConfig {
 // How long a pre-signed URL works after it was made.
 inline constexpr std::chrono::seconds kPutUrlLifetime{3600};
 inline constexpr std::chrono::seconds kGetUrlLifetime{900};
-
-// A refusal, mapped by the API to {"error":{"message","code"}} with `status`.
-struct StoreError {
-  int status = 500;
-  std::string message;
-  std::string code;
-};
-
-template <class T>
-class [[nodiscard]] StoreResult {
- public:
-  StoreResult(T value)
-      : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit on purpose
-  StoreResult(StoreError error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
-
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-
-  // REQUIRES: ok()
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-
-  // REQUIRES: !ok()
-  const StoreError& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, StoreError> v_;
-};
 
 // Grant of a single PUT of the whole body: send `headers` with it.
 struct SingleGrant {
@@ -122,9 +109,8 @@ class ObjectStore {
   // signing secret (mode 0600). Fails with status 500 when the folder or
   // secret cannot be made or read, when part_size is zero or not a multiple
   // of kPartSizeUnit, single_max is zero, or public_url is not http(s).
-  static StoreResult<std::unique_ptr<ObjectStore>> open(StorageConfig config);
+  static Result<std::unique_ptr<ObjectStore>> open(StorageConfig config);
 
-  ~ObjectStore();
   ObjectStore(const ObjectStore&) = delete;
   ObjectStore& operator=(const ObjectStore&) = delete;
 
@@ -132,14 +118,13 @@ class ObjectStore {
   // size <= single_max: a SingleGrant; otherwise a MultipartGrant. Fails with
   // 400 for size 0, an invalid owner, or a size that needs more than 10,000
   // parts.
-  StoreResult<UploadGrant> request_upload(const std::string& owner, std::uint64_t size);
+  Result<UploadGrant> request_upload(const std::string& owner, std::uint64_t size);
 
   // Signs a PUT URL for each asked part of a multipart upload. `size` must be
   // the size granted. Fails with 404 for an unknown upload, 400 for a size
   // that differs from the grant or a part number outside 1..part_count.
-  StoreResult<std::vector<PartUrl>> part_urls(const std::string& key, const std::string& upload_id,
-                                              std::uint64_t size,
-                                              const std::vector<int>& part_numbers);
+  Result<std::vector<PartUrl>> part_urls(const std::string& key, const std::string& upload_id,
+                                         std::uint64_t size, const std::vector<int>& part_numbers);
 
   // Makes the uploaded object final and answers its size. For a single
   // upload (no upload_id) the body must have arrived with its signed length;
@@ -150,9 +135,9 @@ class ObjectStore {
   // upload or missing for a multipart one), 409 (a completion of the same
   // key is running) or 500/507 (disk). A refused completion leaves the
   // upload as it was, so it can be completed again.
-  StoreResult<std::uint64_t> complete(const std::string& key,
-                                      const std::optional<std::string>& upload_id,
-                                      const std::vector<CompletedPart>& parts);
+  Result<std::uint64_t> complete(const std::string& key,
+                                 const std::optional<std::string>& upload_id,
+                                 const std::vector<CompletedPart>& parts);
 
   // Deletes a multipart upload's parts; unknown uploads are ignored.
   void abort(const std::string& key, const std::string& upload_id);
@@ -161,9 +146,9 @@ class ObjectStore {
   // is "inline" or "attachment"; `file_name` goes into Content-Disposition and
   // `content_type` (when it is a plain "type/subtype") into Content-Type.
   // Fails with 404 when the object does not exist, 400 for a bad disposition.
-  StoreResult<FileLink> file_url(const std::string& key, const std::string& disposition,
-                                 const std::string& file_name,
-                                 const std::string& content_type = "application/octet-stream");
+  Result<FileLink> file_url(const std::string& key, const std::string& disposition,
+                            const std::string& file_name,
+                            const std::string& content_type = "application/octet-stream");
 
   // Deletes the object and any unfinished upload of it; missing is fine.
   void remove(const std::string& key);
@@ -178,11 +163,45 @@ class ObjectStore {
   // limit meant for JSON bodies).
   void mount(httplib::Server& server);
 
-  class Impl;
+  // What the /storage/ routes build on. Where a PUT whose URL verified may
+  // write: the upload's folder, once its pending upload is found to match the
+  // URL's upload id, part and length.
+  struct PutPlace {
+    std::filesystem::path dir;
+    std::filesystem::path final_name_prefix;  // + etag for parts; whole name for a single body
+    bool multipart = false;
+  };
+  // Fails with 404 when the upload is gone or its id differs, 400 when the
+  // URL's part or length does not fit it.
+  Result<PutPlace> put_place(const SignedFields& url) const;
+  // Moves a finished body into its place; answers its ETag or the failure.
+  Result<std::string> keep_body(const PutPlace& place, BodySink& sink) const;
+  // Unix seconds by the configured clock.
+  std::int64_t now() const;
+  const UrlSigner& signer() const { return signer_; }
+  std::filesystem::path object_path(const KeyParts& key) const;
 
  private:
-  explicit ObjectStore(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  ObjectStore(StorageConfig config, UrlSigner signer);
+
+  std::filesystem::path upload_dir(const KeyParts& key) const;
+  std::optional<UploadMeta> read_meta(const std::filesystem::path& dir) const;
+  std::string url_for(const SignedFields& fields) const;
+  Result<std::uint64_t> complete_single(const KeyParts& key, const std::filesystem::path& dir,
+                                        const UploadMeta& meta);
+  Result<std::uint64_t> complete_multipart(const KeyParts& key, const std::filesystem::path& dir,
+                                           const UploadMeta& meta,
+                                           const std::vector<CompletedPart>& parts);
+  std::optional<ApiError> publish(const KeyParts& key, const std::filesystem::path& file,
+                                  const std::filesystem::path& dir);
+
+  const StorageConfig config_;
+  const UrlSigner signer_;
+  const std::filesystem::path objects_;
+  const std::filesystem::path uploads_;
+
+  std::mutex mu_;
+  std::set<std::string> completing_;  // GUARDED_BY(mu_): keys whose completion runs
 };
 
 }  // namespace vemtra::service::storage

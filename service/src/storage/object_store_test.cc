@@ -1,12 +1,13 @@
 // The store's rules without HTTP: grants, part URLs, completion and removal,
 // with bodies written through the same sink and placement the PUT route uses.
+#include "object_store.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 
 #include "body_sink.h"
-#include "object_store_impl.h"
 #include "test_support.h"
 #include "test_url.h"
 
@@ -15,21 +16,21 @@ namespace {
 
 class ObjectStoreTest : public ::testing::Test {
  protected:
-  ObjectStoreTest() { reopen(); }
+  ObjectStoreTest() {
+    config_ = {dir_.path(), "http://127.0.0.1:1/", 6 * kMiB, 4 * kMiB, {}};
+    open_store();
+  }
 
-  void reopen(std::uint64_t single_max = 6 * kMiB, std::uint64_t part_size = 4 * kMiB) {
-    config_ = {dir_.path(), "http://127.0.0.1:1/", single_max, part_size, {}};
-    auto signer = UrlSigner::load_or_create(dir_.path() / "signing.key");
-    ASSERT_TRUE(signer.ok());
-    std::filesystem::create_directories(dir_.path() / "objects");
-    std::filesystem::create_directories(dir_.path() / "uploads");
-    store_ = std::make_unique<ObjectStore::Impl>(config_, std::move(signer).value());
+  void open_store() {
+    auto opened = ObjectStore::open(config_);
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    store_ = std::move(opened).value();
   }
 
   // What the PUT route does with a verified URL: answers the ETag or error.
-  StoreResult<std::string> put(const std::string& url, const std::string& body) {
+  Result<std::string> put(const std::string& url, const std::string& body) {
     const auto presented = present("PUT", url);
-    if (!presented) return StoreError{403, "unreadable url", ""};
+    if (!presented) return ApiError{403, "unreadable url", ""};
     const auto place = store_->put_place(presented->fields);
     if (!place) return place.error();
     auto sink = BodySink::open(place->dir, presented->fields.length);
@@ -67,7 +68,7 @@ class ObjectStoreTest : public ::testing::Test {
 
   TestDir dir_;
   StorageConfig config_;
-  std::unique_ptr<ObjectStore::Impl> store_;
+  std::unique_ptr<ObjectStore> store_;
 };
 
 TEST_F(ObjectStoreTest, GrantShapeFollowsTheSingleLimit) {
@@ -265,7 +266,7 @@ TEST_F(ObjectStoreTest, ExpiryIsWrittenInUtc) {
   config_.clock = [] {
     return std::chrono::system_clock::time_point(std::chrono::seconds(1'767'225'600));
   };
-  store_ = std::make_unique<ObjectStore::Impl>(config_, UrlSigner(std::string(32, 'k')));
+  open_store();
   auto grant = store_->request_upload("alice", 1);
   const auto& single = std::get<SingleGrant>(grant.value());
   ASSERT_TRUE(put(single.url, "x").ok());

@@ -13,7 +13,7 @@
 #include "body_sink.h"
 #include "file_io.h"
 #include "http_fields.h"
-#include "object_store_impl.h"
+#include "object_store.h"
 
 namespace vemtra::service::storage {
 namespace {
@@ -53,7 +53,7 @@ std::string json_escape(const std::string& text) {
   return out;
 }
 
-void reply_error(httplib::Response& res, const StoreError& error) {
+void reply_error(httplib::Response& res, const ApiError& error) {
   res.status = error.status;
   res.set_content(R"({"error":{"message":")" + json_escape(error.message) + R"(","code":")" +
                       json_escape(error.code) + R"("}})",
@@ -75,7 +75,7 @@ std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
 // dropped first: the client then sees the refusal (a 403 is final, a lost
 // connection would be retried). Anything larger is cut off by closing.
 void refuse_unread(httplib::Response& res, const httplib::Request& req,
-                   const httplib::ContentReader& read_body, const StoreError& error) {
+                   const httplib::ContentReader& read_body, const ApiError& error) {
   const auto declared = declared_length(req);
   if (declared && *declared <= kDrainLimit) {
     read_body([](const char*, std::size_t) { return true; });
@@ -85,25 +85,25 @@ void refuse_unread(httplib::Response& res, const httplib::Request& req,
   reply_error(res, error);
 }
 
-StoreResult<SignedFields> checked_url(const ObjectStore::Impl& store, const httplib::Request& req,
-                                      const std::string& method) {
+Result<SignedFields> checked_url(const ObjectStore& store, const httplib::Request& req,
+                                 const std::string& method) {
   const auto presented = read_presented_url(method, req.matches[1].str(), [&req](const char* name) {
     return req.has_param(name) ? std::optional<std::string>(req.get_param_value(name))
                                : std::nullopt;
   });
-  if (!presented) return StoreError{403, "Invalid storage URL", "bad_signature"};
+  if (!presented) return ApiError{403, "Invalid storage URL", "bad_signature"};
   switch (store.signer().verify(presented->fields, presented->signature, store.now())) {
     case UrlCheck::kOk:
       return presented->fields;
     case UrlCheck::kExpired:
-      return StoreError{403, "This storage URL has expired", "url_expired"};
+      return ApiError{403, "This storage URL has expired", "url_expired"};
     case UrlCheck::kBadSignature:
       break;
   }
-  return StoreError{403, "Storage URL signature does not match", "bad_signature"};
+  return ApiError{403, "Storage URL signature does not match", "bad_signature"};
 }
 
-void handle_put(ObjectStore::Impl& store, const httplib::Request& req, httplib::Response& res,
+void handle_put(ObjectStore& store, const httplib::Request& req, httplib::Response& res,
                 const httplib::ContentReader& read_body) {
   add_cors(res);
   const auto url = checked_url(store, req, "PUT");
@@ -123,7 +123,7 @@ void handle_put(ObjectStore::Impl& store, const httplib::Request& req, httplib::
   if (!read_all) {
     res.set_header("Connection", "close");
     return reply_error(res, sink.value()->failure().value_or(
-                                StoreError{400, "The body ended early", "length_mismatch"}));
+                                ApiError{400, "The body ended early", "length_mismatch"}));
   }
   const auto etag = store.keep_body(place.value(), *sink.value());
   if (!etag) return reply_error(res, etag.error());
@@ -131,8 +131,7 @@ void handle_put(ObjectStore::Impl& store, const httplib::Request& req, httplib::
   res.set_header("ETag", "\"" + etag.value() + "\"");
 }
 
-void handle_get(const ObjectStore::Impl& store, const httplib::Request& req,
-                httplib::Response& res) {
+void handle_get(const ObjectStore& store, const httplib::Request& req, httplib::Response& res) {
   add_cors(res);
   // We answer Range ourselves (single ranges, 416 when unsatisfiable); left
   // in place, the HTTP layer would cut the provided bytes a second time.
@@ -198,14 +197,13 @@ void handle_preflight(const httplib::Request&, httplib::Response& res) {
 
 }  // namespace
 
-void mount_storage_routes(httplib::Server& server, ObjectStore::Impl& store) {
+void ObjectStore::mount(httplib::Server& server) {
   server.Options(R"(/storage/.*)", handle_preflight);
-  server.Put(kKeyPattern, [&store](const httplib::Request& req, httplib::Response& res,
-                                   const httplib::ContentReader& reader) {
-    handle_put(store, req, res, reader);
-  });
-  server.Get(kKeyPattern, [&store](const httplib::Request& req, httplib::Response& res) {
-    handle_get(store, req, res);
+  server.Put(kKeyPattern,
+             [this](const httplib::Request& req, httplib::Response& res,
+                    const httplib::ContentReader& reader) { handle_put(*this, req, res, reader); });
+  server.Get(kKeyPattern, [this](const httplib::Request& req, httplib::Response& res) {
+    handle_get(*this, req, res);
   });
 }
 

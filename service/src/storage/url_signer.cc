@@ -58,11 +58,11 @@ std::optional<Int> parse_decimal(const std::optional<std::string>& text) {
   return value;
 }
 
-StoreError secret_error(const std::filesystem::path& file, const std::string& what) {
-  return StoreError{500, "Storage signing secret " + file.string() + ": " + what, "storage_error"};
+ApiError secret_error(const std::filesystem::path& file, const std::string& what) {
+  return ApiError{500, "Storage signing secret " + file.string() + ": " + what, "storage_error"};
 }
 
-StoreResult<std::string> read_secret(const std::filesystem::path& file) {
+Result<std::string> read_secret(const std::filesystem::path& file) {
   FileHandle fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return secret_error(file, error_text(errno));
   // A secret readable by other users would let them mint URLs.
@@ -79,7 +79,7 @@ StoreResult<std::string> read_secret(const std::filesystem::path& file) {
 
 }  // namespace
 
-StoreResult<UrlSigner> UrlSigner::load_or_create(const std::filesystem::path& file) {
+Result<UrlSigner> UrlSigner::load_or_create(const std::filesystem::path& file) {
   if (::access(file.c_str(), F_OK) != 0) {
     // Written under a private name and linked into place: link() fails if
     // another process got there first, and then its secret wins.

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "object_store.h"
+#include "common/result.h"
 
 namespace vemtra::service::storage {
 
@@ -40,7 +40,7 @@ class UrlSigner {
   // exist yet; two processes starting at once end up with the same secret.
   // Fails (status 500) when the file cannot be read or made, or holds
   // anything but kSecretSize bytes.
-  static StoreResult<UrlSigner> load_or_create(const std::filesystem::path& file);
+  static Result<UrlSigner> load_or_create(const std::filesystem::path& file);
 
   // REQUIRES: secret.size() == kSecretSize
   explicit UrlSigner(std::string secret) : secret_(std::move(secret)) {}

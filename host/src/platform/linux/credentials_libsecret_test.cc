@@ -56,8 +56,8 @@ TEST(LibsecretStore, NoSessionBusMeansCouldNotAccess) {
         std::unique_ptr<CredentialStore> store = make_credential_store(kIdentifier);
         auto could_not_access = [](const Status& status) {
           if (status.ok()) return false;
-          std::fprintf(stderr, "%s\n", status.error().c_str());
-          return status.error().starts_with("Couldn't access platform secure storage: ");
+          std::fprintf(stderr, "%s\n", status.error().message.c_str());
+          return status.error().message.starts_with("Couldn't access platform secure storage: ");
         };
         ::unsetenv("DISPLAY");  // no X11 autolaunch of a bus either
         ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vemtra-no-bus", 1);

@@ -614,7 +614,7 @@ Result<std::unique_ptr<WindowHost>> make_window_host(const WindowHostOptions& op
   g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", TRUE);
   auto host = std::make_unique<GtkHost>(opts, handler);
   Status status = host->init();
-  if (!status.ok()) return Error{status.error()};
+  if (!status.ok()) return status.error();
   return std::unique_ptr<WindowHost>(std::move(host));
 }
 

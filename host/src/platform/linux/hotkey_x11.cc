@@ -95,7 +95,7 @@ Result<std::unique_ptr<Hotkey>> register_hotkey(const Shortcut& shortcut,
   auto hotkey = std::make_unique<X11Hotkey>(display, DefaultRootWindow(display), code, modifiers,
                                             std::move(on_press));
   Status grabbed = hotkey->grab();
-  if (!grabbed.ok()) return Error{grabbed.error()};
+  if (!grabbed.ok()) return grabbed.error();
   return std::unique_ptr<Hotkey>(std::move(hotkey));
 }
 

@@ -161,7 +161,7 @@ Result<InstanceCheck> check_single_instance(const std::string& identifier,
   }
   auto guard = std::make_unique<UnixInstanceGuard>(lock_fd, std::move(on_handover));
   Status listening = guard->listen_on(socket_path);
-  if (!listening.ok()) return Error{listening.error()};
+  if (!listening.ok()) return listening.error();
   return InstanceCheck{std::move(guard)};
 }
 

@@ -39,7 +39,7 @@ Result<bool> second_copy_hands_over(const std::string& id, const std::string& te
   Result<bool> handed_over = false;
   std::thread second([&] {
     Result<InstanceCheck> check = check_single_instance(id, text, [](const std::string&) {});
-    handed_over = check.ok() ? Result<bool>(check->handed_over()) : Result<bool>(Error{check.error()});
+    handed_over = check.ok() ? Result<bool>(check->handed_over()) : Result<bool>(check.error());
     done = true;
   });
   while (!done) g_main_context_iteration(nullptr, FALSE);
@@ -51,11 +51,11 @@ TEST(SingleInstance, ASecondCopyHandsItsTextToTheFirst) {
   std::optional<std::string> received;
   Result<InstanceCheck> first =
       check_single_instance("test.handover", "", [&](const std::string& t) { received = t; });
-  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_TRUE(first.ok()) << first.error().message;
   ASSERT_FALSE(first->handed_over());
 
   Result<bool> handed_over = second_copy_hands_over("test.handover", "/home/u|vemtra|--x");
-  ASSERT_TRUE(handed_over.ok()) << handed_over.error();
+  ASSERT_TRUE(handed_over.ok()) << handed_over.error().message;
   EXPECT_TRUE(handed_over.value());
   EXPECT_EQ(received, "/home/u|vemtra|--x");
 }
@@ -65,7 +65,7 @@ TEST(SingleInstance, AHolderThatDoesNotListenLetsTheNextCopyStart) {
   ASSERT_TRUE(first.ok());
   fs::remove(RuntimeDir::path() / "test.deaf-sic");
   Result<bool> handed_over = second_copy_hands_over("test.deaf", "x");
-  ASSERT_TRUE(handed_over.ok()) << handed_over.error();
+  ASSERT_TRUE(handed_over.ok()) << handed_over.error().message;
   EXPECT_FALSE(handed_over.value());
 }
 
@@ -75,7 +75,7 @@ TEST(SingleInstance, TheGuardIsFreeAgainOnceItsHolderIsGone) {
   ASSERT_TRUE(first->ok());
   first.reset();  // as when the process ends
   Result<InstanceCheck> next = check_single_instance("test.again", "", [](const std::string&) {});
-  ASSERT_TRUE(next.ok()) << next.error();
+  ASSERT_TRUE(next.ok()) << next.error().message;
   EXPECT_FALSE(next->handed_over());
   EXPECT_TRUE(fs::exists(RuntimeDir::path() / "test.again-sic"));
 }
