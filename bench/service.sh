@@ -11,6 +11,7 @@ BIN=${BUILD:-build}/bin
 CLIENTS=${CLIENTS:-200}
 SECONDS_OF_POLLING=${SECONDS_OF_POLLING:-10}
 UPLOAD_MIB=${UPLOAD_MIB:-1024}
+ROUNDS=${ROUNDS:-3}
 
 work=$(mktemp -d)
 pid=""
@@ -38,28 +39,47 @@ stop_service() {
   pid=""
 }
 
-start_service "$work/polls"
-"$BIN/vemtra-service-bench" polls "$origin" --clients "$CLIENTS" --seconds "$SECONDS_OF_POLLING"
-stop_service
-
-start_service "$work/upload"
-upload_out=$("$BIN/vemtra-service-bench" upload "$origin" "$pid" --mib "$UPLOAD_MIB")
-echo "$upload_out"
-stop_service
-
 # dd of the same number of bytes into the same folder, through the page
-# cache as the store writes, and once more flushed to the disk.
+# cache as the store writes parts (or flushed to the disk, with
+# conv=fdatasync); prints MiB/s.
 dd_rate() {
   local start end
   start=$(date +%s.%N)
   dd if=/dev/zero of="$work/dd.bin" bs=1M count="$UPLOAD_MIB" "$@" status=none
   end=$(date +%s.%N)
   rm -f "$work/dd.bin"
-  awk -v s="$start" -v e="$end" -v m="$UPLOAD_MIB" 'BEGIN { printf "%.0f", m / (e - s) }'
+  awk -v s="$start" -v e="$end" -v m="$UPLOAD_MIB" 'BEGIN { printf "%.0f\n", m / (e - s) }'
 }
-dd_plain=$(dd_rate)
-dd_synced=$(dd_rate conv=fdatasync)
-put=$(echo "$upload_out" | awk '/PUT/ { print $2 }')
-echo "dd of $UPLOAD_MIB MiB to the same disk"
-echo "  dd           $dd_plain MiB/s (page cache), $dd_synced MiB/s (fdatasync)"
-awk -v p="$put" -v d="$dd_plain" 'BEGIN { printf "  PUT / dd     %.2fx   (goal >= 0.5x)\n", p / d }'
+
+# median FILE: the median of the numbers in FILE, one a line.
+median() {
+  sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+
+start_service "$work/polls"
+"$BIN/vemtra-service-bench" polls "$origin" --clients "$CLIENTS" --seconds "$SECONDS_OF_POLLING"
+stop_service
+
+# This machine's disk and page-cache figures swing by 2-3x from one run to
+# the next, so the upload and dd take turns for $ROUNDS rounds and the
+# medians are compared.
+start_service "$work/upload"
+for round in $(seq "$ROUNDS"); do
+  "$BIN/vemtra-service-bench" upload "$origin" "$pid" --mib "$UPLOAD_MIB" >"$work/upload.$round"
+  dd_rate >>"$work/dd.plain"
+  dd_rate conv=fdatasync >>"$work/dd.synced"
+done
+stop_service
+awk '/PUT/ { print $2 }' "$work"/upload.* >"$work/put"
+awk '/GET/ { print $2 }' "$work"/upload.* >"$work/get"
+awk '/complete/ { print $2 }' "$work"/upload.* >"$work/complete"
+cat "$work/upload.$ROUNDS"
+put=$(median "$work/put")
+plain=$(median "$work/dd.plain")
+synced=$(median "$work/dd.synced")
+echo "medians of $ROUNDS rounds of $UPLOAD_MIB MiB, upload and dd taking turns"
+echo "  PUT          $put MiB/s   (runs: $(paste -sd' ' "$work/put"))"
+echo "  complete     $(median "$work/complete") s"
+echo "  GET          $(median "$work/get") MiB/s"
+echo "  dd           $plain MiB/s to the page cache (runs: $(paste -sd' ' "$work/dd.plain")), $synced MiB/s with fdatasync"
+awk -v p="$put" -v d="$plain" 'BEGIN { printf "  PUT / dd     %.2fx   (goal >= 0.5x)\n", p / d }'

@@ -7,9 +7,15 @@
 //     requests/s and p50/p99 latency of each phase.
 //   vemtra-service-bench upload ORIGIN PID [--mib SIZE]
 //     one multipart upload of SIZE MiB as the Client sends it (part URLs in
-//     batches of 24, three PUTs in flight), then one GET of the whole file;
-//     prints MiB/s of each and the peak RSS of process PID.
+//     batches of 24, three PUTs in flight), its completion, then one GET of
+//     the whole file; prints MiB/s of the PUTs and the GET, the completion's
+//     seconds and the peak RSS of process PID.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -125,12 +131,55 @@ int polls(const std::string& origin, int clients, int seconds, double rate) {
   return paced.failures + flat_out.failures == 0 ? 0 : 1;
 }
 
-// Deterministic bytes of the upload, made as they are sent.
-void fill(std::vector<char>& block, std::uint64_t offset) {
-  for (std::size_t i = 0; i < block.size(); i += 8) {
-    const std::uint64_t v = (offset + i) * 0x9E3779B97F4A7C15ull;
-    std::memcpy(block.data() + i, &v, std::min<std::size_t>(8, block.size() - i));
+// The bytes of the upload: one random block sent over and over, so the
+// sender spends its time sending rather than making bytes.
+const std::vector<char>& upload_block() {
+  static const std::vector<char> block = [] {
+    std::vector<char> bytes(kMiB);
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (auto& byte : bytes) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      byte = static_cast<char>(state);
+    }
+    return bytes;
+  }();
+  return block;
+}
+
+// Downloads `path` from `host` (http://127.0.0.1:PORT) on a plain socket,
+// reading in 1 MiB blocks; answers the body's byte count, or -1. The HTTP
+// library's client reads 4 KiB at a time and would measure itself.
+std::int64_t download(const std::string& host, const std::string& path) {
+  const auto port = static_cast<std::uint16_t>(std::stoi(host.substr(host.rfind(':') + 1)));
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
   }
+  const auto request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::vector<char> buffer(kMiB);
+  std::string head;
+  std::int64_t body = -1;  // until the head has ended
+  for (ssize_t n; (n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;) {
+    if (body >= 0) {
+      body += n;
+      continue;
+    }
+    head.append(buffer.data(), static_cast<std::size_t>(n));
+    const auto end = head.find("\r\n\r\n");
+    if (end == std::string::npos) continue;
+    body = static_cast<std::int64_t>(head.size() - (end + 4));
+    head.resize(end + 4);
+  }
+  ::close(fd);
+  return head.rfind("HTTP/1.1 200", 0) == 0 ? body : -1;
 }
 
 std::uint64_t peak_rss_kib(const std::string& pid) {
@@ -173,21 +222,17 @@ int upload(const std::string& origin, const std::string& pid, std::uint64_t mib)
     std::vector<std::thread> workers;
     for (int w = 0; w < 3; ++w) {
       workers.emplace_back([&] {
+        const auto& block = upload_block();
         for (std::size_t i; (i = next++) < urls.size();) {
           const int number = urls[i]["partNumber"];
           const std::uint64_t offset = static_cast<std::uint64_t>(number - 1) * part_size;
           const std::uint64_t length = std::min(part_size, size - offset);
           const auto [host, path] = split_url(urls[i]["url"]);
           httplib::Client client(host);
-          std::vector<char> block(256 * 1024);
-          std::uint64_t sent = 0;
           auto res = client.Put(path, length,
-                                [&](std::size_t, std::size_t, httplib::DataSink& sink) {
-                                  const auto n = std::min<std::uint64_t>(block.size(), length - sent);
-                                  block.resize(n);
-                                  fill(block, offset + sent);
-                                  sent += n;
-                                  return sink.write(block.data(), n);
+                                [&](std::size_t at, std::size_t want, httplib::DataSink& sink) {
+                                  const auto from = at % block.size();
+                                  return sink.write(block.data() + from, std::min(want, block.size() - from));
                                 },
                                 "application/octet-stream");
           if (!res || res->status / 100 != 2) {
@@ -201,30 +246,28 @@ int upload(const std::string& origin, const std::string& pid, std::uint64_t mib)
     }
     for (auto& w : workers) w.join();
   }
+  const double put_seconds = std::chrono::duration<double>(Clock::now() - put_start).count();
+  const auto complete_start = Clock::now();
   const auto clip = call(api, "POST", "/api/clips/files", token,
                          {{"key", grant["key"]}, {"uploadId", grant["uploadId"]}, {"parts", parts},
                           {"encryptedMeta", "e2." + key_id + ".bWV0YQ=="}, {"name", "encrypted"},
                           {"deviceSource", "desktop"}})["clip"];
-  const double put_seconds = std::chrono::duration<double>(Clock::now() - put_start).count();
+  const double complete_seconds = std::chrono::duration<double>(Clock::now() - complete_start).count();
 
   const auto link = call(api, "GET", "/api/clips/" + clip["id"].get<std::string>() + "/file", token);
   const auto [host, path] = split_url(link["url"]);
-  httplib::Client client(host);
-  std::uint64_t received = 0;
   const auto get_start = Clock::now();
-  auto res = client.Get(path, [&](const char*, std::size_t n) {
-    received += n;
-    return true;
-  });
+  const auto received = download(host, path);
   const double get_seconds = std::chrono::duration<double>(Clock::now() - get_start).count();
-  if (!res || received != size) {
-    std::fprintf(stderr, "download failed: %llu of %llu bytes\n", static_cast<unsigned long long>(received),
+  if (received != static_cast<std::int64_t>(size)) {
+    std::fprintf(stderr, "download failed: %lld of %llu bytes\n", static_cast<long long>(received),
                  static_cast<unsigned long long>(size));
     return 1;
   }
-  std::printf("multipart upload of %llu MiB in %d parts of %llu MiB\n", static_cast<unsigned long long>(mib), part_count,
-              static_cast<unsigned long long>(part_size / kMiB));
-  std::printf("  PUT          %.0f MiB/s (grant to completed clip)\n", static_cast<double>(mib) / put_seconds);
+  std::printf("multipart upload of %llu MiB in %d parts of %llu MiB, 3 in flight\n", static_cast<unsigned long long>(mib),
+              part_count, static_cast<unsigned long long>(part_size / kMiB));
+  std::printf("  PUT          %.0f MiB/s (all parts stored)\n", static_cast<double>(mib) / put_seconds);
+  std::printf("  complete     %.2f s (parts joined and flushed to disk)\n", complete_seconds);
   std::printf("  GET          %.0f MiB/s\n", static_cast<double>(mib) / get_seconds);
   std::printf("  server peak RSS  %.1f MiB   (goal < 64 MiB)\n", static_cast<double>(peak_rss_kib(pid)) / 1024.0);
   return 0;

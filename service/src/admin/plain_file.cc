@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "http/server.h"
 #include "storage/object_store.h"
 
 namespace vemtra::service::admin {
@@ -53,7 +54,7 @@ Result<StoredFile> store_plain_file(const std::filesystem::path& data, const std
   if (ec) return bad_request("cannot read " + file.string() + ": " + ec.message());
   if (size == 0) return bad_request(file.string() + " is empty");
 
-  httplib::Server loopback;
+  http::Server loopback;
   const int port = loopback.bind_to_any_port("127.0.0.1");
   if (port <= 0) return ApiError{500, "cannot open a loopback port", "internal"};
   storage::StorageConfig config;
@@ -65,10 +66,10 @@ Result<StoredFile> store_plain_file(const std::filesystem::path& data, const std
   store.mount(loopback);
   std::thread serving([&] { loopback.listen_after_bind(); });
   struct Stop {
-    httplib::Server& server;
+    http::Server& server;
     std::thread& thread;
     ~Stop() {
-      server.stop();
+      server.shut_down();
       thread.join();
     }
   } stop{loopback, serving};

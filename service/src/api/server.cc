@@ -1,6 +1,7 @@
 #include "api/server.h"
 
 #include <httplib.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 
 #include "api/routes.h"
 #include "db/database.h"
+#include "http/server.h"
 #include "storage/object_store.h"
 
 namespace vemtra::service::api {
@@ -81,7 +83,7 @@ void widen_backlog(int port) {
 }
 
 // Waits for SIGINT or SIGTERM (blocked in every thread) and stops the server.
-void stop_on_signal(httplib::Server& server) {
+void stop_on_signal(http::Server& server) {
   std::thread([&server] {
     sigset_t set;
     sigemptyset(&set);
@@ -89,7 +91,7 @@ void stop_on_signal(httplib::Server& server) {
     sigaddset(&set, SIGTERM);
     int signal_number = 0;
     sigwait(&set, &signal_number);
-    server.stop();
+    server.shut_down();
   }).detach();
 }
 
@@ -109,6 +111,13 @@ int serve(const ServeOptions& options) {
     return 1;
   }
 
+  // Bodies pass through 1 MiB blocks on whichever pool thread serves them.
+  // Left alone, the allocator raises its mmap threshold once the first such
+  // block is freed and keeps later ones in per-thread arenas, so the
+  // resident size grows with every upload; a fixed threshold hands large
+  // blocks back to the system when their request ends.
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
@@ -116,7 +125,7 @@ int serve(const ServeOptions& options) {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
-  httplib::Server server;
+  http::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   server.set_keep_alive_max_count(kKeepAliveRequests);
   // Answers are written as headers and body: without this, Nagle's algorithm

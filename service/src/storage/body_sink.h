@@ -1,20 +1,17 @@
-// BodySink: one request body on its way to disk. Blocks are gathered into a
-// bounded buffer, written to a temporary file beside their final place and
-// hashed as they pass; the file is renamed into place only once exactly the
-// signed number of bytes arrived, so a broken PUT never leaves a half body
-// under a name that completion would take.
+// BodySink: one request body on its way to disk. It is written to a
+// temporary file beside their final place; the file is renamed into place
+// only once exactly the signed number of bytes arrived, so a broken PUT
+// never leaves a half body under a name that completion would take.
 //
 // Not thread-safe: one request handler owns a sink.
 #pragma once
 
-#include <openssl/types.h>
-
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "common/result.h"
 #include "file_io.h"
@@ -32,35 +29,32 @@ class BodySink {
   BodySink(const BodySink&) = delete;
   BodySink& operator=(const BodySink&) = delete;
 
-  // Takes the next block. false once the body runs past `expected` or the
-  // disk refuses it; failure() then says why.
-  bool write(const char* data, std::size_t size);
+  // Lets `move` put the body's bytes straight into the file: the route
+  // splices them from the socket. `move(fd, want, file_error)` writes at
+  // most `want` bytes to `fd`, answers how many it wrote, and sets
+  // `file_error` to errno when writing the file failed. false when it
+  // failed or fell short of the expected length; failure() then says why.
+  using Mover = std::function<std::uint64_t(int fd, std::uint64_t want, int& file_error)>;
+  bool fill(const Mover& move);
 
-  // Ends the body: flushes, checks its length and answers its ETag (32 hex
-  // digits: the first 16 bytes of its SHA-256).
+  // Ends the body: checks its length and answers its ETag, 32 hex digits
+  // naming this stored body. It identifies the body the way a content
+  // digest would for completion, without hashing every byte on the way in.
   Result<std::string> finish();
 
   // Renames the finished body to `path`. false on error (errno set).
   // REQUIRES: finish() succeeded.
   bool commit(const std::filesystem::path& path);
 
-  std::uint64_t received() const { return received_; }
   const std::optional<ApiError>& failure() const { return failure_; }
 
  private:
-  struct DigestDeleter {
-    void operator()(EVP_MD_CTX* ctx) const;
-  };
-
-  BodySink(std::filesystem::path tmp, FileHandle fd, std::uint64_t expected, EVP_MD_CTX* digest);
-  bool flush();
+  BodySink(std::filesystem::path tmp, FileHandle fd, std::uint64_t expected);
 
   std::filesystem::path tmp_;
   FileHandle fd_;
   std::uint64_t expected_;
   std::uint64_t received_ = 0;
-  std::unique_ptr<EVP_MD_CTX, DigestDeleter> digest_;
-  std::vector<char> buffer_;
   bool committed_ = false;
   std::optional<ApiError> failure_;
 };

@@ -93,6 +93,11 @@ bool append_file(int target, int source) {
   }
 }
 
+bool sync_to_disk(const std::filesystem::path& path) {
+  FileHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return fd && ::fsync(fd.get()) == 0;
+}
+
 std::optional<std::uint64_t> regular_file_size(const std::filesystem::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

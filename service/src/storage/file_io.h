@@ -45,6 +45,10 @@ bool write_full(int fd, const void* buf, std::size_t size);
 // false on error (errno set).
 bool append_file(int target, int source);
 
+// Flushes a file's or a folder's contents to the disk. false on error
+// (errno set).
+bool sync_to_disk(const std::filesystem::path& path);
+
 // Size of a regular file; nullopt when it does not exist or is not a file.
 std::optional<std::uint64_t> regular_file_size(const std::filesystem::path& path);
 

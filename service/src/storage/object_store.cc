@@ -240,11 +240,16 @@ Result<std::uint64_t> ObjectStore::complete_multipart(const KeyParts& key, const
 }
 
 // Renames the finished object into place and drops the upload's folder.
+// Parts live in the page cache only; the object goes to the disk here,
+// since once completion answers, a clip stands for these bytes and a power
+// cut must not take them away.
 std::optional<ApiError> ObjectStore::publish(const KeyParts& key, const fs::path& file,
                                              const fs::path& dir) {
   const auto target = object_path(key);
   if (!make_private_dir(target.parent_path())) return disk_failure("folder creation", errno);
+  if (!sync_to_disk(file)) return disk_failure("flush", errno);
   if (::rename(file.c_str(), target.c_str()) != 0) return disk_failure("rename", errno);
+  if (!sync_to_disk(target.parent_path())) return disk_failure("flush", errno);
   std::error_code ec;
   fs::remove_all(dir, ec);
   return std::nullopt;

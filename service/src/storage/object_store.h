@@ -36,7 +36,7 @@
 #include "storage_key.h"
 #include "url_signer.h"
 
-namespace httplib {
+namespace vemtra::service::http {
 class Server;
 }
 
@@ -157,11 +157,10 @@ class ObjectStore {
   // answers carry their own CORS headers (Access-Control-Allow-Origin "*",
   // ETag exposed); a server-wide hook that adds CORS headers must add each
   // only where it is still absent, or the browser sees it twice.
-  // REQUIRES: called before server.listen(); the store outlives the server;
-  // the server's payload limit is left unlimited (bodies here are bounded by
-  // their signed length, and a part or a single upload is far above any
-  // limit meant for JSON bodies).
-  void mount(httplib::Server& server);
+  // PUT bodies are read by the route itself, bounded by their signed length
+  // (the server's payload limit does not apply to them).
+  // REQUIRES: called before server.listen(); the store outlives the server.
+  void mount(http::Server& server);
 
   // What the /storage/ routes build on. Where a PUT whose URL verified may
   // write: the upload's folder, once its pending upload is found to match the

@@ -35,7 +35,12 @@ class ObjectStoreTest : public ::testing::Test {
     if (!place) return place.error();
     auto sink = BodySink::open(place->dir, presented->fields.length);
     if (!sink) return sink.error();
-    if (!sink.value()->write(body.data(), body.size())) return *sink.value()->failure();
+    const auto filled = sink.value()->fill([&body](int fd, std::uint64_t want, int& file_error) {
+      const auto n = std::min<std::uint64_t>(want, body.size());
+      if (!write_full(fd, body.data(), n)) file_error = errno;
+      return n;
+    });
+    if (!filled) return *sink.value()->failure();
     return store_->keep_body(place.value(), *sink.value());
   }
 
@@ -134,11 +139,12 @@ TEST_F(ObjectStoreTest, SingleUploadBecomesTheObject) {
   EXPECT_EQ(store_->complete(single.key, std::nullopt, {}).error().status, 404);
 }
 
-TEST_F(ObjectStoreTest, ShortOrLongBodiesLeaveNothingBehind) {
+// (A body longer than signed never reaches the store: the route refuses
+// its Content-Length first.)
+TEST_F(ObjectStoreTest, ShortBodiesLeaveNothingBehind) {
   auto grant = store_->request_upload("alice", 100);
   const auto& single = std::get<SingleGrant>(grant.value());
   EXPECT_EQ(put(single.url, std::string(99, 'x')).error().status, 400);
-  EXPECT_EQ(put(single.url, std::string(101, 'x')).error().status, 400);
   EXPECT_EQ(store_->complete(single.key, std::nullopt, {}).error().status, 400);
   const auto dir = dir_.path() / "uploads" / "alice" / parse_key(single.key)->object_id;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1)

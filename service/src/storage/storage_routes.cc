@@ -1,17 +1,19 @@
 // The storage routes: PUT of single bodies and parts, GET and HEAD of
-// objects, and CORS preflight. Bodies stream through a BodySink on the way
-// in and are read from the file in blocks on the way out.
+// objects, and CORS preflight. Bodies are moved from the socket to a
+// BodySink's file in the kernel on the way in, and read from the file in
+// blocks on the way out.
 #include <fcntl.h>
 #include <httplib.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <charconv>
 #include <memory>
 #include <vector>
 
 #include "body_sink.h"
 #include "file_io.h"
+#include "http/body_reader.h"
+#include "http/server.h"
 #include "http_fields.h"
 #include "object_store.h"
 
@@ -60,28 +62,12 @@ void reply_error(httplib::Response& res, const ApiError& error) {
                   "application/json");
 }
 
-// The request's Content-Length, when it has one that reads as a number.
-std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
-  if (!req.has_header("Content-Length")) return std::nullopt;
-  const auto text = req.get_header_value("Content-Length");
-  std::uint64_t length = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
-  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-  return length;
-}
-
 // A refusal decided before the body was read. Clients send the whole body
 // before they read the answer, so a body of ordinary part size is read and
 // dropped first: the client then sees the refusal (a 403 is final, a lost
 // connection would be retried). Anything larger is cut off by closing.
-void refuse_unread(httplib::Response& res, const httplib::Request& req,
-                   const httplib::ContentReader& read_body, const ApiError& error) {
-  const auto declared = declared_length(req);
-  if (declared && *declared <= kDrainLimit) {
-    read_body([](const char*, std::size_t) { return true; });
-  } else {
-    res.set_header("Connection", "close");
-  }
+void refuse_unread(httplib::Response& res, http::BodyReader& body, const ApiError& error) {
+  if (!body.discard_rest(kDrainLimit)) res.set_header("Connection", "close");
   reply_error(res, error);
 }
 
@@ -104,26 +90,29 @@ Result<SignedFields> checked_url(const ObjectStore& store, const httplib::Reques
 }
 
 void handle_put(ObjectStore& store, const httplib::Request& req, httplib::Response& res,
-                const httplib::ContentReader& read_body) {
+                http::BodyReader& body) {
   add_cors(res);
   const auto url = checked_url(store, req, "PUT");
-  if (!url) return refuse_unread(res, req, read_body, url.error());
-  if (req.has_header("Content-Length") && declared_length(req) != url->length) {
+  if (!url) return refuse_unread(res, body, url.error());
+  if (!body.length()) {
     return refuse_unread(
-        res, req, read_body,
-        {400, "Content-Length does not match the signed length", "length_mismatch"});
+        res, body, {411, "Send the body with a Content-Length", "length_required"});
+  }
+  if (*body.length() != url->length) {
+    return refuse_unread(
+        res, body, {400, "Content-Length does not match the signed length", "length_mismatch"});
   }
   const auto place = store.put_place(url.value());
-  if (!place) return refuse_unread(res, req, read_body, place.error());
+  if (!place) return refuse_unread(res, body, place.error());
   auto sink = BodySink::open(place->dir, url->length);
-  if (!sink) return refuse_unread(res, req, read_body, sink.error());
+  if (!sink) return refuse_unread(res, body, sink.error());
 
-  const bool read_all = read_body(
-      [&sink](const char* data, std::size_t size) { return sink.value()->write(data, size); });
-  if (!read_all) {
+  const bool filled = sink.value()->fill([&body](int fd, std::uint64_t want, int& file_error) {
+    return body.move_to_file(fd, want, file_error);
+  });
+  if (!filled) {
     res.set_header("Connection", "close");
-    return reply_error(res, sink.value()->failure().value_or(
-                                ApiError{400, "The body ended early", "length_mismatch"}));
+    return reply_error(res, *sink.value()->failure());
   }
   const auto etag = store.keep_body(place.value(), *sink.value());
   if (!etag) return reply_error(res, etag.error());
@@ -197,11 +186,12 @@ void handle_preflight(const httplib::Request&, httplib::Response& res) {
 
 }  // namespace
 
-void ObjectStore::mount(httplib::Server& server) {
+void ObjectStore::mount(http::Server& server) {
   server.Options(R"(/storage/.*)", handle_preflight);
-  server.Put(kKeyPattern,
-             [this](const httplib::Request& req, httplib::Response& res,
-                    const httplib::ContentReader& reader) { handle_put(*this, req, res, reader); });
+  server.put_streaming(kKeyPattern, [this](const httplib::Request& req, httplib::Response& res,
+                                           http::BodyReader& body) {
+    handle_put(*this, req, res, body);
+  });
   server.Get(kKeyPattern, [this](const httplib::Request& req, httplib::Response& res) {
     handle_get(*this, req, res);
   });

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <thread>
 
+#include "http/server.h"
 #include "object_store.h"
 #include "storage_key.h"
 #include "test_support.h"
@@ -67,7 +68,7 @@ class StorageRoutesTest : public ::testing::Test {
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
   void TearDown() override {
-    server_.stop();
+    server_.shut_down();
     if (thread_.joinable()) thread_.join();
   }
 
@@ -97,7 +98,7 @@ class StorageRoutesTest : public ::testing::Test {
   }
 
   TestDir dir_;
-  httplib::Server server_;
+  http::Server server_;
   int port_ = 0;
   std::atomic<std::chrono::seconds> skew_{std::chrono::seconds(0)};
   std::unique_ptr<ObjectStore> store_;

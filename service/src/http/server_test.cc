@@ -1,0 +1,206 @@
+// The server's own connection loop on loopback, driven over raw sockets so
+// the byte boundaries between head, body and the next request are ours.
+#include "server.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+namespace vemtra::service::http {
+namespace {
+
+constexpr std::size_t kBlock = 1 << 20;
+
+class Socket {
+ public:
+  explicit Socket(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    timeval tv{10, 0};  // a hung server fails the test instead of holding it
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+  ~Socket() { ::close(fd_); }
+
+  void send_all(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const auto n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  // The next whole answer (head and Content-Length body); empty when the
+  // server closed the connection first.
+  std::string answer() {
+    std::size_t head_end;
+    while ((head_end = pending_.find("\r\n\r\n")) == std::string::npos) {
+      if (!fill()) return {};
+    }
+    const auto at = pending_.find("Content-Length: ");
+    const std::size_t length = at < head_end ? std::stoul(pending_.substr(at + 16)) : 0;
+    while (pending_.size() < head_end + 4 + length) {
+      if (!fill()) return {};
+    }
+    auto whole = pending_.substr(0, head_end + 4 + length);
+    pending_.erase(0, whole.size());
+    return whole;
+  }
+
+  void shut_write() { ::shutdown(fd_, SHUT_WR); }
+
+  // true when the server closed the connection (and sent nothing more).
+  bool closed_by_server() { return pending_.empty() && !fill(); }
+
+ private:
+  bool fill() {
+    char buf[4096];
+    const auto n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) return false;
+    pending_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int fd_;
+  std::string pending_;
+};
+
+std::string pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
+  return bytes;
+}
+
+std::string put(const std::string& path, const std::string& body) {
+  return "PUT " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
+}
+
+const std::string kGet = "GET /ping HTTP/1.1\r\nHost: x\r\n\r\n";
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // /echo reads its body in blocks and answers it; /refuse reads nothing.
+    server_.put_streaming("/echo", [](const httplib::Request&, httplib::Response& res,
+                                      BodyReader& body) {
+      if (!body.length()) {
+        res.status = 411;
+        return;
+      }
+      std::string all;
+      std::string block(kBlock, '\0');
+      ssize_t n = 0;
+      while ((n = body.read(block.data(), block.size())) > 0) all.append(block, 0, n);
+      res.set_content(n == 0 ? all : "broken", "application/octet-stream");
+    });
+    server_.put_streaming("/refuse", [](const httplib::Request&, httplib::Response& res,
+                                        BodyReader& body) {
+      res.status = body.discard_rest(1024) ? 403 : 413;
+    });
+    server_.Get("/ping", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("pong", "text/plain");
+    });
+    server_.set_keep_alive_timeout(60);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::yield();
+  }
+  void TearDown() override {
+    server_.shut_down();
+    thread_.join();
+  }
+
+  Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// Head, body and the next request in one send: the body's first bytes sit
+// in the connection's buffer when the handler starts, and the next request
+// must not be eaten as body.
+TEST_F(ServerTest, BodyAndPipelinedRequestInOneSend) {
+  Socket socket(port_);
+  socket.send_all(put("/echo", "hello body") + kGet);
+  const auto first = socket.answer();
+  EXPECT_NE(first.find("200 OK"), std::string::npos);
+  EXPECT_EQ(first.substr(first.size() - 10), "hello body");
+  const auto second = socket.answer();
+  EXPECT_EQ(second.substr(second.size() - 4), "pong");
+}
+
+// A body of several blocks with a tail, read straight from the socket,
+// arrives byte for byte, and the connection is reused afterwards.
+TEST_F(ServerTest, LargeBodyArrivesWholeAndKeepsTheConnection) {
+  const auto body = pattern(3 * kBlock + 12345);
+  Socket socket(port_);
+  socket.send_all(put("/echo", body));
+  const auto answer = socket.answer();
+  ASSERT_GE(answer.size(), body.size());
+  EXPECT_TRUE(answer.compare(answer.size() - body.size(), body.size(), body) == 0);
+  socket.send_all(kGet);
+  EXPECT_NE(socket.answer().find("pong"), std::string::npos);
+}
+
+TEST_F(ServerTest, UnreadBodyEndsTheConnection) {
+  struct Case {
+    const char* what;
+    std::string request;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"small refused body is drained and the connection kept",
+       put("/refuse", std::string(1000, 'x')), "403"},
+      {"large refused body is left unread", put("/refuse", std::string(100'000, 'x')), "413"},
+      {"chunked body is not read",
+       "PUT /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+       "411"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Socket socket(port_);
+    socket.send_all(c.request);
+    EXPECT_NE(socket.answer().find(std::string("HTTP/1.1 ") + c.status), std::string::npos);
+    if (std::string(c.status) == "403") {
+      socket.send_all(kGet);
+      EXPECT_NE(socket.answer().find("pong"), std::string::npos);
+    } else {
+      EXPECT_TRUE(socket.closed_by_server());
+    }
+  }
+}
+
+// A peer that stops sending mid-body: the handler sees the failure rather
+// than a short body passed off as whole, and the connection ends.
+TEST_F(ServerTest, BodyCutShortIsAFailure) {
+  Socket socket(port_);
+  socket.send_all("PUT /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nonly this");
+  socket.shut_write();
+  const auto answer = socket.answer();
+  EXPECT_EQ(answer.substr(answer.size() - 6), "broken");
+  EXPECT_TRUE(socket.closed_by_server());
+}
+
+// Idle keep-alive connections (their timeout here is a minute) end at
+// once on shut_down.
+TEST_F(ServerTest, ShutDownEndsIdleConnections) {
+  Socket socket(port_);
+  socket.send_all(kGet);
+  ASSERT_NE(socket.answer().find("pong"), std::string::npos);
+  server_.shut_down();
+  thread_.join();
+  EXPECT_TRUE(socket.closed_by_server());
+  thread_ = std::thread([] {});
+}
+
+}  // namespace
+}  // namespace vemtra::service::http
