@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "api/routes.h"
@@ -95,6 +97,37 @@ void stop_on_signal(http::Server& server) {
   }).detach();
 }
 
+// Sweeps the store's abandoned uploads now and then every hour, on its
+// own thread, until destroyed.
+class UploadSweeper {
+ public:
+  explicit UploadSweeper(storage::ObjectStore& store)
+      : thread_([this, &store] {
+          std::unique_lock lock(mu_);
+          do {
+            lock.unlock();
+            store.sweep_stale_uploads(storage::kStaleUploadAge);
+            lock.lock();
+          } while (!wake_.wait_for(lock, std::chrono::hours(1), [this] { return stopping_; }));
+        }) {}
+  ~UploadSweeper() {
+    {
+      std::lock_guard lock(mu_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  UploadSweeper(const UploadSweeper&) = delete;
+  UploadSweeper& operator=(const UploadSweeper&) = delete;
+
+ private:
+  std::mutex mu_;
+  std::condition_variable wake_;
+  bool stopping_ = false;  // GUARDED_BY(mu_)
+  std::thread thread_;     // last: starts once the members above exist
+};
+
 }  // namespace
 
 int serve(const ServeOptions& options) {
@@ -164,6 +197,7 @@ int serve(const ServeOptions& options) {
   mount_upload_routes(routes);
   mount_e2ee_routes(routes);
 
+  UploadSweeper sweeper(store);
   stop_on_signal(server);
   std::printf("listening on %s\n", origin.c_str());
   std::fflush(stdout);

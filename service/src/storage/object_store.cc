@@ -287,6 +287,31 @@ void ObjectStore::remove(const std::string& key) {
   fs::remove_all(upload_dir(*parts), ec);
 }
 
+std::size_t ObjectStore::sweep_stale_uploads(std::chrono::seconds idle) {
+  const auto cutoff = now() - idle.count();
+  std::size_t swept = 0;
+  std::error_code owners_ec;
+  std::error_code uploads_ec;
+  const fs::directory_iterator end;
+  for (fs::directory_iterator owner(uploads_, owners_ec); !owners_ec && owner != end;
+       owner.increment(owners_ec)) {
+    for (fs::directory_iterator upload(owner->path(), uploads_ec); !uploads_ec && upload != end;
+         upload.increment(uploads_ec)) {
+      // Every part or body written renames a file into the folder, which
+      // moves the folder's modification time.
+      struct stat st {};
+      if (::stat(upload->path().c_str(), &st) != 0 || st.st_mtime >= cutoff) continue;
+      const auto key = owner->path().filename().string() + "/" + upload->path().filename().string();
+      std::lock_guard lock(mu_);
+      if (completing_.count(key) != 0) continue;
+      std::error_code ec;
+      fs::remove_all(upload->path(), ec);
+      if (!ec) ++swept;
+    }
+  }
+  return swept;
+}
+
 Result<ObjectStore::PutPlace> ObjectStore::put_place(const SignedFields& url) const {
   const auto parts = parse_key(url.key);
   if (!parts) return not_found("Upload not found");

@@ -62,6 +62,9 @@ struct StorageConfig {
 // How long a pre-signed URL works after it was made.
 inline constexpr std::chrono::seconds kPutUrlLifetime{3600};
 inline constexpr std::chrono::seconds kGetUrlLifetime{900};
+// An unfinished upload untouched this long is given up: far beyond a PUT
+// URL's lifetime, so a slow client that keeps asking for part URLs is safe.
+inline constexpr std::chrono::seconds kStaleUploadAge{24 * 3600};
 
 // Grant of a single PUT of the whole body: send `headers` with it.
 struct SingleGrant {
@@ -152,6 +155,11 @@ class ObjectStore {
 
   // Deletes the object and any unfinished upload of it; missing is fine.
   void remove(const std::string& key);
+
+  // Deletes unfinished uploads that nothing was written to for `idle`
+  // (clients that gave up without aborting), except any being completed.
+  // Answers how many were deleted.
+  std::size_t sweep_stale_uploads(std::chrono::seconds idle);
 
   // Registers PUT, GET, HEAD and OPTIONS handlers under /storage/. Their
   // answers carry their own CORS headers (Access-Control-Allow-Origin "*",

@@ -3,6 +3,7 @@
 #include "object_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <fstream>
@@ -137,6 +138,26 @@ TEST_F(ObjectStoreTest, SingleUploadBecomesTheObject) {
   // The upload is used up: its URL no longer writes, completing again finds nothing.
   EXPECT_EQ(put(single.url, body).error().status, 404);
   EXPECT_EQ(store_->complete(single.key, std::nullopt, {}).error().status, 404);
+}
+
+// A client that gave up leaves its parts behind; a day later they go, and
+// an upload still in use stays.
+TEST_F(ObjectStoreTest, UploadsIdleForADayAreSwept) {
+  const auto body = pattern_bytes(static_cast<std::size_t>(9 * kMiB), 4);
+  const auto idle = multipart(body.size());
+  const auto active = multipart(body.size());
+  const auto idle_parts = put_parts(idle, body);
+  const auto active_parts = put_parts(active, body);
+  const auto idle_dir = dir_.path() / "uploads" / "alice" / parse_key(idle.key)->object_id;
+  const timeval a_day_and_an_hour_ago[2] = {{std::time(nullptr) - 25 * 3600, 0},
+                                           {std::time(nullptr) - 25 * 3600, 0}};
+  ASSERT_EQ(::utimes(idle_dir.c_str(), a_day_and_an_hour_ago), 0);
+
+  EXPECT_EQ(store_->sweep_stale_uploads(kStaleUploadAge), 1u);
+  EXPECT_FALSE(std::filesystem::exists(idle_dir));
+  EXPECT_EQ(store_->complete(idle.key, idle.upload_id, idle_parts).error().status, 404);
+  EXPECT_TRUE(store_->complete(active.key, active.upload_id, active_parts).ok());
+  EXPECT_EQ(read_object(active.key), body);
 }
 
 // (A body longer than signed never reaches the store: the route refuses
