@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "http/server.h"
@@ -299,6 +300,20 @@ long peak_rss_kib() {
 // back from disk while it is sent, never gathered in memory.
 constexpr std::uint64_t kLargeSize = 160 * kMiB;
 
+// The most a TCP connection's kernel buffers may hold in flight: the
+// sender's send buffer and the receiver's receive buffer at their largest
+// (the third figure of each setting).
+std::uint64_t socket_buffer_limit() {
+  std::uint64_t total = 0;
+  for (const char* setting : {"/proc/sys/net/ipv4/tcp_rmem", "/proc/sys/net/ipv4/tcp_wmem"}) {
+    std::ifstream in(setting);
+    std::uint64_t low = 0, initial = 0, most = 0;
+    in >> low >> initial >> most;
+    total += most;
+  }
+  return total;
+}
+
 class LargeBodyTest : public StorageRoutesTest {
  protected:
   std::uint64_t single_max() const override { return kLargeSize; }  // the whole body in one PUT
@@ -325,9 +340,10 @@ TEST_F(LargeBodyTest, StreamsThroughDisk) {
       "application/octet-stream");
   ASSERT_TRUE(put);
   ASSERT_EQ(put->status, 200) << put->body;
-  // Half the body sent: all but the sink's buffer and the socket's must
-  // already be in the file.
-  EXPECT_GT(on_disk_midway, kSize / 2 - 16 * kMiB);
+  // Half the body sent: all but what the kernel's socket buffers and the
+  // splice pipe may hold must already be in the file.
+  const auto in_flight = std::min(socket_buffer_limit() + 2 * kMiB, kSize / 2);
+  EXPECT_GT(on_disk_midway, kSize / 2 - in_flight);
   ASSERT_TRUE(store_->complete(grant.key, std::nullopt, {}).ok());
 
   std::uint64_t received = 0;
