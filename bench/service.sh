@@ -62,11 +62,18 @@ stop_service
 
 # This machine's disk and page-cache figures swing by 2-3x from one run to
 # the next, so the upload and dd take turns for $ROUNDS rounds and the
-# medians are compared.
+# medians are compared. Each starts with no dirty pages left by the one
+# before (the kernel slows writers down once too many pile up), and the
+# compared two each follow the removal of a 1 GiB file. Whatever writes
+# right after an upload runs slower (its parts were just deleted): that is
+# the flushed dd, which is printed for reference only.
 start_service "$work/upload"
 for round in $(seq "$ROUNDS"); do
-  "$BIN/vemtra-service-bench" upload "$origin" "$pid" --mib "$UPLOAD_MIB" >"$work/upload.$round"
+  sync
   dd_rate >>"$work/dd.plain"
+  sync
+  "$BIN/vemtra-service-bench" upload "$origin" "$pid" --mib "$UPLOAD_MIB" >"$work/upload.$round"
+  sync
   dd_rate conv=fdatasync >>"$work/dd.synced"
 done
 stop_service
@@ -81,5 +88,6 @@ echo "medians of $ROUNDS rounds of $UPLOAD_MIB MiB, upload and dd taking turns"
 echo "  PUT          $put MiB/s   (runs: $(paste -sd' ' "$work/put"))"
 echo "  complete     $(median "$work/complete") s"
 echo "  GET          $(median "$work/get") MiB/s"
-echo "  dd           $plain MiB/s to the page cache (runs: $(paste -sd' ' "$work/dd.plain")), $synced MiB/s with fdatasync"
+echo "  dd           $plain MiB/s to the page cache (runs: $(paste -sd' ' "$work/dd.plain"))"
+echo "  dd flushed   $synced MiB/s with fdatasync, right after an upload"
 awk -v p="$put" -v d="$plain" 'BEGIN { printf "  PUT / dd     %.2fx   (goal >= 0.5x)\n", p / d }'
