@@ -1,6 +1,8 @@
 // Clips and the change feed over HTTP against the real binary.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "harness.h"
 
 namespace vemtra::service::testing {
@@ -46,7 +48,11 @@ TEST_F(ClipsApi, CreateDedupePinDeleteRaiseTheRevisionAndLeaveATombstone) {
   EXPECT_GE(again.body["clip"]["lastCopiedAt"].get<std::string>(), clip["lastCopiedAt"].get<std::string>());
   EXPECT_EQ(again.body["clip"]["createdAt"], clip["createdAt"]);
 
-  const auto pinned = alice.patch("/api/clips/" + id, {{"isPinned", true}});
+  // UUIDs compare without regard to case: an upper-case id names the clip.
+  std::string upper_id = id;
+  for (auto& c : upper_id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const auto pinned = alice.patch("/api/clips/" + upper_id, {{"isPinned", true}});
+  EXPECT_EQ(pinned.body["clip"]["id"], id);
   EXPECT_EQ(pinned.body["clip"]["isPinned"], true);
   EXPECT_EQ(pinned.body["clip"]["rev"], 3);
 

@@ -77,7 +77,9 @@ Result<Json> checked_body(const httplib::Request& req, const validation::Schema&
 
 Result<std::string> path_id(const httplib::Request& req, std::size_t index) {
   if (index >= req.matches.size() || !text::is_uuid(req.matches[index].str())) return not_found();
-  return req.matches[index].str();
+  // Ids are stored as they were made, in lower case; a UUID's letters may
+  // come in either case.
+  return text::lower(req.matches[index].str());
 }
 
 Result<Json> checked_query(const httplib::Request& req, const validation::Schema& schema) {

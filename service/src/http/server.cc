@@ -42,7 +42,14 @@ Server& Server::put_streaming(const std::string& pattern, StreamingHandler handl
 }
 
 void Server::shut_down() {
-  stop();
+  // The library's stop() does nothing until listen() has started, and a
+  // listen() that starts afterwards would then serve on. Closing the
+  // listening socket ourselves covers both orders.
+  const auto listening = svr_sock_.exchange(INVALID_SOCKET);
+  if (listening != INVALID_SOCKET) {
+    ::shutdown(listening, SHUT_RDWR);
+    ::close(listening);
+  }
   std::lock_guard lock(mu_);
   for (const int fd : open_) ::shutdown(fd, SHUT_RDWR);
 }

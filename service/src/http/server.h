@@ -29,7 +29,8 @@ class Server : public httplib::Server {
   Server& put_streaming(const std::string& pattern, StreamingHandler handler);
 
   // Stops listening and ends every open connection, idle ones included, so
-  // listen() returns without waiting out keep-alive timeouts.
+  // listen() returns without waiting out keep-alive timeouts. Called before
+  // listen(), it makes listen() return at once.
   void shut_down();
 
  private:

@@ -202,5 +202,15 @@ TEST_F(ServerTest, ShutDownEndsIdleConnections) {
   thread_ = std::thread([] {});
 }
 
+// A caller that gives up before its server thread got to listen() must
+// not leave that thread serving forever.
+TEST(ServerShutDown, BeforeListenMakesListenReturn) {
+  Server server;
+  ASSERT_GT(server.bind_to_any_port("127.0.0.1"), 0);
+  server.shut_down();
+  server.listen_after_bind();  // returns at once instead of serving on
+  EXPECT_FALSE(server.is_running());
+}
+
 }  // namespace
 }  // namespace vemtra::service::http
