@@ -1,5 +1,13 @@
 #!/usr/bin/env bash
-# Client crypto core: figures in Node and headless Chromium next to OpenSSL.
+# Client crypto core: figures in Node, headless Chromium and the host's own
+# WebKitGTK web view, next to OpenSSL. The web view needs a display: without
+# one the run goes inside a throw-away desktop session.
 set -euo pipefail
-cd "$(dirname "$0")/../client"
-node bench/run-crypto.mjs
+cd "$(dirname "$0")/.."
+bin=${BUILD:-build}/bin
+case $bin in /*) ;; *) bin=$PWD/$bin ;; esac
+export VEMTRA_BIN_DIR=${VEMTRA_BIN_DIR:-$bin}
+if [ -z "${DISPLAY:-}" ]; then
+  exec scripts/with-desktop-session node client/bench/run-crypto.mjs
+fi
+node client/bench/run-crypto.mjs

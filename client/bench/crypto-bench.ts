@@ -48,9 +48,15 @@ function median(values: number[]): number {
 
 /**
  * Median milliseconds per call of each body, called in turn round after round
- * so that a busy machine slows them all alike.
+ * so that a busy machine slows them all alike. Each round times `repeat`
+ * calls in a row: WebKit's clock ticks in whole milliseconds, about what one
+ * 4 MiB chunk takes there.
  */
-async function interleaved(bodies: Record<string, () => Promise<unknown>>, rounds: number): Promise<Record<string, number>> {
+async function interleaved(
+  bodies: Record<string, () => Promise<unknown>>,
+  rounds: number,
+  repeat = 1,
+): Promise<Record<string, number>> {
   const times: Record<string, number[]> = {};
   for (const name of Object.keys(bodies)) times[name] = [];
   const entries = Object.entries(bodies);
@@ -62,8 +68,8 @@ async function interleaved(bodies: Record<string, () => Promise<unknown>>, round
     }
     for (const [name, body] of entries) {
       const start = now();
-      await body();
-      if (round >= 0) times[name]!.push(now() - start);
+      for (let call = 0; call < repeat; call++) await body();
+      if (round >= 0) times[name]!.push((now() - start) / repeat);
     }
   }
   return Object.fromEntries(Object.entries(times).map(([name, list]) => [name, median(list)]));
@@ -90,6 +96,7 @@ async function fileChunks(figures: Figures, subtle: SubtleCrypto): Promise<void>
       "platform.decrypt": () => platform.decryptFileChunk(cipher, 0, false, sealed),
     },
     15,
+    8,
   );
   Object.assign(
     timed,

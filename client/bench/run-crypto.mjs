@@ -1,10 +1,12 @@
-// Prints the crypto core's figures in Node and in headless Chromium side by
-// side, next to OpenSSL's AES-256-GCM on the same machine. No figure passes
-// or fails anything.
+// Prints the crypto core's figures in Node, in headless Chromium and inside
+// the host's own WebKitGTK web view (when the automation build and a display
+// are there) side by side, next to OpenSSL's AES-256-GCM on the same
+// machine. No figure passes or fails anything.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { bundle, runInChromium } from "../test/browser/chromium.mjs";
 
@@ -50,14 +52,48 @@ async function inChromium() {
   });
 }
 
-console.log("measuring (this takes a minute or two)");
+// The product's engine: the host's automation build, driven by WebDriver,
+// runs the same bench in the Client's own page.
+async function inWebKit() {
+  const bin = process.env.VEMTRA_BIN_DIR ?? resolve(client, "../build/bin");
+  if (!process.env.DISPLAY || !existsSync(join(bin, "vemtra-automation"))) {
+    console.log("  webkit: skipped (needs a display and build/bin/vemtra-automation)");
+    return null;
+  }
+  const script = await bundle(
+    `import { runCryptoBench } from "./bench/crypto-bench.ts";
+     const state = (window.__bench = { log: [] });
+     runCryptoBench((step) => state.log.push(step)).then(
+       (result) => { state.result = result; },
+       (error) => { state.error = String(error?.stack ?? error); });`,
+    { resolveDir: client },
+  );
+  const { Host } = await import(pathToFileURL(resolve(client, "../host/tests/integration/lib/host.mjs")).href);
+  const host = await Host.start();
+  try {
+    await host.session.execute(script);
+    for (let shown = 0; ; await sleep(1000)) {
+      const state = await host.session.execute(() => window.__bench);
+      for (const step of state.log.slice(shown)) console.log(`  webkit: ${step}`);
+      shown = state.log.length;
+      if (state.error) throw new Error(state.error);
+      if (state.result) return state.result;
+    }
+  } finally {
+    await host.stop();
+  }
+}
+
+console.log("measuring (this takes a few minutes)");
 const openssl = opensslMbPerS();
 const node = await inNode();
 const chromium = await inChromium();
+const webkit = await inWebKit();
 
 const fmt = (n, digits) => (Number.isFinite(n) ? n.toFixed(digits) : "n/a");
 const cell = (text) => text.padEnd(38);
-const row = (label, of) => console.log(`  ${label.padEnd(44)}${cell(of(node))}${of(chromium) ?? ""}`);
+const engines = [node, chromium, webkit].filter(Boolean);
+const row = (label, of) => console.log(`  ${label.padEnd(48)}${engines.map((f) => cell(of(f))).join("")}`);
 const speed = (key, bareKey) => (f) => {
   const parts = [`${fmt(f[key], 0)} MB/s`, `${fmt(f[key] / openssl, 3)}x openssl`];
   if (bareKey) parts.push(`${fmt(f[key] / f[bareKey], 2)}x bare`);
@@ -65,7 +101,8 @@ const speed = (key, bareKey) => (f) => {
 };
 const ms = (key, digits = 3) => (f) => (key in f ? `${fmt(f[key], digits)} ms` : "not measured");
 
-console.log(`\n  ${"".padEnd(44)}${cell(`Node ${process.versions.node}`)}Chromium (headless)`);
+const names = [`Node ${process.versions.node}`, "Chromium (headless)", "WebKitGTK (the host)"];
+console.log(`\n  ${"".padEnd(48)}${names.slice(0, engines.length).map(cell).join("")}`);
 console.log(`file chunks of 4 MiB; openssl speed -evp aes-256-gcm: ${fmt(openssl, 0)} MB/s`);
 for (const dir of ["encrypt", "decrypt"]) {
   row(`${dir}: bare WebCrypto AES-GCM`, speed(`chunk.raw.${dir}`));
