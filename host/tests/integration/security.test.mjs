@@ -156,6 +156,19 @@ describe("the bridge gate", () => {
     await probeUntouched();
   });
 
+  test("the page cannot send its window to another site", async () => {
+    await armProbe();
+    const url = `https://127.0.0.1:${foreign.address().port}/top`;
+    await host.page((target) => {
+      location.href = target;
+    }, url);
+    // Without the host's stop, the local page loads well within this time.
+    await sleep(1500);
+    assert.ok(hits.includes("foreign /top"), "the navigation was attempted");
+    assert.equal(await host.session.execute(() => location.origin), APP);
+    await probeUntouched();
+  });
+
   test("nothing outside the permitted set exists", async () => {
     for (const name of ["window.show", "window.set_size", "window.set_position", "clipboard.read_text",
       "global_shortcut.register", "shell.execute", "fs.read_file", "viewer_key_get/extra", "VIEWER_KEY_GET"]) {
