@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,27 +133,8 @@ int polls(const std::string& origin, int clients, int seconds, double rate) {
   return paced.failures + flat_out.failures == 0 ? 0 : 1;
 }
 
-// The bytes of the upload: one random block sent over and over, so the
-// sender spends its time sending rather than making bytes.
-const std::vector<char>& upload_block() {
-  static const std::vector<char> block = [] {
-    std::vector<char> bytes(kMiB);
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    for (auto& byte : bytes) {
-      state ^= state << 13;
-      state ^= state >> 7;
-      state ^= state << 17;
-      byte = static_cast<char>(state);
-    }
-    return bytes;
-  }();
-  return block;
-}
-
-// Downloads `path` from `host` (http://127.0.0.1:PORT) on a plain socket,
-// reading in 1 MiB blocks; answers the body's byte count, or -1. The HTTP
-// library's client reads 4 KiB at a time and would measure itself.
-std::int64_t download(const std::string& host, const std::string& path) {
+// A socket connected to `host` (http://127.0.0.1:PORT), or -1.
+int connect_to(const std::string& host) {
   const auto port = static_cast<std::uint16_t>(std::stoi(host.substr(host.rfind(':') + 1)));
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
@@ -162,22 +145,82 @@ std::int64_t download(const std::string& host, const std::string& path) {
     ::close(fd);
     return -1;
   }
-  const auto request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-  std::vector<char> buffer(kMiB);
+  return fd;
+}
+
+// Reads an answer's head (through the blank line); the bytes after it are
+// left in `rest`. Empty when the connection ended first.
+std::string read_head(int fd, std::vector<char>& buffer, std::string& rest) {
   std::string head;
-  std::int64_t body = -1;  // until the head has ended
   for (ssize_t n; (n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;) {
-    if (body >= 0) {
-      body += n;
-      continue;
-    }
     head.append(buffer.data(), static_cast<std::size_t>(n));
     const auto end = head.find("\r\n\r\n");
     if (end == std::string::npos) continue;
-    body = static_cast<std::int64_t>(head.size() - (end + 4));
+    rest = head.substr(end + 4);
     head.resize(end + 4);
+    return head;
   }
+  return {};
+}
+
+// The bytes of every part: one part's worth of random bytes in an unnamed
+// temporary file, sent with sendfile so that the load generator, which
+// shares this machine's two cores with the server, costs as little as it
+// can. The server does the same work whatever the sender does.
+int part_file(std::uint64_t size) {
+  std::FILE* file = std::tmpfile();
+  std::vector<char> block(kMiB);
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (std::uint64_t written = 0; written < size; written += block.size()) {
+    for (auto& byte : block) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      byte = static_cast<char>(state);
+    }
+    std::fwrite(block.data(), 1, std::min<std::uint64_t>(block.size(), size - written), file);
+  }
+  std::fflush(file);
+  return ::dup(::fileno(file));  // the FILE is left open: the file lives as long as this process
+}
+
+// PUTs the first `length` bytes of `file` to `path`; answers the ETag, or
+// nullopt when the server did not answer 200.
+std::optional<std::string> put_part(const std::string& host, const std::string& path, int file,
+                                    std::uint64_t length) {
+  const int fd = connect_to(host);
+  if (fd < 0) return std::nullopt;
+  const auto head = "PUT " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
+                    "Content-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+  ::send(fd, head.data(), head.size(), MSG_NOSIGNAL | MSG_MORE);
+  off_t offset = 0;
+  while (static_cast<std::uint64_t>(offset) < length) {
+    if (::sendfile(fd, file, &offset, length - static_cast<std::uint64_t>(offset)) <= 0) break;
+  }
+  std::vector<char> buffer(4096);
+  std::string rest;
+  const auto answer = read_head(fd, buffer, rest);
+  ::close(fd);
+  if (answer.rfind("HTTP/1.1 200", 0) != 0) return std::nullopt;
+  const auto at = answer.find("\r\nETag: ");
+  if (at == std::string::npos) return std::string();
+  const auto start = at + 8;
+  return answer.substr(start, answer.find("\r\n", start) - start);
+}
+
+// Downloads `path` from `host` on a plain socket, reading in 1 MiB blocks;
+// answers the body's byte count, or -1. The HTTP library's client reads
+// 4 KiB at a time and would measure itself.
+std::int64_t download(const std::string& host, const std::string& path) {
+  const int fd = connect_to(host);
+  if (fd < 0) return -1;
+  const auto request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::vector<char> buffer(kMiB);
+  std::string rest;
+  const auto head = read_head(fd, buffer, rest);
+  auto body = static_cast<std::int64_t>(rest.size());
+  for (ssize_t n; (n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;) body += n;
   ::close(fd);
   return head.rfind("HTTP/1.1 200", 0) == 0 ? body : -1;
 }
@@ -210,6 +253,7 @@ int upload(const std::string& origin, const std::string& pid, std::uint64_t mib)
   const std::uint64_t part_size = grant["partSize"];
   const int part_count = grant["partCount"];
 
+  const int file = part_file(part_size);
   const auto put_start = Clock::now();
   Json parts = Json::array();
   std::mutex mutex;
@@ -222,25 +266,17 @@ int upload(const std::string& origin, const std::string& pid, std::uint64_t mib)
     std::vector<std::thread> workers;
     for (int w = 0; w < 3; ++w) {
       workers.emplace_back([&] {
-        const auto& block = upload_block();
         for (std::size_t i; (i = next++) < urls.size();) {
           const int number = urls[i]["partNumber"];
           const std::uint64_t offset = static_cast<std::uint64_t>(number - 1) * part_size;
-          const std::uint64_t length = std::min(part_size, size - offset);
           const auto [host, path] = split_url(urls[i]["url"]);
-          httplib::Client client(host);
-          auto res = client.Put(path, length,
-                                [&](std::size_t at, std::size_t want, httplib::DataSink& sink) {
-                                  const auto from = at % block.size();
-                                  return sink.write(block.data() + from, std::min(want, block.size() - from));
-                                },
-                                "application/octet-stream");
-          if (!res || res->status / 100 != 2) {
+          const auto etag = put_part(host, path, file, std::min(part_size, size - offset));
+          if (!etag) {
             std::fprintf(stderr, "part %d failed\n", number);
             std::exit(1);
           }
           std::lock_guard lock(mutex);
-          parts.push_back({{"partNumber", number}, {"etag", res->get_header_value("ETag")}});
+          parts.push_back({{"partNumber", number}, {"etag", *etag}});
         }
       });
     }
