@@ -90,4 +90,6 @@ echo "  complete     $(median "$work/complete") s"
 echo "  GET          $(median "$work/get") MiB/s"
 echo "  dd           $plain MiB/s to the page cache (runs: $(paste -sd' ' "$work/dd.plain"))"
 echo "  dd flushed   $synced MiB/s with fdatasync, right after an upload"
-awk -v p="$put" -v d="$plain" 'BEGIN { printf "  PUT / dd     %.2fx   (goal >= 0.5x)\n", p / d }'
+fastest=$(sort -g "$work/dd.plain" | tail -1)
+awk -v p="$put" -v d="$plain" -v f="$fastest" 'BEGIN {
+  printf "  PUT / dd     %.2fx of the median dd, %.2fx of the fastest   (goal >= 0.5x)\n", p / d, p / f }'
