@@ -205,6 +205,24 @@ describe("the viewer window", () => {
     assert.equal(await host.ok("window.is_resizable", { label: "viewer" }), true);
   });
 
+  test("its page becomes the viewer screen and shares the host with the main window", async () => {
+    await host.ok("viewer_key_set", { value: "set by main" });
+    const main = await host.session.request("GET", "/window");
+    const viewer = (await host.session.request("GET", "/window/handles")).find((h) => h !== main);
+    assert.ok(viewer, "the driver sees the viewer's page");
+    await host.session.request("POST", "/window", { handle: viewer });
+    try {
+      await host.inject();
+      assert.equal(await host.session.execute(() => window.vemtraHost.currentWindowLabel()), "viewer");
+      assert.equal(await host.session.execute(() => document.getElementById("app").textContent), "viewer");
+      assert.equal(await host.ok("viewer_key_get"), "set by main");
+      await host.ok("viewer_key_set", { value: "set by viewer" });
+    } finally {
+      await host.session.request("POST", "/window", { handle: main });
+    }
+    assert.equal(await host.ok("viewer_key_get"), "set by viewer");
+  });
+
   test("a close request closes the viewer instead of hiding it", async () => {
     const viewer = await viewerWindow();
     await activate(viewer);
