@@ -6,7 +6,7 @@ import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { mainWindowOf, productBinary } from "./lib/host.mjs";
+import { binDir, mainWindowOf, productBinary } from "./lib/host.mjs";
 import { waitFor, windowInfo } from "./lib/desktop.mjs";
 import { stopChild } from "./lib/procs.mjs";
 
@@ -33,6 +33,14 @@ test("without a display the host stops with status 101 and says why", async () =
   const child = start({ DISPLAY: "" });
   assert.equal(await child.exited, 101);
   assert.match(child.stderrText, /^error while running vemtra/m);
+});
+
+test("when the configuration thread cannot start, the host stops with status 101 and says why", async () => {
+  const refuse =
+    process.env.VEMTRA_REFUSE_8MIB_THREADS ?? join(binDir, "../tests/libvemtra-refuse-8mib-threads.so");
+  const child = start({ LD_PRELOAD: refuse });
+  assert.equal(await child.exited, 101);
+  assert.match(child.stderrText, /^unable to create thread with 8MiB stack$/m);
 });
 
 test("a shortcut held by another program is reported and the host runs on", async () => {
