@@ -144,11 +144,12 @@ int serve(const ServeOptions& options) {
     return 1;
   }
 
-  // Bodies pass through 1 MiB blocks on whichever pool thread serves them.
-  // Left alone, the allocator raises its mmap threshold once the first such
-  // block is freed and keeps later ones in per-thread arenas, so the
-  // resident size grows with every upload; a fixed threshold hands large
-  // blocks back to the system when their request ends.
+  // Requests hold large buffers (a download's 256 KiB read block among
+  // them) on whichever pool thread serves them. Left alone, the allocator
+  // raises its mmap threshold once the first such buffer is freed and keeps
+  // later ones in per-thread arenas, so the resident size grows with every
+  // transfer (by about 20 MiB per 1 GiB upload and download); a fixed
+  // threshold hands large buffers back to the system when their request ends.
   ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
   sigset_t set;

@@ -29,12 +29,15 @@ bool poll_for(int fd, short events, int timeout_ms) {
   }
 }
 
-int timeout_of(int fd, int option) {
-  timeval tv{};
-  socklen_t size = sizeof tv;
-  if (::getsockopt(fd, SOL_SOCKET, option, &tv, &size) != 0 || (tv.tv_sec == 0 && tv.tv_usec == 0))
-    return -1;
-  return static_cast<int>(tv.tv_sec * 1000 + tv.tv_usec / 1000);
+// Sets a socket's kernel timeout `option`; answers it in milliseconds for
+// poll, -1 for none.
+int set_timeout(int fd, int option, std::chrono::microseconds timeout) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+  timeval tv{static_cast<time_t>(seconds.count()),
+             static_cast<suseconds_t>((timeout - seconds).count())};
+  ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+  if (timeout.count() == 0) return -1;
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count());
 }
 
 void address_text(const sockaddr_storage& address, std::string& ip, int& port) {
@@ -93,13 +96,18 @@ ssize_t recv_retrying(int fd, char* out, std::size_t size, int flags) {
 
 }  // namespace
 
-Connection::Connection(int fd) : fd_(fd), buffer_(kReadBuffer) {}
+Connection::Connection(int fd, std::chrono::microseconds read_timeout,
+                       std::chrono::microseconds write_timeout)
+    : fd_(fd),
+      read_timeout_ms_(set_timeout(fd, SO_RCVTIMEO, read_timeout)),
+      write_timeout_ms_(set_timeout(fd, SO_SNDTIMEO, write_timeout)),
+      buffer_(kReadBuffer) {}
 
 bool Connection::is_readable() const {
-  return buffered() > 0 || poll_for(fd_, POLLIN, timeout_of(fd_, SO_RCVTIMEO));
+  return buffered() > 0 || poll_for(fd_, POLLIN, read_timeout_ms_);
 }
 
-bool Connection::is_writable() const { return poll_for(fd_, POLLOUT, timeout_of(fd_, SO_SNDTIMEO)); }
+bool Connection::is_writable() const { return poll_for(fd_, POLLOUT, write_timeout_ms_); }
 
 std::size_t Connection::take_buffered(char* out, std::size_t size) {
   const auto take = std::min(size, buffered());

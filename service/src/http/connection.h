@@ -18,9 +18,10 @@ namespace vemtra::service::http {
 
 class Connection final : public httplib::Stream {
  public:
+  // Sets the socket's kernel read and write timeouts (zero: none).
   // REQUIRES: `fd` is a connected, blocking stream socket; it outlives this
   // object and is closed by the caller.
-  explicit Connection(int fd);
+  Connection(int fd, std::chrono::microseconds read_timeout, std::chrono::microseconds write_timeout);
 
   bool is_readable() const override;
   bool is_writable() const override;
@@ -57,6 +58,8 @@ class Connection final : public httplib::Stream {
   std::size_t take_buffered(char* out, std::size_t size);
 
   int fd_;
+  int read_timeout_ms_;   // for polls; -1: none
+  int write_timeout_ms_;  // for polls; -1: none
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

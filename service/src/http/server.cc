@@ -14,11 +14,6 @@ namespace {
 // streaming handler, called by the HTTP library, reaches its socket.
 thread_local Connection* serving = nullptr;
 
-void set_timeout(int fd, int option, time_t sec, time_t usec) {
-  timeval tv{sec, static_cast<suseconds_t>(usec)};
-  ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
-}
-
 // The declared length of a body; nullopt for a chunked one or a
 // Content-Length that is not a plain number.
 std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
@@ -57,13 +52,14 @@ void Server::shut_down() {
 }
 
 bool Server::process_and_close_socket(socket_t sock) {
-  set_timeout(sock, SO_RCVTIMEO, read_timeout_sec_, read_timeout_usec_);
-  set_timeout(sock, SO_SNDTIMEO, write_timeout_sec_, write_timeout_usec_);
   {
     std::lock_guard lock(mu_);
     open_.insert(sock);
   }
-  Connection connection(sock);
+  using std::chrono::microseconds;
+  using std::chrono::seconds;
+  Connection connection(sock, seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
+                        seconds(write_timeout_sec_) + microseconds(write_timeout_usec_));
   bool ok = true;
   const std::chrono::milliseconds idle(keep_alive_timeout_sec_ * 1000);
   for (auto left = keep_alive_max_count_; left > 0 && is_running(); --left) {
