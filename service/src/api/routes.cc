@@ -37,11 +37,6 @@ void guarded(httplib::Response& res, const std::function<Result<Reply>()>& run) 
 
 }  // namespace
 
-void send_error(httplib::Response& res, const ApiError& error) {
-  res.status = error.status;
-  res.set_content(Json{{"error", {{"message", error.message}, {"code", error.code}}}}.dump(), "application/json");
-}
-
 void Routes::add(const std::string& method, const std::string& pattern, httplib::Server::Handler handler) {
   if (method == "GET") server_.Get(pattern, std::move(handler));
   if (method == "POST") server_.Post(pattern, std::move(handler));

@@ -12,6 +12,7 @@
 
 #include "common/result.h"
 #include "db/database.h"
+#include "http/error_reply.h"
 #include "model/accounts.h"
 #include "storage/object_store.h"
 #include "validation/schema.h"
@@ -84,8 +85,7 @@ Result<Reply> with_body(const httplib::Request& req, const validation::Schema& s
 // names nothing and answers 404.
 Result<std::string> path_id(const httplib::Request& req, std::size_t index);
 
-// Writes an ApiError as the refusal body.
-void send_error(httplib::Response& res, const ApiError& error);
+using http::send_error;
 
 // Registers each area's routes.
 void mount_auth_routes(Routes& routes);

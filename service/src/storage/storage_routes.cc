@@ -13,6 +13,7 @@
 #include "body_sink.h"
 #include "file_io.h"
 #include "http/body_reader.h"
+#include "http/error_reply.h"
 #include "http/server.h"
 #include "http_fields.h"
 #include "object_store.h"
@@ -36,39 +37,13 @@ void add_cors(httplib::Response& res) {
                 "ETag, Content-Length, Content-Range, Content-Disposition");
 }
 
-std::string json_escape(const std::string& text) {
-  std::string out;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0f];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
-void reply_error(httplib::Response& res, const ApiError& error) {
-  res.status = error.status;
-  res.set_content(R"({"error":{"message":")" + json_escape(error.message) + R"(","code":")" +
-                      json_escape(error.code) + R"("}})",
-                  "application/json");
-}
-
 // A refusal decided before the body was read. Clients send the whole body
 // before they read the answer, so a body of ordinary part size is read and
 // dropped first: the client then sees the refusal (a 403 is final, a lost
 // connection would be retried). Anything larger is cut off by closing.
 void refuse_unread(httplib::Response& res, http::BodyReader& body, const ApiError& error) {
   if (!body.discard_rest(kDrainLimit)) res.set_header("Connection", "close");
-  reply_error(res, error);
+  http::send_error(res, error);
 }
 
 Result<SignedFields> checked_url(const ObjectStore& store, const httplib::Request& req,
@@ -112,10 +87,10 @@ void handle_put(ObjectStore& store, const httplib::Request& req, httplib::Respon
   });
   if (!filled) {
     res.set_header("Connection", "close");
-    return reply_error(res, *sink.value()->failure());
+    return http::send_error(res, *sink.value()->failure());
   }
   const auto etag = store.keep_body(place.value(), *sink.value());
-  if (!etag) return reply_error(res, etag.error());
+  if (!etag) return http::send_error(res, etag.error());
   res.status = 200;
   res.set_header("ETag", "\"" + etag.value() + "\"");
 }
@@ -127,14 +102,14 @@ void handle_get(const ObjectStore& store, const httplib::Request& req, httplib::
   const_cast<httplib::Request&>(req).ranges.clear();
 
   const auto url = checked_url(store, req, "GET");
-  if (!url) return reply_error(res, url.error());
+  if (!url) return http::send_error(res, url.error());
   const auto key = parse_key(url->key);
-  if (!key) return reply_error(res, {404, "File not found", "not_found"});
+  if (!key) return http::send_error(res, {404, "File not found", "not_found"});
   auto file =
       std::make_shared<FileHandle>(::open(store.object_path(*key).c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (!*file || ::fstat(file->get(), &st) != 0)
-    return reply_error(res, {404, "File not found", "not_found"});
+    return http::send_error(res, {404, "File not found", "not_found"});
   const auto size = static_cast<std::uint64_t>(st.st_size);
 
   res.set_header("Content-Disposition", content_disposition(url->disposition, url->file_name));

@@ -1,0 +1,13 @@
+// The refusal every route of the service answers with: an ApiError as the
+// body {"error":{"message","code"}} with its status.
+#pragma once
+
+#include <httplib.h>
+
+#include "common/result.h"
+
+namespace vemtra::service::http {
+
+void send_error(httplib::Response& res, const ApiError& error);
+
+}  // namespace vemtra::service::http
