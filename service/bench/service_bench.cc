@@ -10,14 +10,14 @@
 //     batches of 24, three PUTs in flight), its completion, then one GET of
 //     the whole file; prints MiB/s of the PUTs and the GET, the completion's
 //     seconds and the peak RSS of process PID.
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+
+#include "http/testing/loopback.h"
 
 #include <algorithm>
 #include <atomic>
@@ -135,17 +135,7 @@ int polls(const std::string& origin, int clients, int seconds, double rate) {
 
 // A socket connected to `host` (http://127.0.0.1:PORT), or -1.
 int connect_to(const std::string& host) {
-  const auto port = static_cast<std::uint16_t>(std::stoi(host.substr(host.rfind(':') + 1)));
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  return vemtra::service::http::testing::connect_loopback(std::stoi(host.substr(host.rfind(':') + 1)));
 }
 
 // Reads an answer's head (through the blank line); the bytes after it are

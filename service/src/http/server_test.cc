@@ -1,10 +1,9 @@
 // The server's own connection loop on loopback, driven over raw sockets so
 // the byte boundaries between head, body and the next request are ours.
 #include "server.h"
+#include "testing/loopback.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,12 +17,8 @@ constexpr std::size_t kBlock = 1 << 20;
 
 class Socket {
  public:
-  explicit Socket(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  explicit Socket(int port) : fd_(testing::connect_loopback(port)) {
+    EXPECT_GE(fd_, 0);
     timeval tv{10, 0};  // a hung server fails the test instead of holding it
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   }

@@ -1,8 +1,6 @@
 // The storage routes as a real server on loopback, driven over HTTP.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -13,6 +11,7 @@
 #include <thread>
 
 #include "http/server.h"
+#include "http/testing/loopback.h"
 #include "object_store.h"
 #include "storage_key.h"
 #include "test_support.h"
@@ -23,24 +22,14 @@ namespace {
 
 std::string path_of(const std::string& url) { return url.substr(url.find("/storage/")); }
 
-// A connected loopback socket, for requests the HTTP client cannot make
-// (cut short) or answers it would alter (it percent-decodes header values).
-int connect_to(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+// Raw sockets (http::testing::connect_loopback) serve requests the HTTP
+// client cannot make (cut short) or answers it would alter (it
+// percent-decodes header values).
+using http::testing::connect_loopback;
 
 // Sends `request` and answers the raw head of the answer.
 std::string raw_head(int port, const std::string& request) {
-  const int fd = connect_to(port);
+  const int fd = connect_loopback(port);
   if (fd < 0) return {};
   ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
   std::string answer;
@@ -267,7 +256,7 @@ TEST_F(StorageRoutesTest, ContentLengthMustMatchTheSignedLength) {
 // could take for the whole.
 TEST_F(StorageRoutesTest, BrokenPutLeavesNoBody) {
   const auto grant = single(4 * kMiB);
-  const int fd = connect_to(port_);
+  const int fd = connect_loopback(port_);
   ASSERT_GE(fd, 0);
   const auto head = "PUT " + path_of(grant.url) +
                     " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(4 * kMiB) +
