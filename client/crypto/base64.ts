@@ -55,7 +55,7 @@ export function portableEncodeBase64(bytes: Uint8Array): string {
     out[o++] = ENCODE[v >>> 18]!;
     out[o++] = ENCODE[(v >>> 12) & 63]!;
     out[o++] = two ? ENCODE[(v >>> 6) & 63]! : EQUALS;
-    out[o++] = EQUALS;
+    out[o] = EQUALS;
   }
   return ascii.decode(out);
 }
