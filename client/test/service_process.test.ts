@@ -14,7 +14,7 @@ describe("the real service fixture", () => {
       headers: { "content-type": "application/json" },
       body: JSON.stringify({ email: "fixture@example.com", password: "correct horse battery", deviceType: "desktop" }),
     });
-    expect(signup.status).toBe(200);
+    expect(signup.status).toBe(201);
     const id = await service.admin("seed-plain", "fixture@example.com", "hello");
     expect(id).toMatch(/^[0-9a-f-]{36}$/);
   });
