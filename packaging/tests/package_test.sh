@@ -21,8 +21,11 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
+section() {
+  echo "== $* (at ${SECONDS}s)"
+}
 
-echo "== cpack"
+section "cpack"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log"; exit 1; }
 arch=$(dpkg --print-architecture)
@@ -32,13 +35,13 @@ for deb in "$app_deb" "$service_deb"; do
   [ -f "$deb" ] || { ls "$tmp/out"; echo "FAIL: missing $(basename "$deb")"; exit 1; }
 done
 
-echo "== lintian (errors fail; every other tag is listed)"
+section "lintian (errors fail; every other tag is listed)"
 for deb in "$app_deb" "$service_deb"; do
   lintian --fail-on error --display-info "$deb" 2>&1 | sed 's/^/  /' ||
     fail "lintian reports errors for $(basename "$deb")"
 done
 
-echo "== control fields"
+section "control fields"
 # Dependencies come from dpkg-shlibdeps: libraries the binaries link.
 check_field() {  # DEB FIELD PATTERN
   local value
@@ -55,7 +58,7 @@ if dpkg-deb -f "$service_deb" Depends | grep -q 'gtk\|webkit'; then
   fail "vemtra-service depends on the desktop libraries"
 fi
 
-echo "== contents and modes"
+section "contents and modes"
 # Every file and folder of a package: mode, owner and path, nothing more.
 contents() {
   dpkg-deb -c "$1" | awk '{ p = $6; sub(/^\.\//, "/", p); sub(/\/$/, "", p); if (p != "/") print $1, $2, p }' |
@@ -96,7 +99,7 @@ root="$tmp/root"
 dpkg-deb -x "$app_deb" "$root"
 dpkg-deb -x "$service_deb" "$root"
 
-echo "== icons"
+section "icons"
 # Width and height from the PNG header, against the folder's size.
 for size in 16 24 32 48 64 256; do
   png="$root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png"
@@ -104,7 +107,7 @@ for size in 16 24 32 48 64 256; do
   [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "$(basename "$png") in ${size}x${size} is ${w}x${h}"
 done
 
-echo "== desktop entry and AppStream"
+section "desktop entry and AppStream"
 entry="$root/usr/share/applications/$app_id.desktop"
 desktop-file-validate "$entry" || fail "desktop-file-validate"
 grep -qx "StartupWMClass=$app_id" "$entry" || fail "StartupWMClass is not $app_id"
@@ -116,22 +119,28 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
   fail "metainfo does not launch $app_id.desktop"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
 
-echo "== man pages"
+section "man pages"
 for page in vemtra vemtra-service; do
   warnings=$(MANROFFSEQ='' man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page: $warnings"
 done
 
-echo "== systemd unit"
+section "systemd unit"
 unit="$root/usr/lib/systemd/system/vemtra-service.service"
 grep -q '^ExecStart=/usr/bin/vemtra-service serve ' "$unit" || fail "ExecStart does not run /usr/bin/vemtra-service"
-systemd-analyze verify --root="$root" /usr/lib/systemd/system/vemtra-service.service ||
-  fail "systemd-analyze verify"
+# The root lacks the system's own targets that every service is ordered
+# after; the man page of Documentation= is looked up in the root too.
+mkdir -p "$root/lib/systemd/system"
+cp /lib/systemd/system/*.target "$root/lib/systemd/system/"
+verify=$(MANPATH="$root/usr/share/man" systemd-analyze verify --root="$root" \
+  /usr/lib/systemd/system/vemtra-service.service 2>&1) || fail "systemd-analyze verify"
+# Unknown or misspelt settings are only warned about: any word fails.
+[ -z "$verify" ] || fail "systemd-analyze verify: $verify"
 security=$(systemd-analyze security --offline=yes --root="$root" --threshold=40 \
   /usr/lib/systemd/system/vemtra-service.service 2>&1) || fail "systemd-analyze security above 4.0"
 echo "$security" | grep -E '^→ Overall exposure level' || echo "$security"
 
-echo "== service command line"
+section "service command line"
 service="$root/usr/bin/vemtra-service"
 # COMMAND... ; wanted status, stdout pattern, stderr pattern
 check_cli() {
@@ -151,7 +160,7 @@ check_cli 2 '^$' 'unknown option --frobnicate.*usage:.*admin' admin --frobnicate
 check_cli 2 '^$' '^usage:' frobnicate
 check_cli 2 '^$' '^usage:'
 
-echo "== window class of the installed program"
+section "window class of the installed program"
 VEMTRA_INSTALL_ROOT="$root" "$repo/host/tests/integration/run" "$here/window_class.test.mjs" ||
   fail "window class"
 
