@@ -49,11 +49,12 @@ check_field() {  # DEB FIELD PATTERN
   [[ "$value" =~ $3 ]] || fail "$(basename "$1"): $2 is \"$value\", wanted /$3/"
 }
 check_field "$app_deb" Section '^utils$'
-check_field "$app_deb" Depends 'libc6 .*libgtk-3-0 .*'
-check_field "$app_deb" Depends 'libwebkit2gtk-4\.1-0 '
+check_field "$app_deb" Depends '(^|, )libc6 '
+check_field "$app_deb" Depends '(^|, )libgtk-3-0 '
+check_field "$app_deb" Depends '(^|, )libwebkit2gtk-4\.1-0 '
 check_field "$service_deb" Section '^net$'
-check_field "$service_deb" Depends 'libsqlite3-0 '
-check_field "$service_deb" Depends 'libargon2-1 '
+check_field "$service_deb" Depends '(^|, )libsqlite3-0 '
+check_field "$service_deb" Depends '(^|, )libargon2-1 '
 if dpkg-deb -f "$service_deb" Depends | grep -q 'gtk\|webkit'; then
   fail "vemtra-service depends on the desktop libraries"
 fi
