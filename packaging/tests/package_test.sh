@@ -15,7 +15,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vemtra-package.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+served=""
+trap '[ -n "$served" ] && kill "$served" 2>/dev/null; rm -rf "$tmp"' EXIT
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -140,6 +141,29 @@ verify=$(MANPATH="$root/usr/share/man" systemd-analyze verify --root="$root" \
 security=$(systemd-analyze security --offline=yes --root="$root" --threshold=40 \
   /usr/lib/systemd/system/vemtra-service.service 2>&1) || fail "systemd-analyze security above 4.0"
 echo "$security" | grep -E '^→ Overall exposure level' || echo "$security"
+
+# The unit's own command line must be one the binary accepts: it is run here
+# on a free port with a temporary data folder, until it listens.
+read -r -a command <<<"$(sed -n 's/^ExecStart=//p' "$unit")"
+command[0]="$root${command[0]}"
+for i in "${!command[@]}"; do
+  case "${command[$((i > 0 ? i - 1 : 0))]}" in
+    --listen) command[i]=127.0.0.1:0 ;;
+    --data) command[i]="$tmp/state" ;;
+  esac
+done
+"${command[@]}" >"$tmp/serve.log" 2>&1 &
+served=$!
+for _ in $(seq 1 200); do
+  grep -q '^listening on http://127\.0\.0\.1:[0-9]' "$tmp/serve.log" && break
+  kill -0 "$served" 2>/dev/null || break
+  sleep 0.05
+done
+grep -q '^listening on http://127\.0\.0\.1:[0-9]' "$tmp/serve.log" ||
+  fail "the unit's ExecStart does not serve: $(cat "$tmp/serve.log")"
+kill "$served" 2>/dev/null || true
+wait "$served" 2>/dev/null || true
+served=""
 
 section "service command line"
 service="$root/usr/bin/vemtra-service"
