@@ -33,7 +33,9 @@ async function wmClass(window) {
 test("the installed program's window class is its desktop entry's StartupWMClass", async () => {
   assert.ok(root, "VEMTRA_INSTALL_ROOT names the unpacked packages");
   const applications = join(root, "usr/share/applications");
-  const entries = (await readdir(applications)).filter((f) => f.endsWith(".desktop"));
+  const entries = (await readdir(applications)).filter((f) =>
+    f.endsWith(".desktop"),
+  );
   assert.equal(entries.length, 1, `one desktop entry: ${entries}`);
   const entry = await readFile(join(applications, entries[0]), "utf8");
   const wanted = entryValue(entry, "StartupWMClass");
@@ -44,7 +46,12 @@ test("the installed program's window class is its desktop entry's StartupWMClass
   const home = await mkdtemp(join(tmpdir(), "vemtra-installed-home-"));
   const child = spawn(join(root, "usr/bin", entryValue(entry, "Exec")), [], {
     stdio: ["ignore", "ignore", "pipe"],
-    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config"), XDG_DATA_HOME: join(home, ".local/share") },
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, ".config"),
+      XDG_DATA_HOME: join(home, ".local/share"),
+    },
   });
   let stderr = "";
   child.stderr.on("data", (c) => (stderr += c));
