@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap build client cpp test test-client test-cpp run bench clean
+.PHONY: all bootstrap build client cpp test test-client test-cpp run bench package clean
 
 all: build
 
@@ -27,6 +27,10 @@ run: build
 
 bench: build
 	@scripts/bench
+
+# Debian packages vemtra and vemtra-service, written into $(BUILD).
+package: build
+	@env -u MAKEFLAGS -u MAKELEVEL cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) client/dist

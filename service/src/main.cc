@@ -10,13 +10,18 @@
 
 namespace {
 
-void usage() {
+// The packaging test holds this to the package version.
+constexpr const char* kVersion = "0.2.0";
+
+// On stdout when asked for, on stderr after a usage error (exit status 2).
+void usage(std::FILE* to) {
   std::fputs(
       "usage:\n"
       "  vemtra-service serve [--listen HOST:PORT] [--data DIR] [--public-url URL] [--single-max BYTES]"
       " [--part-size BYTES]\n"
-      "  vemtra-service admin [--data DIR] COMMAND ...\n",
-      stderr);
+      "  vemtra-service admin [--data DIR] COMMAND ...\n"
+      "  vemtra-service --help | --version\n",
+      to);
 }
 
 }  // namespace
@@ -24,19 +29,29 @@ void usage() {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
-    usage();
+    usage(stderr);
     return 2;
+  }
+  if (args[0] == "--help" || args[0] == "-h") {
+    usage(stdout);
+    return 0;
+  }
+  if (args[0] == "--version") {
+    std::printf("vemtra-service %s\n", kVersion);
+    return 0;
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (args[0] == "serve") {
     auto options = vemtra::service::parse_serve_options(rest);
     if (!options) {
       std::fprintf(stderr, "error: %s\n", options.error().message.c_str());
+      usage(stderr);
       return 2;
     }
     return vemtra::service::api::serve(*options);
   }
   if (args[0] == "admin") return vemtra::service::admin::run(rest);
-  usage();
+  if (args[0].rfind('-', 0) == 0) std::fprintf(stderr, "error: unknown option %s\n", args[0].c_str());
+  usage(stderr);
   return 2;
 }

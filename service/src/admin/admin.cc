@@ -155,6 +155,7 @@ int run(const std::vector<std::string>& args) {
                            {"--pinned"});
   if (!parsed) {
     std::fprintf(stderr, "error: %s\n", parsed.error().message.c_str());
+    print_usage();
     return 2;
   }
   if (parsed->positional.empty()) {

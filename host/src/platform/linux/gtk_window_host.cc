@@ -619,6 +619,10 @@ Result<std::unique_ptr<WindowHost>> make_window_host(const WindowHostOptions& op
   // this runs through XWayland.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  // WM_CLASS carries the application identifier (which also names the data
+  // folder), as the desktop entry's StartupWMClass does, so docks group the
+  // window under the entry. Set after gtk_init, which sets it from argv[0].
+  gdk_set_program_class(opts.data_dir_name.c_str());
   // The engine's system-wide memory monitor rereads /proc/zoneinfo every
   // second, most of an idle host's CPU time; without it each web process
   // watches its own memory instead. Set before the web context exists, while
