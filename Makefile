@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap build client cpp test test-client test-cpp run bench clean
+.PHONY: all bootstrap build client cpp test test-client test-cpp run bench demo clean
 
 all: build
 
@@ -27,6 +27,9 @@ run: build
 
 bench: build
 	@scripts/bench
+
+demo: build
+	@scripts/demo
 
 clean:
 	rm -rf $(BUILD) client/dist
