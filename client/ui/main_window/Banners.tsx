@@ -1,7 +1,7 @@
 import type { JSX } from "preact";
 import { PairingBanner } from "../../keys/dialogs/PairingBanner";
 import type { KeyEnginePort, KeySnapshot } from "../../keys/dialogs/ports";
-import type { Banner } from "./banners";
+import type { Banner } from "./banner_list";
 import { kTexts } from "./texts";
 
 export interface BannersProps {

@@ -12,7 +12,7 @@ import { describeTarget, effectiveTarget, readStoredTarget, storeTarget } from "
 import { useStore } from "../use_store";
 import { AccountMenu } from "./AccountMenu";
 import { makeClipActions } from "./actions";
-import { banners } from "./banners";
+import { banners } from "./banner_list";
 import { Banners } from "./Banners";
 import { filterClips, type ClipFilter } from "./clip_list";
 import { ClipList, type RowShared } from "./ClipList";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { TeamSummary } from "../../service";
-import { banners, type BannerInputs } from "./banners";
+import { banners, type BannerInputs } from "./banner_list";
 import { filterClips } from "./clip_list";
 import { FakeClock } from "./fake_clock";
 import { HoldTimer } from "./hold";

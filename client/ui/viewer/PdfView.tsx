@@ -2,6 +2,7 @@
 // scripts, forms and links are never run or followed, only painted.
 import type { JSX } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
+import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
 import { kViewerTexts } from "./texts";
 
 const kMaxPageWidth = 1_200;
@@ -21,7 +22,7 @@ export function PdfView({
     let destroy: (() => void) | undefined;
     (async () => {
       const pdfjs = await import("pdfjs-dist");
-      pdfjs.GlobalWorkerOptions.workerSrc = new URL("pdfjs-dist/build/pdf.worker.min.mjs", import.meta.url).href;
+      pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;
       const task = pdfjs.getDocument({ url, enableXfa: false, isOffscreenCanvasSupported: true });
       destroy = () => void task.destroy();
       const doc = await task.promise;
