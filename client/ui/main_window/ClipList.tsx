@@ -13,6 +13,7 @@ const kOverscanPx = 400;
 const kAssumedViewport = 600;
 
 const measured = new WeakMap<Clip, number>();
+const estimated = new WeakMap<Clip, number>();
 
 /** A row's height before it has been drawn, from what it will show. */
 export function estimateHeight(clip: Clip): number {
@@ -28,8 +29,13 @@ export function estimateHeight(clip: Clip): number {
   return frame + 2 + lines * 18;
 }
 
+/** The measured height, else the estimate, made once per record object. */
 function heightOf(clip: Clip): number {
-  return measured.get(clip) ?? estimateHeight(clip);
+  const known = measured.get(clip) ?? estimated.get(clip);
+  if (known !== undefined) return known;
+  const guess = estimateHeight(clip);
+  estimated.set(clip, guess);
+  return guess;
 }
 
 /** The first index whose row ends below `y`. */

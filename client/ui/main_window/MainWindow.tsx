@@ -80,17 +80,22 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
     () => filterClips(clipSnap.clips, teams, filter, query),
     [clipSnap.clips, teams, filter, query],
   );
-  const index = selectedIndex(selection, filtered);
+  // Where the selected clip was last drawn: the fallback once it is gone.
+  // Kept outside the state, so that rows moving under it cost no render.
+  const lastIndex = useRef(0);
+  const index = selectedIndex(
+    { id: selection.id, index: selection.id === null ? selection.index : lastIndex.current },
+    filtered,
+  );
+  lastIndex.current = Math.max(0, index);
   const selected = index >= 0 ? filtered[index] : undefined;
   const target = effectiveTarget(storedTarget, teams);
   const settings = account ? settingsWithDefaults(account.settings) : undefined;
 
   // The selection rests on the clip shown, so list changes keep it there.
   useEffect(() => {
-    if (selected && (selection.id !== selected.id || selection.index !== index)) {
-      setSelection({ id: selected.id, index });
-    }
-  }, [selected?.id, index]);
+    if (selected && selection.id !== selected.id) setSelection({ id: selected.id, index });
+  }, [selected?.id]);
 
   const hold = useMemo(
     () => new HoldTimer(clock, { setHolding: setHoldingId, hide: () => void deps.host.hide() }),

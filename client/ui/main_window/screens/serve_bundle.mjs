@@ -7,7 +7,13 @@ import { tmpdir } from "node:os";
 import { basename, extname, join } from "node:path";
 import { build } from "esbuild";
 
-const kTypes = { ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css", ".woff2": "font/woff2", ".woff": "font/woff" };
+const kTypes = {
+  ".js": "text/javascript",
+  ".mjs": "text/javascript",
+  ".css": "text/css",
+  ".woff2": "font/woff2",
+  ".woff": "font/woff",
+};
 
 /** Serves `entry` as "/"; answers the base URL and a close function. */
 export async function serveBundle(entry) {
@@ -53,7 +59,10 @@ function assetUrls(entry, dist) {
   return {
     name: "asset-urls",
     setup(b) {
-      b.onResolve({ filter: /\?url$/ }, (args) => ({ path: require.resolve(args.path.slice(0, -4)), namespace: "asset-url" }));
+      b.onResolve({ filter: /\?url$/ }, (args) => ({
+        path: require.resolve(args.path.slice(0, -4)),
+        namespace: "asset-url",
+      }));
       b.onLoad({ filter: /.*/, namespace: "asset-url" }, (args) => {
         const file = basename(args.path);
         copyFileSync(args.path, join(dist, file));
