@@ -63,15 +63,26 @@ async function inWebKit() {
     `const state = (window.__bench = { log: [] }); runUiBench((l) => state.log.push(l)).then((r) => { state.result = r; }, (e) => { state.error = String(e?.stack ?? e); });`,
   );
   const { Host } = await import(pathToFileURL(resolve(client, "../host/tests/integration/lib/host.mjs")).href);
+  const { treeMemory } = await import(pathToFileURL(resolve(client, "../host/bench/proc_stats.mjs")).href);
   const host = await Host.start();
   try {
+    await sleep(2000);
+    const idle = await treeMemory(host.pid);
     await host.session.execute(script);
     for (let shown = 0; ; await sleep(500)) {
       const state = await host.session.execute(() => window.__bench);
       for (const line of state.log.slice(shown)) console.log(`  webkit: ${line}`);
       shown = state.log.length;
       if (state.error) throw new Error(state.error);
-      if (state.result) return state.result;
+      if (state.result) {
+        await sleep(2000);
+        const shown = await treeMemory(host.pid);
+        const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
+        console.log(
+          `  webkit: PSS of the host and its web processes: idle ${mib(idle.pss)}, with 1,000 clips shown ${mib(shown.pss)}`,
+        );
+        return state.result;
+      }
     }
   } finally {
     await host.stop();

@@ -103,6 +103,9 @@ export async function runUiBench(log: (line: string) => void): Promise<UiBenchRe
     }
     log(`${n} clips measured`);
   }
-  host.remove();
+  // Left on screen for the memory figure taken from outside the page.
+  const shown = fakeWorld(clips(1_000));
+  render(<MainWindow deps={shown.deps} renderTitleBar={() => null} />, host);
+  await frameDone();
   return result;
 }
