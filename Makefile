@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap build client cpp test test-client test-cpp run bench package clean
+.PHONY: all bootstrap build client cpp test test-client test-cpp run bench package demo clean
 
 all: build
 
@@ -31,6 +31,9 @@ bench: build
 # Debian packages vemtra and vemtra-service, written into $(BUILD).
 package: build
 	@env -u MAKEFLAGS -u MAKELEVEL cmake --build $(BUILD) --target package
+
+demo: build
+	@scripts/demo
 
 clean:
 	rm -rf $(BUILD) client/dist

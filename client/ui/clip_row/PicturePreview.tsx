@@ -1,0 +1,71 @@
+import type { JSX } from "preact";
+import { useEffect, useState } from "preact/hooks";
+import { formatSize } from "../../service";
+import type { Clip } from "../main_window/ports";
+import { previewQueue } from "./preview_queue";
+import { kRowTexts } from "./texts";
+
+type Preview =
+  { readonly state: "loading" } | { readonly state: "shown"; readonly url: string } | { readonly state: "failed" };
+
+export interface PicturePreviewProps {
+  readonly clip: Clip;
+  readonly getFileUrl: (clip: Clip) => Promise<string>;
+  readonly onOpen: (() => void) | undefined;
+}
+
+/** A picture clip's box: asks for its URL once per clip id while it exists. */
+export function PicturePreview({ clip, getFileUrl, onOpen }: PicturePreviewProps): JSX.Element {
+  const [preview, setPreview] = useState<Preview>({ state: "loading" });
+  useEffect(() => {
+    let gone = false;
+    setPreview({ state: "loading" });
+    previewQueue
+      .run(
+        () => getFileUrl(clip),
+        () => gone,
+      )
+      .then(
+        (url) => {
+          if (!gone && url !== undefined) setPreview({ state: "shown", url });
+        },
+        () => {
+          if (!gone) setPreview({ state: "failed" });
+        },
+      );
+    return () => {
+      gone = true;
+    };
+    // Once per clip id: a new revision of the same clip keeps its picture.
+  }, [clip.id]);
+
+  const click = onOpen
+    ? (event: MouseEvent) => {
+        event.stopPropagation();
+        onOpen();
+      }
+    : undefined;
+  return (
+    <div class="picture">
+      <div class={onOpen ? "picture-box clickable" : "picture-box"} title={kRowTexts.clickToOpen} onClick={click}>
+        {preview.state === "shown" ? (
+          <img
+            src={preview.url}
+            alt=""
+            decoding="async"
+            draggable={false}
+            onError={() => setPreview({ state: "failed" })}
+          />
+        ) : (
+          <span class="picture-note">
+            {preview.state === "failed" ? kRowTexts.previewUnavailable : kRowTexts.loading}
+          </span>
+        )}
+      </div>
+      <div class="picture-caption">
+        <span class="ellipsis">{clip.file?.name}</span>
+        <span>{formatSize(clip.file?.size ?? 0)}</span>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,100 @@
+// The window's lower edge and its overlays: the empty state, the toast bar
+// with the saved notice, the key hints and the drop overlay.
+import type { JSX } from "preact";
+import { KeyCap } from "../clip_row/icons";
+import type { Clip, Toast } from "./ports";
+import { previewKind } from "../viewer/preview_kind";
+import { kTexts } from "./texts";
+
+export function EmptyState(props: {
+  readonly loaded: boolean;
+  readonly query: string;
+  readonly connecting: boolean;
+}): JSX.Element {
+  let lines: readonly string[];
+  if (!props.loaded) lines = [props.connecting ? kTexts.loading : kTexts.waiting];
+  else if (props.query !== "") lines = [kTexts.noMatches(props.query)];
+  else lines = kTexts.emptyLines;
+  return (
+    <div class="empty-state">
+      {lines.map((line) => (
+        <div key={line}>{line}</div>
+      ))}
+    </div>
+  );
+}
+
+export interface SavedNotice {
+  readonly name: string;
+  readonly path: string;
+}
+
+export function ToastBar(props: {
+  readonly toast: Toast | null | undefined;
+  readonly saved: SavedNotice | null;
+  readonly onAction: () => void;
+  readonly onShowInFolder: (path: string) => void;
+}): JSX.Element | null {
+  const { toast, saved } = props;
+  if (toast) {
+    return (
+      <div class="toast-bar" role="status">
+        <span class="toast-text">{toast.text}</span>
+        {toast.action && (
+          <button class="toast-action" onClick={props.onAction}>
+            {toast.action.label}
+          </button>
+        )}
+      </div>
+    );
+  }
+  if (!saved) return null;
+  return (
+    <div class="toast-bar" role="status">
+      <span class="toast-text ellipsis">{kTexts.savedTo(saved.name)}</span>
+      <button class="link-button" onClick={() => props.onShowInFolder(saved.path)}>
+        {kTexts.showInFolder}
+      </button>
+    </div>
+  );
+}
+
+function Hint({ hint }: { readonly hint: readonly [string, string] }): JSX.Element {
+  return (
+    <span class="hint">
+      <KeyCap>{hint[0]}</KeyCap> {hint[1]}
+    </span>
+  );
+}
+
+export function StatusLine({
+  selected,
+  holding,
+}: {
+  readonly selected: Clip | undefined;
+  readonly holding: boolean;
+}): JSX.Element {
+  if (holding) return <div class="status-line holding">{kTexts.holding}</div>;
+  const file = selected?.file;
+  const opens = !!file && previewKind(file) !== "other";
+  const saves = !!file && selected?.contentType !== "image";
+  return (
+    <div class="status-line">
+      <Hint hint={opens ? kTexts.hints.open : kTexts.hints.select} />
+      <Hint hint={saves ? kTexts.hints.save : kTexts.hints.copy} />
+      <span class="hint">
+        {kTexts.holdWord} <KeyCap>{kTexts.hints.hold[0]}</KeyCap> {kTexts.hints.hold[1]}
+      </span>
+      <Hint hint={kTexts.hints.hide} />
+    </div>
+  );
+}
+
+export function DropOverlay({ label }: { readonly label: string }): JSX.Element {
+  return (
+    <div class="drop-overlay">
+      <div class="drop-title">{kTexts.dropToSend}</div>
+      <div class="drop-target">{kTexts.dropTo(label.toLowerCase())}</div>
+    </div>
+  );
+}

@@ -1,0 +1,333 @@
+import { describe, expect, it } from "vitest";
+import type { TeamSummary } from "../../service";
+import { banners, type BannerInputs } from "./banner_list";
+import { filterClips } from "./clip_list";
+import { FakeClock } from "./fake_clock";
+import { HoldTimer } from "./hold";
+import { keyAction, type KeyPress, type KeyState } from "./key_map";
+import type { Clip } from "./ports";
+import { moveSelection, scrollToShow, selectAt, selectedIndex, kTopSelection } from "./selection";
+import { isOlderVersion } from "./version";
+
+export function clip(id: string, extra: Partial<Clip> = {}): Clip {
+  return {
+    id,
+    content: `content ${id}`,
+    contentType: "text",
+    deviceSource: "desktop",
+    target: "all",
+    isPinned: false,
+    createdAt: "2026-01-01T00:00:00Z",
+    lastCopiedAt: "2026-01-01T00:00:00Z",
+    rev: 1,
+    file: null,
+    teamId: null,
+    author: null,
+    encrypted: false,
+    ...extra,
+  };
+}
+
+const teams: TeamSummary[] = [{ id: "t1", name: "Ops", memberCount: 3 }];
+
+describe("filtered list", () => {
+  const clips = [
+    clip("a", { content: "Hello World" }),
+    clip("b", { teamId: "t1", content: "team hello" }),
+    clip("c", { teamId: "gone", content: "left team hello" }),
+    clip("d", { content: "other" }),
+  ];
+  it.each([
+    // A team clip of a team the account left is hidden everywhere, also under All.
+    { filter: "all", query: "", teams, ids: "a b d" },
+    { filter: "mine", query: "", teams, ids: "a d" },
+    { filter: "t1", query: "", teams, ids: "b" },
+    // Before AccountInfo loads no team is known, so no team clip shows.
+    { filter: "all", query: "", teams: undefined, ids: "a d" },
+    // The query is trimmed and matched without regard to case.
+    { filter: "all", query: "  HELLO ", teams, ids: "a b" },
+    { filter: "mine", query: "hello", teams, ids: "a" },
+    { filter: "all", query: "zzz", teams, ids: "" },
+  ])("$filter / '$query'", ({ filter, query, teams: t, ids }) => {
+    expect(
+      filterClips(clips, t, filter, query)
+        .map((c) => c.id)
+        .join(" "),
+    ).toBe(ids);
+  });
+});
+
+describe("selection follows the clip", () => {
+  const list = (ids: string) => ids.split(" ").map((id) => ({ id }));
+  it.each([
+    // Pinning moves the selected clip to the top: the highlight goes with it.
+    { before: "a b c", at: 2, after: "c a b", want: 0 },
+    // A sync inserts a clip above: the selection stays on the same clip.
+    { before: "a b c", at: 1, after: "x a b c", want: 2 },
+    // The selected clip is deleted: fall back to its index, clamped.
+    { before: "a b c", at: 2, after: "a b", want: 1 },
+    { before: "a b c", at: 1, after: "a c", want: 1 },
+    // The only row is deleted: no selection.
+    { before: "a", at: 0, after: "", want: -1 },
+  ])("$before [$at] → $after", ({ before, at, after, want }) => {
+    const selection = selectAt(at, list(before));
+    expect(selectedIndex(selection, after === "" ? [] : list(after))).toBe(want);
+  });
+
+  it("moves within the list and stops at its ends", () => {
+    const l = list("a b c");
+    let s = kTopSelection;
+    s = moveSelection(s, l, -1);
+    expect(selectedIndex(s, l)).toBe(0);
+    s = moveSelection(moveSelection(moveSelection(s, l, 1), l, 1), l, 1);
+    expect(s.id).toBe("c");
+  });
+
+  it.each([
+    { top: 0, h: 100, rowTop: 40, rowH: 20, want: 0 },
+    { top: 0, h: 100, rowTop: 90, rowH: 20, want: 10 },
+    { top: 50, h: 100, rowTop: 30, rowH: 20, want: 30 },
+  ])("scrolls the least to show a row at $rowTop", ({ top, h, rowTop, rowH, want }) => {
+    expect(scrollToShow(top, h, rowTop, rowH)).toBe(want);
+  });
+});
+
+describe("key map", () => {
+  const base: KeyState = {
+    focus: "none",
+    query: "",
+    hasSelection: true,
+    selectedHasFile: false,
+    textSelected: false,
+    isMac: false,
+  };
+  const press = (key: string, extra: Partial<KeyPress> = {}): KeyPress => ({
+    key,
+    ctrlKey: false,
+    metaKey: false,
+    shiftKey: false,
+    altKey: false,
+    repeat: false,
+    ...extra,
+  });
+  it.each<{ name: string; state?: Partial<KeyState>; key: KeyPress; effect: string; prevent: boolean }>([
+    {
+      name: "Escape clears the query in the search field",
+      state: { focus: "search", query: "x" },
+      key: press("Escape"),
+      effect: "clearQuery",
+      prevent: true,
+    },
+    {
+      name: "then leaves the field",
+      state: { focus: "search" },
+      key: press("Escape"),
+      effect: "leaveField",
+      prevent: true,
+    },
+    {
+      name: "then clears a query outside",
+      state: { query: "x" },
+      key: press("Escape"),
+      effect: "clearQuery",
+      prevent: true,
+    },
+    { name: "then hides", key: press("Escape"), effect: "hide", prevent: true },
+    {
+      name: "arrows in the composer move its caret",
+      state: { focus: "field" },
+      key: press("ArrowDown"),
+      effect: "none",
+      prevent: false,
+    },
+    {
+      name: "arrows in the search field move the selection",
+      state: { focus: "search" },
+      key: press("ArrowDown"),
+      effect: "move",
+      prevent: true,
+    },
+    {
+      name: "Ctrl+P in a field does nothing and never prints",
+      state: { focus: "field" },
+      key: press("p", { ctrlKey: true }),
+      effect: "none",
+      prevent: true,
+    },
+    { name: "Ctrl+P pins", key: press("P", { ctrlKey: true }), effect: "togglePin", prevent: true },
+    {
+      name: "Cmd+P pins on macOS",
+      state: { isMac: true },
+      key: press("p", { metaKey: true }),
+      effect: "togglePin",
+      prevent: true,
+    },
+    { name: "Enter copies and holds", key: press("Enter"), effect: "copyAndHold", prevent: true },
+    {
+      name: "Enter from the search field copies",
+      state: { focus: "search" },
+      key: press("Enter"),
+      effect: "copyAndHold",
+      prevent: true,
+    },
+    { name: "a repeated Enter is ignored", key: press("Enter", { repeat: true }), effect: "none", prevent: true },
+    {
+      name: "Enter with no clip does nothing",
+      state: { hasSelection: false },
+      key: press("Enter"),
+      effect: "none",
+      prevent: true,
+    },
+    {
+      name: "Enter in the composer is the composer's",
+      state: { focus: "field" },
+      key: press("Enter"),
+      effect: "none",
+      prevent: false,
+    },
+    {
+      name: "Space opens a file clip",
+      state: { selectedHasFile: true },
+      key: press(" "),
+      effect: "open",
+      prevent: true,
+    },
+    { name: "Space on a text clip does nothing", key: press(" "), effect: "none", prevent: false },
+    { name: "/ goes to the search field", key: press("/"), effect: "focusSearch", prevent: true },
+    { name: "/ in a field is typed", state: { focus: "search" }, key: press("/"), effect: "none", prevent: false },
+    { name: "Ctrl+C copies the clip", key: press("c", { ctrlKey: true }), effect: "copy", prevent: true },
+    {
+      name: "Ctrl+C with selected text copies the text",
+      state: { textSelected: true },
+      key: press("c", { ctrlKey: true }),
+      effect: "none",
+      prevent: false,
+    },
+    { name: "Delete deletes", key: press("Delete"), effect: "delete", prevent: true },
+    {
+      name: "Backspace deletes on macOS only",
+      state: { isMac: true },
+      key: press("Backspace"),
+      effect: "delete",
+      prevent: true,
+    },
+    { name: "Backspace elsewhere does nothing", key: press("Backspace"), effect: "none", prevent: false },
+    { name: "J moves down", key: press("j"), effect: "move", prevent: false },
+    { name: "Ctrl+J is not J", key: press("j", { ctrlKey: true }), effect: "none", prevent: false },
+  ])("$name", ({ state, key, effect, prevent }) => {
+    const result = keyAction({ ...base, ...state }, key);
+    expect(result.effect.kind).toBe(effect);
+    expect(result.preventDefault).toBe(prevent);
+    expect(result.endHold).toBe(key.key !== "Enter");
+  });
+});
+
+describe("hold to copy and hide", () => {
+  function setup() {
+    const clock = new FakeClock();
+    const log: string[] = [];
+    const hold = new HoldTimer(clock, {
+      setHolding: (id) => log.push(`holding ${id}`),
+      hide: () => log.push("hide"),
+    });
+    return { clock, log, hold };
+  }
+  it.each([
+    // A short press only copies: no bar, no hide.
+    { releaseAt: 100, want: ["holding null"] },
+    // Released after the bar shows: the bar goes, the window stays.
+    { releaseAt: 1_000, want: ["holding a", "holding null"] },
+    // Held for two seconds: hidden.
+    { releaseAt: null, want: ["holding a", "holding null", "hide"] },
+  ])("released at $releaseAt ms", ({ releaseAt, want }) => {
+    const { clock, log, hold } = setup();
+    hold.start("a");
+    if (releaseAt !== null) {
+      clock.advance(releaseAt);
+      hold.end();
+    }
+    clock.advance(5_000);
+    expect(log).toEqual(want);
+    expect(clock.pending).toBe(0);
+  });
+  it("a new hold cancels the old one's timers", () => {
+    const { clock, log, hold } = setup();
+    hold.start("a");
+    clock.advance(1_900);
+    hold.start("b");
+    clock.advance(1_000);
+    expect(log).toEqual(["holding a", "holding null", "holding b"]);
+  });
+});
+
+describe("version check", () => {
+  it.each([
+    ["1.10.0", "1.9.0", false],
+    ["1.2", "1.2.0", false],
+    ["1.2.0", "1.2.1", true],
+    ["0.9", "1", true],
+    ["1.x", "1.0", false],
+    ["2.0", "1.beta", false],
+  ] as const)("%s against %s", (version, minimum, older) => {
+    expect(isOlderVersion(version, minimum)).toBe(older);
+  });
+});
+
+describe("banners", () => {
+  const base: BannerInputs = {
+    status: "synced",
+    pendingCount: 0,
+    settings: undefined,
+    appVersion: "1.0.0",
+    phase: "ready",
+    dismissedAnnouncement: null,
+  };
+  const settings = {
+    announcement: { text: "hi <b>all</b>", level: "info" as const },
+    maintenance: true,
+    signupsEnabled: true,
+    fileSharingEnabled: true,
+    minDesktopVersion: "2.0",
+    minMobileVersion: null,
+  };
+  it.each<{ name: string; inputs: Partial<BannerInputs>; want: string[] }>([
+    { name: "nothing when synced", inputs: {}, want: [] },
+    { name: "session", inputs: { status: "unauthorized" }, want: ["session"] },
+    {
+      name: "offline with one pending",
+      inputs: { status: "offline", pendingCount: 1 },
+      want: ["offline:You're offline. 1 clip will sync when it's back."],
+    },
+    {
+      name: "error with two pending",
+      inputs: { status: "error", pendingCount: 2 },
+      want: ["offline:Can't reach vemtra right now. 2 clips will sync when it's back."],
+    },
+    {
+      name: "offline without pending",
+      inputs: { status: "offline" },
+      want: ["offline:You're offline. Your copies will sync when it's back."],
+    },
+    {
+      name: "all settings, in order",
+      inputs: { settings, phase: "locked" },
+      want: ["outOfDate", "maintenance", "pairing", "announcement:hi <b>all</b>"],
+    },
+    {
+      name: "no version known: no out-of-date",
+      inputs: { settings, appVersion: undefined },
+      want: ["maintenance", "announcement:hi <b>all</b>"],
+    },
+    {
+      name: "dismissed announcement",
+      inputs: {
+        settings: { ...settings, maintenance: false, minDesktopVersion: null },
+        dismissedAnnouncement: "hi <b>all</b>",
+      },
+      want: [],
+    },
+  ])("$name", ({ inputs, want }) => {
+    const list = banners({ ...base, ...inputs }).map((b) => ("text" in b ? `${b.kind}:${b.text}` : b.kind));
+    expect(list).toEqual(want);
+  });
+});

@@ -1,0 +1,119 @@
+// What the main window calls, declared by shape: the stores and services it
+// shows are built elsewhere and handed in when the signed-in screen starts.
+import type { DisplayRecord } from "../../crypto";
+import type { AccountInfo, ClipRecord, SendTarget } from "../../service";
+import type { Store } from "../use_store";
+import type { KeyEnginePort } from "../../keys/dialogs/ports";
+import type { UploadStatus } from "../composer/ports";
+
+/** A clip as the list shows it: decrypted for this device. */
+export type Clip = DisplayRecord<ClipRecord>;
+
+export type ClipStatus = "connecting" | "synced" | "unauthorized" | "offline" | "error";
+
+export interface ClipSnapshot {
+  readonly clips: readonly Clip[];
+  readonly latest?: Clip | null | undefined;
+  readonly status: ClipStatus;
+  readonly loaded: boolean;
+  readonly pendingCount: number;
+}
+
+export interface ClipStorePort extends Store<ClipSnapshot> {
+  push(text: string, sendTarget: SendTarget): Promise<"sent" | "queued">;
+  setPinned(clip: Clip, isPinned: boolean): Promise<unknown>;
+  remove(clip: Clip): Promise<unknown>;
+}
+
+export interface ToastAction {
+  readonly label: string;
+  readonly run: () => void;
+}
+
+export interface Toast {
+  readonly text: string;
+  readonly action?: ToastAction | undefined;
+}
+
+/** The toast line: at most one toast, replaced by the next. */
+export interface ToastsPort extends Store<Toast | null | undefined> {
+  show(text: string, action?: ToastAction): void;
+  /** Removes the toast that is shown (after its action ran). */
+  dismiss(): void;
+}
+
+export interface FilesPort {
+  getFileUrl(clip: Clip): Promise<string>;
+  saveEncryptedFile(clip: Clip): Promise<string>;
+  /** The host's own download of an unencrypted file clip; answers the path. */
+  downloadPlainFile(clip: Clip): Promise<string>;
+  copyImageToClipboard(url: string): Promise<void>;
+}
+
+export interface UploadsPort extends Store<UploadStatus | null | undefined> {
+  enqueue(files: readonly File[], sendTarget: SendTarget): void;
+}
+
+export interface HostPort {
+  /** Sizes the window for the main screen (animated); failures are the caller's to ignore. */
+  resizeForMainScreen(): Promise<unknown>;
+  hide(): Promise<void> | void;
+  minimize(): Promise<void> | void;
+  appVersion(): Promise<string>;
+  openUrl(url: string): Promise<void>;
+  showInFolder(path: string): Promise<void>;
+  /** Calls back on every focus change of this window; answers the unsubscribe. */
+  onFocusChanged(handler: (focused: boolean) => void): () => void;
+}
+
+export interface SessionPort {
+  readonly email: string | null;
+  readonly apiUrl: string;
+  signOut(): void;
+  /** Asks the service for a signed-in link to one of its web pages. */
+  webLink(path: string): Promise<{ readonly url: string } | undefined>;
+}
+
+export interface ViewerOpenRequest {
+  readonly id: string;
+  readonly file: NonNullable<Clip["file"]>;
+  readonly encrypted: boolean;
+  readonly fileCipher?: Clip["fileCipher"];
+}
+
+/** Everything the main screen is given for one signed-in session. */
+export interface MainWindowDeps {
+  readonly clips: ClipStorePort;
+  readonly keys: KeyEnginePort;
+  /** AccountInfo as AccountRefresh keeps it; undefined until it has loaded. */
+  readonly account: Store<AccountInfo | undefined>;
+  refreshAccount(): void;
+  readonly toasts: ToastsPort;
+  readonly files: FilesPort;
+  readonly uploads: UploadsPort;
+  readonly host: HostPort;
+  readonly session: SessionPort;
+  copyText(text: string): Promise<void>;
+  openViewer(request: ViewerOpenRequest): Promise<void>;
+  readonly storage: Pick<Storage, "getItem" | "setItem">;
+  /** The web view's user-agent text; "Mac" in it means Command keys. */
+  readonly userAgent: string;
+  /** Injected so the hold and feedback timers are testable. */
+  readonly clock: Clock;
+}
+
+export interface Clock {
+  now(): number;
+  setTimeout(run: () => void, ms: number): unknown;
+  clearTimeout(handle: unknown): void;
+  setInterval(run: () => void, ms: number): unknown;
+  clearInterval(handle: unknown): void;
+}
+
+export const systemClock: Clock = {
+  now: () => Date.now(),
+  setTimeout: (run, ms) => globalThis.setTimeout(run, ms),
+  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
+  setInterval: (run, ms) => globalThis.setInterval(run, ms),
+  clearInterval: (handle) => globalThis.clearInterval(handle as ReturnType<typeof setInterval>),
+};
