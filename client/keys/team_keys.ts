@@ -1,0 +1,156 @@
+// Team keys: opening the shares the service lists for this user, making a
+// team's key when it has none, and handing keys on to members who lack them.
+import { type DataKey, newDataKey, openTeamKey, sealTeamKey } from "../crypto";
+import type { TeamKeyShare, TeamKeyShareBody, TeamKeyState } from "../service";
+import type { E2eeApi } from "./types";
+
+/** What this device holds of one team. */
+interface TeamHold {
+  /** Key id → every key of the team this device opened or made. */
+  readonly keys: ReadonlyMap<string, DataKey>;
+  readonly current: DataKey | null;
+}
+
+export class TeamKeys {
+  #teams = new Map<string, TeamHold>();
+  // Opening a sealed box costs tens of milliseconds in the product's engine,
+  // and every synchronisation lists every share again. What a share opened to
+  // (or that it did not open) depends only on these texts and our account key.
+  #opened = new Map<string, DataKey | null>();
+
+  /** Each team's current key, for sealing. */
+  current(): Map<string, DataKey> {
+    const current = new Map<string, DataKey>();
+    for (const [teamId, hold] of this.#teams) if (hold.current) current.set(teamId, hold.current);
+    return current;
+  }
+
+  /** Every team key this device holds, current or older. */
+  all(): DataKey[] {
+    return [...this.#teams.values()].flatMap((hold) => [...hold.keys.values()]);
+  }
+
+  currentFor(teamId: string): DataKey | null {
+    return this.#teams.get(teamId)?.current ?? null;
+  }
+
+  forget(): void {
+    this.#teams = new Map();
+    this.#opened = new Map();
+  }
+
+  /**
+   * One synchronisation with the service's view of the teams, sealing and
+   * opening with `account`. A team that fails keeps what it held before and
+   * does not hold up the others; the first such failure is raised at the end.
+   */
+  async sync(api: E2eeApi, account: DataKey, userId: string): Promise<void> {
+    const listed = (await api.teamKeys())?.teams ?? [];
+    const opened = new Map<string, DataKey | null>();
+    const teams = new Map<string, TeamHold>();
+    let failure: { error: unknown } | undefined;
+    for (const team of listed) {
+      try {
+        teams.set(team.teamId, await this.#syncTeam(api, account, userId, team, opened));
+      } catch (error) {
+        failure ??= { error };
+        const kept = this.#teams.get(team.teamId);
+        if (kept) teams.set(team.teamId, kept);
+      }
+    }
+    this.#teams = teams;
+    this.#opened = opened;
+    if (failure) throw failure.error;
+  }
+
+  async #syncTeam(
+    api: E2eeApi,
+    account: DataKey,
+    userId: string,
+    team: TeamKeyState,
+    opened: Map<string, DataKey | null>,
+  ): Promise<TeamHold> {
+    const keys = new Map<string, DataKey>();
+    for (const share of team.shares) {
+      const key = this.#open(account, userId, team.teamId, share, opened);
+      if (key) keys.set(key.keyId, key);
+    }
+    if (team.currentKeyId) {
+      await handOn(api, account, team, keys);
+      return { keys, current: keys.get(team.currentKeyId) ?? null };
+    }
+    const made = newDataKey();
+    const shares = sealShares(made, team.teamId, team.members, account);
+    if (shares.length === 0) throw new Error("Invalid public key");
+    let current: DataKey | null = null;
+    try {
+      await api.createTeamKey(team.teamId, { keyId: made.keyId, previousKeyId: team.latestKeyId, shares });
+      current = made;
+    } catch (error) {
+      // Another member's device made the team's key first; its share comes later.
+      if ((error as { status?: unknown }).status !== 409) throw error;
+    }
+    await handOn(api, account, team, keys);
+    return { keys: current ? new Map([...keys, [made.keyId, made]]) : keys, current };
+  }
+
+  #open(
+    account: DataKey,
+    userId: string,
+    teamId: string,
+    share: TeamKeyShare,
+    opened: Map<string, DataKey | null>,
+  ): DataKey | null {
+    const id = `${account.keyId}|${teamId}|${share.keyId}|${share.sealerPublicKey}|${share.sealed}`;
+    let key = opened.get(id) ?? this.#opened.get(id);
+    if (key === undefined) {
+      try {
+        key = openTeamKey(account, userId, teamId, share.keyId, share.sealerPublicKey, share.sealed);
+      } catch {
+        key = null;
+      }
+    }
+    opened.set(id, key);
+    return key;
+  }
+}
+
+/** Shares of `key` for each member whose public key is usable; the others are left out. */
+function sealShares(
+  key: DataKey,
+  teamId: string,
+  members: readonly { readonly userId: string; readonly publicKey: string }[],
+  account: DataKey,
+): TeamKeyShareBody[] {
+  const shares: TeamKeyShareBody[] = [];
+  for (const member of members) {
+    try {
+      shares.push({
+        userId: member.userId,
+        sealed: sealTeamKey(key, teamId, member.userId, member.publicKey, account),
+      });
+    } catch {
+      // One member's unusable public key must not keep the key from the rest.
+    }
+  }
+  return shares;
+}
+
+/** Seals the keys this device holds for members listed as missing them. Failures are ignored. */
+async function handOn(
+  api: E2eeApi,
+  account: DataKey,
+  team: TeamKeyState,
+  keys: ReadonlyMap<string, DataKey>,
+): Promise<void> {
+  const shares = team.missing.flatMap((entry) => {
+    const key = keys.get(entry.keyId);
+    return key ? sealShares(key, team.teamId, [entry], account).map((share) => ({ ...share, keyId: key.keyId })) : [];
+  });
+  if (shares.length === 0) return;
+  try {
+    await api.addTeamShares(team.teamId, { shares });
+  } catch {
+    // The next synchronisation, here or on another member's device, tries again.
+  }
+}
