@@ -27,7 +27,9 @@ export class Chain {
   quiet(op: () => Promise<unknown>): Promise<void> {
     return this.rethrowing(op).then(
       () => undefined,
-      (error: unknown) => this.#onQuietFailure(errorMessage(error)),
+      (error: unknown) => {
+        this.#onQuietFailure(errorMessage(error));
+      },
     );
   }
 }
