@@ -14,6 +14,8 @@ export interface Device {
   readonly userId: string;
   /** Every e2ee call this device made, by name. */
   readonly calls: string[];
+  /** The arguments of each call, in the same order. */
+  readonly args: unknown[][];
   /** Hands the pairing requests the service lists for this device to its engine. */
   feed(): Promise<void>;
   /** Re-reads the account and settles the engine against it. */
@@ -21,13 +23,14 @@ export interface Device {
 }
 
 /** The e2ee operations of `client` with each call's name noted in `calls`. */
-function counted(api: E2eeApi, calls: string[]): E2eeApi {
+function counted(api: E2eeApi, calls: string[], argsOf: unknown[][]): E2eeApi {
   return new Proxy(api, {
     get(target, name: string) {
       const value = Reflect.get(target, name) as unknown;
       if (typeof value !== "function") return value;
       return (...args: unknown[]) => {
         calls.push(name);
+        argsOf.push(args);
         return (value as (...a: unknown[]) => unknown).apply(target, args);
       };
     },
@@ -56,7 +59,8 @@ export async function device(
   const me = await client.me();
   const store = options.store ?? new MemoryStore();
   const calls: string[] = [];
-  const e2ee = counted(options.api ? options.api(client.e2ee) : client.e2ee, calls);
+  const args: unknown[][] = [];
+  const e2ee = counted(options.api ? options.api(client.e2ee) : client.e2ee, calls, args);
   const engine = new KeyEngine({
     api: e2ee,
     store,
@@ -70,6 +74,7 @@ export async function device(
     store,
     userId: me!.user.id,
     calls,
+    args,
     async feed() {
       engine.onPairings((await client.list())!.pairings);
     },
