@@ -1,7 +1,8 @@
 // Team keys: opening the shares the service lists for this user, making a
 // team's key when it has none, and handing keys on to members who lack them.
 import { type DataKey, newDataKey, openTeamKey, sealTeamKey } from "../crypto";
-import type { TeamKeyShare, TeamKeyShareBody, TeamKeyState } from "../service";
+import type { AddedTeamShare, TeamKeyShare, TeamKeyShareBody, TeamKeyState } from "../service";
+import { GiveWay } from "./give_way";
 import type { E2eeApi } from "./types";
 
 /** What this device holds of one team. */
@@ -48,10 +49,11 @@ export class TeamKeys {
     const listed = (await api.teamKeys())?.teams ?? [];
     const opened = new Map<string, DataKey | null>();
     const teams = new Map<string, TeamHold>();
+    const giveWay = new GiveWay();
     let failure: { error: unknown } | undefined;
     for (const team of listed) {
       try {
-        teams.set(team.teamId, await this.#syncTeam(api, account, userId, team, opened));
+        teams.set(team.teamId, await this.#syncTeam(api, account, userId, team, opened, giveWay));
       } catch (error) {
         failure ??= { error };
         const kept = this.#teams.get(team.teamId);
@@ -69,18 +71,19 @@ export class TeamKeys {
     userId: string,
     team: TeamKeyState,
     opened: Map<string, DataKey | null>,
+    giveWay: GiveWay,
   ): Promise<TeamHold> {
     const keys = new Map<string, DataKey>();
     for (const share of team.shares) {
-      const key = this.#open(account, userId, team.teamId, share, opened);
+      const key = await this.#open(account, userId, team.teamId, share, opened, giveWay);
       if (key) keys.set(key.keyId, key);
     }
     if (team.currentKeyId) {
-      await handOn(api, account, team, keys);
+      await handOn(api, account, team, keys, giveWay);
       return { keys, current: keys.get(team.currentKeyId) ?? null };
     }
     const made = newDataKey();
-    const shares = sealShares(made, team.teamId, team.members, account);
+    const shares = await sealShares(made, team.teamId, team.members, account, giveWay);
     if (shares.length === 0) throw new Error("Invalid public key");
     let current: DataKey | null = null;
     try {
@@ -90,20 +93,22 @@ export class TeamKeys {
       // Another member's device made the team's key first; its share comes later.
       if ((error as { status?: unknown }).status !== 409) throw error;
     }
-    await handOn(api, account, team, keys);
+    await handOn(api, account, team, keys, giveWay);
     return { keys: current ? new Map([...keys, [made.keyId, made]]) : keys, current };
   }
 
-  #open(
+  async #open(
     account: DataKey,
     userId: string,
     teamId: string,
     share: TeamKeyShare,
     opened: Map<string, DataKey | null>,
-  ): DataKey | null {
+    giveWay: GiveWay,
+  ): Promise<DataKey | null> {
     const id = `${account.keyId}|${teamId}|${share.keyId}|${share.sealerPublicKey}|${share.sealed}`;
     let key = opened.get(id) ?? this.#opened.get(id);
     if (key === undefined) {
+      await giveWay.now();
       try {
         key = openTeamKey(account, userId, teamId, share.keyId, share.sealerPublicKey, share.sealed);
       } catch {
@@ -116,14 +121,16 @@ export class TeamKeys {
 }
 
 /** Shares of `key` for each member whose public key is usable; the others are left out. */
-function sealShares(
+async function sealShares(
   key: DataKey,
   teamId: string,
   members: readonly { readonly userId: string; readonly publicKey: string }[],
   account: DataKey,
-): TeamKeyShareBody[] {
+  giveWay: GiveWay,
+): Promise<TeamKeyShareBody[]> {
   const shares: TeamKeyShareBody[] = [];
   for (const member of members) {
+    await giveWay.now();
     try {
       shares.push({
         userId: member.userId,
@@ -142,11 +149,16 @@ async function handOn(
   account: DataKey,
   team: TeamKeyState,
   keys: ReadonlyMap<string, DataKey>,
+  giveWay: GiveWay,
 ): Promise<void> {
-  const shares = team.missing.flatMap((entry) => {
+  const shares: AddedTeamShare[] = [];
+  for (const entry of team.missing) {
     const key = keys.get(entry.keyId);
-    return key ? sealShares(key, team.teamId, [entry], account).map((share) => ({ ...share, keyId: key.keyId })) : [];
-  });
+    if (!key) continue;
+    for (const share of await sealShares(key, team.teamId, [entry], account, giveWay)) {
+      shares.push({ ...share, keyId: key.keyId });
+    }
+  }
   if (shares.length === 0) return;
   try {
     await api.addTeamShares(team.teamId, { shares });
