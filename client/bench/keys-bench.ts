@@ -2,14 +2,7 @@
 // synchronisation with and without the share cache, an in-memory pairing,
 // and the longest stall of the event loop during each engine operation.
 // Prints nothing and asserts nothing: the runner lays the engines side by side.
-import {
-  type DataKey,
-  identityForKey,
-  newDataKey,
-  openTeamKey,
-  publicKeyText,
-  sealTeamKey,
-} from "../crypto";
+import { type DataKey, identityForKey, newDataKey, openTeamKey, publicKeyText, sealTeamKey } from "../crypto";
 import { KeyEngine, type KeySnapshot } from "../keys";
 import { MemoryService, MemoryStore } from "../keys/testing";
 import type { TeamKeyState } from "../service";

@@ -34,7 +34,9 @@ export async function runPairingBench(progress: (step: string) => void = () => {
         return old.engine.getSnapshot().incoming?.id === id;
       });
       await old.engine.claimIncoming();
-      await until(() => old.engine.getSnapshot().incoming?.stage === "code" && !!fresh.engine.getSnapshot().outgoing?.code);
+      await until(
+        () => old.engine.getSnapshot().incoming?.stage === "code" && !!fresh.engine.getSnapshot().outgoing?.code,
+      );
       fresh.engine.confirmCode();
       let ready = 0;
       const stop = fresh.engine.subscribe(() => {

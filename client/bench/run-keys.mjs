@@ -81,7 +81,9 @@ const cell = (text) => text.padEnd(26);
 const engines = [node, chromium, webkit].filter(Boolean);
 const names = [`Node ${process.versions.node}`, "Chromium (headless)", "WebKitGTK (the host)"];
 const row = (label, key) =>
-  console.log(`  ${label.padEnd(58)}${engines.map((f) => cell(key in f ? `${fmt(f[key])} ms` : "not measured")).join("")}`);
+  console.log(
+    `  ${label.padEnd(58)}${engines.map((f) => cell(key in f ? `${fmt(f[key])} ms` : "not measured")).join("")}`,
+  );
 
 console.log(`\n  ${"".padEnd(58)}${names.slice(0, engines.length).map(cell).join("")}`);
 console.log("team keys, 20 teams x 5 keys (goal: steady state <= 5 ms)");
