@@ -201,7 +201,7 @@ export class KeyEngine {
     const server = this.#server;
     if (!server) return;
     const record = this.#stored;
-    const stored = record ? this.#keyObject(dataKeyFromText(record.key)) : null;
+    const stored = record ? this.#keyFromText(record.key) : null;
     if (server.keyId && stored?.keyId === server.keyId) {
       this.#account = stored;
       if (!server.publicKey) await this.#register(stored, false);
@@ -254,6 +254,7 @@ export class KeyEngine {
   async #registerAndAdopt(key: DataKey, replace: boolean): Promise<void> {
     const before = this.#stored;
     await this.#save(adoptedRecord(before, this.#userId, key.key));
+    this.#unregistered = key.key;
     try {
       await this.#register(key, replace);
     } catch (error) {
@@ -334,12 +335,17 @@ export class KeyEngine {
     return key;
   }
 
+  /** The DataKey of a key text, made once per text; fails for a text that is not a key. */
+  #keyFromText(text: string): DataKey {
+    return this.#keys.get(text) ?? this.#keyObject(dataKeyFromText(text));
+  }
+
   /** Publishes the keys usable here; an unchanged ring is not published again. */
   #rebuildRing(): void {
     const byId = new Map<string, DataKey>();
     for (const text of this.#stored?.previous ?? []) {
       try {
-        const key = this.#keyObject(dataKeyFromText(text));
+        const key = this.#keyFromText(text);
         byId.set(key.keyId, key);
       } catch {
         // A damaged earlier key only leaves its old clips locked.
