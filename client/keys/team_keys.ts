@@ -5,6 +5,24 @@ import type { AddedTeamShare, TeamKeyShare, TeamKeyShareBody, TeamKeyState } fro
 import { GiveWay } from "./give_way";
 import type { E2eeApi } from "./types";
 
+/** What one share opened to, and everything that decided it. */
+interface Opened {
+  readonly accountKeyId: string;
+  readonly teamId: string;
+  readonly keyId: string;
+  readonly sealerPublicKey: string;
+  readonly key: DataKey | null;
+}
+
+function sameShare(a: Opened, b: Opened): boolean {
+  return (
+    a.accountKeyId === b.accountKeyId &&
+    a.teamId === b.teamId &&
+    a.keyId === b.keyId &&
+    a.sealerPublicKey === b.sealerPublicKey
+  );
+}
+
 /** What this device holds of one team. */
 interface TeamHold {
   /** Key id → every key of the team this device opened or made. */
@@ -16,8 +34,9 @@ export class TeamKeys {
   #teams = new Map<string, TeamHold>();
   // Opening a sealed box costs tens of milliseconds in the product's engine,
   // and every synchronisation lists every share again. What a share opened to
-  // (or that it did not open) depends only on these texts and our account key.
-  #opened = new Map<string, DataKey | null>();
+  // (or that it did not open) depends only on its texts and our account key;
+  // kept by the box text, the rest compared on use.
+  #opened = new Map<string, Opened>();
 
   /** Each team's current key, for sealing. */
   current(): Map<string, DataKey> {
@@ -47,7 +66,7 @@ export class TeamKeys {
    */
   async sync(api: E2eeApi, account: DataKey, userId: string): Promise<void> {
     const listed = (await api.teamKeys())?.teams ?? [];
-    const opened = new Map<string, DataKey | null>();
+    const opened = new Map<string, Opened>();
     const teams = new Map<string, TeamHold>();
     const giveWay = new GiveWay();
     let failure: { error: unknown } | undefined;
@@ -70,7 +89,7 @@ export class TeamKeys {
     account: DataKey,
     userId: string,
     team: TeamKeyState,
-    opened: Map<string, DataKey | null>,
+    opened: Map<string, Opened>,
     giveWay: GiveWay,
   ): Promise<TeamHold> {
     const keys = new Map<string, DataKey>();
@@ -102,20 +121,29 @@ export class TeamKeys {
     userId: string,
     teamId: string,
     share: TeamKeyShare,
-    opened: Map<string, DataKey | null>,
+    opened: Map<string, Opened>,
     giveWay: GiveWay,
   ): Promise<DataKey | null> {
-    const id = `${account.keyId}|${teamId}|${share.keyId}|${share.sealerPublicKey}|${share.sealed}`;
-    let key = opened.get(id) ?? this.#opened.get(id);
-    if (key === undefined) {
-      await giveWay.now();
-      try {
-        key = openTeamKey(account, userId, teamId, share.keyId, share.sealerPublicKey, share.sealed);
-      } catch {
-        key = null;
-      }
+    const wanted = {
+      accountKeyId: account.keyId,
+      teamId,
+      keyId: share.keyId,
+      sealerPublicKey: share.sealerPublicKey,
+      key: null,
+    };
+    const known = opened.get(share.sealed) ?? this.#opened.get(share.sealed);
+    if (known && sameShare(known, wanted)) {
+      opened.set(share.sealed, known);
+      return known.key;
     }
-    opened.set(id, key);
+    await giveWay.now();
+    let key: DataKey | null;
+    try {
+      key = openTeamKey(account, userId, teamId, share.keyId, share.sealerPublicKey, share.sealed);
+    } catch {
+      key = null;
+    }
+    opened.set(share.sealed, { ...wanted, key });
     return key;
   }
 }
