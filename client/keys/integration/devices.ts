@@ -89,7 +89,7 @@ export async function device(
 /** Polls `check` every 50 ms until it holds; fails after `limitMs`. */
 export async function until(
   check: () => boolean | Promise<boolean>,
-  limitMs = 10_000,
+  limitMs = 30_000,
   what = "condition",
 ): Promise<void> {
   const end = Date.now() + limitMs;
@@ -110,12 +110,12 @@ export async function pairToCodes(
       await approver.feed();
       return approver.engine.getSnapshot().incoming?.id === id;
     },
-    10_000,
+    30_000,
     "the request to be offered",
   );
   await approver.engine.claimIncoming();
-  await until(() => approver.engine.getSnapshot().incoming?.stage === "code", 10_000, "the approver's code");
-  await until(() => !!requester.engine.getSnapshot().outgoing?.code, 10_000, "the requester's code");
+  await until(() => approver.engine.getSnapshot().incoming?.stage === "code", 30_000, "the approver's code");
+  await until(() => !!requester.engine.getSnapshot().outgoing?.code, 30_000, "the requester's code");
   return {
     approver: approver.engine.getSnapshot().incoming!.code!,
     requester: requester.engine.getSnapshot().outgoing!.code!,

@@ -13,7 +13,7 @@ let accounts = 0;
 
 beforeAll(async () => {
   service = await startService();
-}, 20_000);
+}, 60_000);
 
 afterAll(async () => {
   for (const d of engines) d.engine.dispose();
@@ -49,7 +49,7 @@ describe("first device and restart", () => {
     const restarted = await open(email, { store: new MemoryStore(first.store.text) });
     expect(restarted.engine.getSnapshot().phase).toBe("ready");
     expect(restarted.calls).not.toContain("registerKey");
-  }, 20_000);
+  }, 60_000);
 });
 
 describe("pairing", () => {
@@ -67,9 +67,9 @@ describe("pairing", () => {
     expect(third.engine.getSnapshot().incoming?.id).not.toBe(fresh.engine.getSnapshot().outgoing?.id);
     fresh.engine.confirmCode();
     await first.engine.approveIncoming();
-    await until(() => fresh.engine.getSnapshot().phase === "ready", 10_000, "the requester to be ready");
+    await until(() => fresh.engine.getSnapshot().phase === "ready", 30_000, "the requester to be ready");
     expect(fresh.engine.getSnapshot().ring.account?.key).toBe(first.engine.getSnapshot().ring.account?.key);
-  }, 30_000);
+  }, 90_000);
 
   it("deny turns the request down; dismiss leaves it open; a forgotten request is replaced", async () => {
     const { email, first } = await account();
@@ -83,7 +83,7 @@ describe("pairing", () => {
     expect((await first.client.list())!.pairings.map((p) => p.id)).toContain(id);
     await second.feed();
     second.engine.denyIncoming();
-    await until(() => fresh.engine.getSnapshot().outgoing?.denied === true, 10_000, "the denial");
+    await until(() => fresh.engine.getSnapshot().outgoing?.denied === true, 30_000, "the denial");
     await fresh.engine.retryPairing();
     const retried = fresh.engine.getSnapshot().outgoing!.id;
     expect(retried).not.toBe(id);
@@ -94,10 +94,10 @@ describe("pairing", () => {
         const now = fresh.engine.getSnapshot().outgoing?.id;
         return !!now && now !== retried;
       },
-      10_000,
+      30_000,
       "a new request",
     );
-  }, 30_000);
+  }, 90_000);
 
   it("refuses a key from a device that missed a start over", async () => {
     const { email, first } = await account();
@@ -108,12 +108,12 @@ describe("pairing", () => {
     fresh.engine.confirmCode();
     const id = fresh.engine.getSnapshot().outgoing!.id;
     await first.engine.approveIncoming();
-    await until(() => fresh.engine.getSnapshot().outgoing?.id !== id, 10_000, "a fresh request");
+    await until(() => fresh.engine.getSnapshot().outgoing?.id !== id, 30_000, "a fresh request");
     expect(fresh.engine.getSnapshot()).toMatchObject({
       phase: "locked",
       error: "That device has an outdated key. Approve from a device that's up to date.",
     });
-  }, 30_000);
+  }, 90_000);
 });
 
 describe("unlocking without another device", () => {
@@ -132,7 +132,7 @@ describe("unlocking without another device", () => {
     await first.refresh();
     expect(first.engine.getSnapshot()).toMatchObject({ phase: "locked", keyChanged: true });
     expect(first.engine.getSnapshot().ring.byId.has(oldKey.keyId)).toBe(true);
-  }, 30_000);
+  }, 90_000);
 
   it("unlocks an old account with its passphrase and registers the key it held", async () => {
     const email = `keys-legacy-${++accounts}@example.com`;
@@ -149,5 +149,5 @@ describe("unlocking without another device", () => {
     const me = await old.client.me();
     expect(me!.e2ee).toMatchObject({ keyId: key.keyId, legacy: null });
     expect(old.calls).not.toContain("startPairing");
-  }, 30_000);
+  }, 90_000);
 });

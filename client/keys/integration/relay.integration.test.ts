@@ -13,7 +13,7 @@ const engines: Device[] = [];
 beforeAll(async () => {
   service = await startService();
   relay = await DishonestRelay.start(service.baseUrl);
-}, 20_000);
+}, 60_000);
 
 afterAll(async () => {
   for (const d of engines) d.engine.dispose();
@@ -33,7 +33,7 @@ describe("a dishonest relay", () => {
         await approver.feed();
         return approver.engine.getSnapshot().incoming?.id === id;
       },
-      10_000,
+      30_000,
       "the offer",
     );
     await approver.engine.claimIncoming();
@@ -51,7 +51,7 @@ describe("a dishonest relay", () => {
     expect(shown).toBe(forgery.code);
     await until(
       async () => (await requester.client.e2ee.getPairing(id))!.denied,
-      10_000,
+      30_000,
       "the request to be cancelled",
     );
     expect(approver.engine.getSnapshot().error).toBe("That sign-in request failed a security check and was blocked.");

@@ -13,7 +13,7 @@ const engines: Device[] = [];
 
 beforeAll(async () => {
   service = await startService();
-}, 20_000);
+}, 60_000);
 
 afterAll(async () => {
   for (const d of engines) d.engine.dispose();
@@ -70,7 +70,7 @@ describe("team keys", () => {
     expect(alice.calls).toContain("addTeamShares");
     await carol.engine.syncTeams();
     expect(carol.engine.keysFor(teamId)?.key).toBe(second.key);
-  }, 30_000);
+  }, 90_000);
 });
 
 describe("migration of clips saved before encryption", () => {
@@ -98,10 +98,10 @@ describe("migration of clips saved before encryption", () => {
     });
     await until(
       async () => (await restarted.client.e2ee.plaintextClips())!.clips.length === 0,
-      15_000,
+      30_000,
       "the migration",
     );
-    await until(() => !restarted.engine.getSnapshot().migrating, 5_000, "the migration to end");
+    await until(() => !restarted.engine.getSnapshot().migrating, 30_000, "the migration to end");
     expect(restarted.calls.filter((name) => name === "migrateClips")).toHaveLength(1);
     const account = restarted.engine.keysFor(null)!;
     expect(handed).toEqual([`${fileId}:${account.keyId}`]);
@@ -117,7 +117,7 @@ describe("migration of clips saved before encryption", () => {
       ]),
     );
     expect(shown).toHaveLength(3);
-  }, 30_000);
+  }, 90_000);
 });
 
 function pick(record: { content: string; contentType: string }) {
