@@ -56,7 +56,8 @@ describe("pairing", () => {
   it("hands the account key over after both show the same code; a third device sees it claimed elsewhere", async () => {
     const { email, first } = await account();
     const fresh = await open(email);
-    const third = await open(email);
+    // Ready too, so that the only open request is the fresh device's.
+    const third = await open(email, { store: new MemoryStore(first.store.text) });
     expect(fresh.engine.getSnapshot()).toMatchObject({ phase: "locked", keyChanged: false });
     const codes = await pairToCodes(first, fresh);
     expect(codes.requester).toMatch(/^\d{3} \d{3}$/);
@@ -64,7 +65,7 @@ describe("pairing", () => {
     const listed = (await third.client.list())!.pairings.find((p) => p.id === fresh.engine.getSnapshot().outgoing?.id);
     expect(listed?.claimedElsewhere).toBe(true);
     await third.feed();
-    expect(third.engine.getSnapshot().incoming?.id).not.toBe(fresh.engine.getSnapshot().outgoing?.id);
+    expect(third.engine.getSnapshot().incoming).toBeNull();
     fresh.engine.confirmCode();
     await first.engine.approveIncoming();
     await until(() => fresh.engine.getSnapshot().phase === "ready", 30_000, "the requester to be ready");
