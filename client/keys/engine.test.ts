@@ -187,3 +187,18 @@ describe("disposing", () => {
     expect(service.count("startPairing")).toBe(1);
   });
 });
+
+describe("a request left open", () => {
+  it("is cancelled when the account's key turns out to be the stored one", async () => {
+    const key = newDataKey();
+    const { service, engine } = setup({ text: recordOf(key.key) });
+    service.keyId = newDataKey().keyId;
+    service.publicKey = "pk";
+    await engine.update(service.state());
+    const open = engine.getSnapshot().outgoing!.id;
+    service.keyId = key.keyId;
+    await engine.update(service.state());
+    expect(engine.getSnapshot()).toMatchObject({ phase: "ready", outgoing: null, keyChanged: false });
+    expect(service.pairings.has(open)).toBe(false);
+  });
+});

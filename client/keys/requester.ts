@@ -154,7 +154,7 @@ export class Requester {
     }
     if (!view.requesterNonce) await this.#ctx.api.revealPairing(request.id, encodeBase64(request.nonce));
     if (!this.#isCurrent(request)) return true;
-    this.#showCode(request, pairCode(request.publicText, approverPublic, request.nonce, decodeBase64(approverNonce)));
+    this.#showCode(pairCode(request.publicText, approverPublic, request.nonce, decodeBase64(approverNonce)));
     if (view.sealed && !request.received) {
       request.received = openPairKey(
         request.identity,
@@ -171,12 +171,12 @@ export class Requester {
     return false;
   }
 
-  #showCode(request: Request, code: string): void {
+  // Within one request the code's inputs cannot change: the own key and nonce
+  // are fixed and the claim is pinned. A changed claim ends the request, and
+  // with it the confirmation and any key received.
+  #showCode(code: string): void {
     const shown = this.#ctx.snapshot().outgoing;
-    if (!shown || shown.code === code) return;
-    // A confirmation and a key belong to the code the user compared.
-    if (shown.code !== null) request.received = null;
-    this.#ctx.set({ outgoing: { ...shown, code, confirmed: false } });
+    if (shown && shown.code !== code) this.#ctx.set({ outgoing: { ...shown, code } });
   }
 
   async #replace(request: Request, cancel: boolean): Promise<void> {
