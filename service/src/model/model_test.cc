@@ -95,9 +95,9 @@ TEST_F(ModelTest, TeamClipsRaiseEachMembersOwnCounterAndDedupeOnlyWithinTheirOwn
 TEST_F(ModelTest, AnotherMembersCopyOfATeamClipRaisesTheTeamsClip) {
   auto team = create_team(*db, "Team", {"alice@example.com", "bob@example.com"});
   ASSERT_TRUE(team.ok());
-  ASSERT_TRUE(create_team_key(*db, alice, *team, {{"keyId", std::string(32, 'e')}, {"previousKeyId", nullptr},
-                                                  {"shares", Json::array()}})
-                  .ok());
+  const Json key = {
+      {"keyId", std::string(32, 'e')}, {"previousKeyId", nullptr}, {"shares", Json::array()}};
+  ASSERT_TRUE(create_team_key(*db, alice, *team, key).ok());
   auto first = create_clip(*db, alice, clip(9, std::string(32, 'e'), *team));
   ASSERT_TRUE(first.ok() && first->created);
   sql("UPDATE clips SET last_copied_at = '2020-01-01T00:00:00.000Z'");
