@@ -10,14 +10,21 @@ export type Figures = Record<string, number>;
 export async function runPairingBench(progress: (step: string) => void = () => {}): Promise<Figures> {
   const figures: Figures = {};
   const key = newDataKey();
-  const requester = newIdentity();
-  const approver = newDhKeyPair();
-  let t = performance.now();
-  const sealed = sealPairKey(key, requester.public, approver, "user", "pairing");
-  figures["box.seal"] = performance.now() - t;
-  t = performance.now();
-  openPairKey(requester, approver.public, "user", "pairing", sealed);
-  figures["box.open"] = performance.now() - t;
+  const seals: number[] = [];
+  const opens: number[] = [];
+  // Median of warm calls: the first call also pays for setting the code up.
+  for (let i = 0; i < 7; i++) {
+    const requester = newIdentity();
+    const approver = newDhKeyPair();
+    let t = performance.now();
+    const sealed = sealPairKey(key, requester.public, approver, "user", "pairing");
+    seals.push(performance.now() - t);
+    t = performance.now();
+    openPairKey(requester, approver.public, "user", "pairing", sealed);
+    opens.push(performance.now() - t);
+  }
+  figures["box.seal"] = [...seals].sort((a, b) => a - b)[3]!;
+  figures["box.open"] = [...opens].sort((a, b) => a - b)[3]!;
 
   const service = await startService();
   const totals: number[] = [];
