@@ -101,7 +101,9 @@ row("approveIncoming to requester ready (1.5 s polls)", "pair.approve.ms");
 row("  longest stall", "pair.approve.stall");
 row("start over, longest stall", "reset.stall");
 console.log(`pairing through the real service on loopback, Node (goal: <= 1500 ms poll + box costs)`);
-console.log(`  sealPairKey ${fmt(pairing["box.seal"])} ms, openPairKey ${fmt(pairing["box.open"])} ms`);
+console.log(
+  `  sealPairKey ${fmt(pairing["box.seal"])} ms, openPairKey ${fmt(pairing["box.open"])} ms (medians of 7 warm calls)`,
+);
 console.log(`  approveIncoming call (seal + HTTP), median of 3: ${fmt(pairing["pair.approveCall.median"])} ms`);
 console.log(
   `  approveIncoming to requester "ready": median ${fmt(pairing["pair.total.median"])} ms, worst ${fmt(pairing["pair.total.worst"])} ms`,
