@@ -90,6 +90,36 @@ TEST_F(ModelTest, TeamClipsRaiseEachMembersOwnCounterAndDedupeOnlyWithinTheirOwn
   EXPECT_EQ((*changes_page(*db, alice, 2, 200))["changes"][0]["rev"], 3);
 }
 
+// A team clip belongs to the team, not to whoever sent it first: another
+// member sending the same text moves the existing clip up for everyone.
+TEST_F(ModelTest, AnotherMembersCopyOfATeamClipRaisesTheTeamsClip) {
+  auto team = create_team(*db, "Team", {"alice@example.com", "bob@example.com"});
+  ASSERT_TRUE(team.ok());
+  const Json key = {
+      {"keyId", std::string(32, 'e')}, {"previousKeyId", nullptr}, {"shares", Json::array()}};
+  ASSERT_TRUE(create_team_key(*db, alice, *team, key).ok());
+  auto first = create_clip(*db, alice, clip(9, std::string(32, 'e'), *team));
+  ASSERT_TRUE(first.ok() && first->created);
+  sql("UPDATE clips SET last_copied_at = '2020-01-01T00:00:00.000Z'");
+
+  auto again = create_clip(*db, bob, clip(9, std::string(32, 'e'), *team));
+  ASSERT_TRUE(again.ok());
+  EXPECT_FALSE(again->created);
+  EXPECT_EQ(again->clip["id"], first->clip["id"]);
+  EXPECT_GT(again->clip["lastCopiedAt"].get<std::string>(), "2020-01-01T00:00:00.000Z");
+  EXPECT_GT(again->clip["rev"].get<std::int64_t>(), first->clip["rev"].get<std::int64_t>());
+  const auto alices = changes_page(*db, alice, first->clip["rev"].get<std::int64_t>(), 200);
+  ASSERT_EQ((*alices)["changes"].size(), 1u);
+  EXPECT_EQ((*alices)["changes"][0]["id"], first->clip["id"]);
+  EXPECT_EQ((*alices)["changes"][0]["lastCopiedAt"], again->clip["lastCopiedAt"]);
+  auto count = db->read([&](db::Connection& c) -> Result<std::int64_t> {
+    db::Statement s(c, "SELECT COUNT(*) FROM clips WHERE team_id = ?");
+    s.bind(1, *team).step();
+    return s.int64(0);
+  });
+  EXPECT_EQ(*count, 1);
+}
+
 TEST_F(ModelTest, PairingRequestsExpireAfterFifteenMinutes) {
   auto laptop = device_of("alice@example.com");
   auto started = start_pairing(*db, laptop, {{"publicKey", "pk"}, {"commit", std::string(64, 'c')}});

@@ -1,0 +1,373 @@
+// The one owner of the signed-in user's keys on this device.
+import {
+  type DataKey,
+  dataKeyFromText,
+  identityForKey,
+  keyFromRecoveryWords,
+  type KeySet,
+  newDataKey,
+  newKeySet,
+  publicKeyText,
+  recoveryWordsFor,
+  unwrapLegacyKey,
+} from "../crypto";
+import type { PairingSummary } from "../service";
+import { Approver } from "./approver";
+import { Chain } from "./chain";
+import { realClock, Timer } from "./clock";
+import type { EngineContext } from "./context";
+import { adoptedRecord, type KeyRecord, keyRecordText, parseKeyRecord, retiredRecord } from "./key_record";
+import { migratePlainClips } from "./migration";
+import { Requester } from "./requester";
+import { TeamKeys } from "./team_keys";
+import type { E2eeApi, KeyEngineOptions, KeySnapshot, ServerKeyState } from "./types";
+
+export const kOlderKeyMessage = "That recovery key is for a different (older) key of this account.";
+export const kNoPassphraseMessage = "This account has no old passphrase";
+export const kTeamSyncMs = 60_000;
+
+const kInitial: KeySnapshot = Object.freeze({
+  phase: "loading",
+  ring: newKeySet(),
+  outgoing: null,
+  incoming: null,
+  legacy: false,
+  keyChanged: false,
+  migrating: false,
+  error: null,
+});
+
+export class KeyEngine {
+  readonly #options: KeyEngineOptions;
+  readonly #api: E2eeApi;
+  readonly #userId: string;
+  readonly #chain: Chain;
+  readonly #listeners = new Set<() => void>();
+  readonly #requester: Requester;
+  readonly #approver: Approver;
+  readonly #teams = new TeamKeys();
+  readonly #teamTimer: Timer;
+  // DataKey objects by key text: the account identity is cached per object.
+  readonly #keys = new Map<string, DataKey>();
+  #snapshot: KeySnapshot = kInitial;
+  #disposed = false;
+  #stored: KeyRecord | undefined;
+  #account: DataKey | null = null;
+  #server: ServerKeyState | null = null;
+  /** A key saved before its first registration went through. */
+  #unregistered: string | null = null;
+  #migrated = false;
+
+  constructor(options: KeyEngineOptions) {
+    this.#options = options;
+    this.#api = options.api;
+    this.#userId = options.userId;
+    const clock = options.clock ?? realClock;
+    this.#chain = new Chain((message) => this.#set({ error: message }));
+    this.#teamTimer = new Timer(clock);
+    const ctx: EngineContext = {
+      api: this.#api,
+      userId: this.#userId,
+      clock,
+      chain: this.#chain,
+      isDisposed: () => this.#disposed,
+      snapshot: () => this.#snapshot,
+      set: (change) => this.#set(change),
+      account: () => this.#account,
+      serverKeyId: () => this.#server?.keyId ?? null,
+      adopt: (key) => this.#adopt(key),
+    };
+    this.#requester = new Requester(ctx);
+    this.#approver = new Approver(ctx);
+  }
+
+  subscribe(listener: () => void): () => void {
+    this.#listeners.add(listener);
+    return () => this.#listeners.delete(listener);
+  }
+
+  getSnapshot(): KeySnapshot {
+    return this.#snapshot;
+  }
+
+  /**
+   * Settles this device's keys against the account's key state. Cheap to call
+   * at every account refresh: an unchanged state is settled again only while
+   * the engine is stuck ("loading", or "locked" without a request).
+   */
+  update(state: ServerKeyState): Promise<void> {
+    return this.#chain.quiet(() => this.#update(state));
+  }
+
+  dispose(): void {
+    this.#disposed = true;
+    this.#requester.stop();
+    this.#approver.stop();
+    this.#teamTimer.stop();
+    this.#listeners.clear();
+  }
+
+  startPairing(): Promise<void> {
+    return this.#chain.quiet(() => this.#requester.start());
+  }
+
+  confirmCode(): void {
+    this.#requester.confirm();
+  }
+
+  retryPairing(): Promise<void> {
+    return this.#chain.quiet(() => this.#requester.retry());
+  }
+
+  onPairings(list: readonly PairingSummary[]): void {
+    this.#approver.offer(list);
+  }
+
+  claimIncoming(): Promise<void> {
+    return this.#chain.rethrowing(() => this.#approver.claim());
+  }
+
+  approveIncoming(): Promise<void> {
+    return this.#chain.rethrowing(() => this.#approver.approve());
+  }
+
+  denyIncoming(): void {
+    this.#approver.deny();
+  }
+
+  dismissIncoming(): void {
+    this.#approver.dismiss();
+  }
+
+  /** The 24 words of the account key, or null while the device is not ready. */
+  recoveryWords(): string | null {
+    return this.#snapshot.phase === "ready" && this.#account ? recoveryWordsFor(this.#account) : null;
+  }
+
+  recover(words: string): Promise<void> {
+    return this.#chain.rethrowing(async () => {
+      const key = keyFromRecoveryWords(words);
+      if (key.keyId !== this.#server?.keyId) throw new Error(kOlderKeyMessage);
+      await this.#requester.abandon();
+      await this.#adopt(this.#keyObject(key));
+    });
+  }
+
+  unlockWithPassphrase(passphrase: string): Promise<void> {
+    return this.#chain.rethrowing(async () => {
+      const legacy = this.#server?.legacy;
+      if (!legacy) throw new Error(kNoPassphraseMessage);
+      const key = await unwrapLegacyKey(passphrase, legacy);
+      await this.#registerAndAdopt(this.#keyObject(key), false);
+    });
+  }
+
+  /** Start over: a brand-new account key replaces the old one for every device. */
+  reset(): Promise<void> {
+    return this.#chain.rethrowing(async () => {
+      await this.#requester.abandon();
+      await this.#registerAndAdopt(newDataKey(), true);
+    });
+  }
+
+  syncTeams(): Promise<void> {
+    return this.#chain.quiet(() => this.#syncTeams());
+  }
+
+  /** A team's current key with a team id, else the account key; null when this device lacks it. */
+  keysFor(teamId?: string | null): DataKey | null {
+    return teamId ? this.#teams.currentFor(teamId) : this.#account;
+  }
+
+  #set(change: Partial<KeySnapshot>): void {
+    if (this.#disposed) return;
+    this.#snapshot = Object.freeze({ ...this.#snapshot, ...change });
+    for (const listener of [...this.#listeners]) listener();
+  }
+
+  async #update(state: ServerKeyState): Promise<void> {
+    if (this.#disposed) return;
+    const unchanged = this.#server !== null && sameKeyState(this.#server, state);
+    this.#server = state;
+    const { phase, outgoing, legacy } = this.#snapshot;
+    if (unchanged && (phase === "ready" || (phase === "locked" && (outgoing || legacy)))) return;
+    // A record that could not be read is not "no record": settling without it
+    // could save over it.
+    if (!this.#stored) this.#stored = parseKeyRecord(await this.#options.store.load(), this.#userId);
+    await this.#settle();
+  }
+
+  async #settle(): Promise<void> {
+    const server = this.#server;
+    if (!server) return;
+    const record = this.#stored;
+    const stored = record ? this.#keyFromText(record.key) : null;
+    if (server.keyId && stored?.keyId === server.keyId) {
+      this.#account = stored;
+      if (!server.publicKey) await this.#register(stored, false);
+      await this.#requester.abandon();
+      this.#unregistered = null;
+      this.#rebuildRing();
+      this.#set({ phase: "ready", legacy: false, keyChanged: false, error: null });
+      this.#afterReady();
+    } else if (server.keyId) {
+      if (record) await this.#save(retiredRecord(record));
+      this.#account = null;
+      this.#rebuildRing();
+      const keyChanged = record !== undefined && record.key !== this.#unregistered;
+      this.#set({ phase: "locked", legacy: false, keyChanged });
+      if (!this.#snapshot.outgoing) await this.#requester.start();
+    } else if (server.legacy && !stored) {
+      this.#account = null;
+      this.#rebuildRing();
+      this.#set({ phase: "locked", legacy: true });
+    } else {
+      await this.#registerFirst(stored);
+    }
+  }
+
+  /** The account has no key yet: this device's becomes it, unless another device wins the race. */
+  async #registerFirst(stored: DataKey | null): Promise<void> {
+    const key = stored ?? newDataKey();
+    // Saved first: a key registered but never saved would lock every device out.
+    if (!stored) await this.#save(adoptedRecord(this.#stored, this.#userId, key.key));
+    this.#unregistered = key.key;
+    try {
+      await this.#register(key, false);
+    } catch (error) {
+      if ((error as { status?: unknown }).status !== 409) throw error;
+      const fresh = await this.#options.refreshMe();
+      if (!fresh.keyId) throw error;
+      this.#server = fresh;
+      await this.#settle();
+      return;
+    }
+    await this.#adopt(key);
+  }
+
+  /**
+   * Saves `key` as the account key, then registers it. When the registration
+   * fails and the service turns out to still have its old key, the old record
+   * is put back; when the service cannot be asked, the new record stays, a
+   * harmless unregistered key.
+   */
+  async #registerAndAdopt(key: DataKey, replace: boolean): Promise<void> {
+    const before = this.#stored;
+    await this.#save(adoptedRecord(before, this.#userId, key.key));
+    this.#unregistered = key.key;
+    try {
+      await this.#register(key, replace);
+    } catch (error) {
+      const fresh = await this.#options.refreshMe().catch(() => null);
+      if (fresh?.keyId !== key.keyId) {
+        if (fresh && before) await this.#save(before).catch(() => undefined);
+        throw error;
+      }
+    }
+    if (replace) this.#teams.forget();
+    this.#becomeReady(key);
+  }
+
+  async #register(key: DataKey, replace: boolean): Promise<void> {
+    await this.#api.registerKey({ keyId: key.keyId, publicKey: publicKeyText(identityForKey(key).public), replace });
+  }
+
+  async #save(record: KeyRecord): Promise<void> {
+    await this.#options.store.save(keyRecordText(record));
+    this.#stored = record;
+  }
+
+  async #adopt(key: DataKey): Promise<void> {
+    await this.#save(adoptedRecord(this.#stored, this.#userId, key.key));
+    this.#becomeReady(key);
+  }
+
+  #becomeReady(key: DataKey): void {
+    this.#account = key;
+    this.#unregistered = null;
+    this.#requester.stop();
+    this.#server = { keyId: key.keyId, publicKey: this.#server?.publicKey ?? null, legacy: null };
+    this.#rebuildRing();
+    this.#set({ phase: "ready", outgoing: null, legacy: false, keyChanged: false, error: null });
+    this.#afterReady();
+  }
+
+  #afterReady(): void {
+    if (!this.#teamTimer.pending) this.#armTeamTimer();
+    void this.syncTeams().then(() => this.#migrateOnce());
+  }
+
+  #armTeamTimer(): void {
+    if (this.#disposed) return;
+    this.#teamTimer.arm(kTeamSyncMs, () => {
+      void this.syncTeams();
+      this.#armTeamTimer();
+    });
+  }
+
+  async #syncTeams(): Promise<void> {
+    const account = this.#account;
+    if (this.#disposed || this.#snapshot.phase !== "ready" || !account) return;
+    try {
+      await this.#teams.sync(this.#api, account, this.#userId);
+    } finally {
+      if (this.#account === account) this.#rebuildRing();
+    }
+  }
+
+  async #migrateOnce(): Promise<void> {
+    if (this.#migrated || !this.#account || this.#disposed) return;
+    this.#migrated = true;
+    this.#set({ migrating: true });
+    try {
+      await migratePlainClips(this.#api, (teamId) => this.keysFor(teamId), this.#options.migrateFile);
+    } catch (error) {
+      this.#set({ error: error instanceof Error ? error.message : String(error) });
+    } finally {
+      this.#set({ migrating: false });
+    }
+  }
+
+  #keyObject(key: DataKey): DataKey {
+    const known = this.#keys.get(key.key);
+    if (known) return known;
+    this.#keys.set(key.key, key);
+    return key;
+  }
+
+  /** The DataKey of a key text, made once per text; fails for a text that is not a key. */
+  #keyFromText(text: string): DataKey {
+    return this.#keys.get(text) ?? this.#keyObject(dataKeyFromText(text));
+  }
+
+  /** Publishes the keys usable here; an unchanged ring is not published again. */
+  #rebuildRing(): void {
+    const byId = new Map<string, DataKey>();
+    for (const text of this.#stored?.previous ?? []) {
+      try {
+        const key = this.#keyFromText(text);
+        byId.set(key.keyId, key);
+      } catch {
+        // A damaged earlier key only leaves its old clips locked.
+      }
+    }
+    if (this.#account) byId.set(this.#account.keyId, this.#account);
+    for (const key of this.#teams.all()) byId.set(key.keyId, key);
+    const ring: KeySet = Object.freeze({ account: this.#account, teams: this.#teams.current(), byId });
+    if (!sameRing(ring, this.#snapshot.ring)) this.#set({ ring });
+  }
+}
+
+function sameKeyState(a: ServerKeyState, b: ServerKeyState): boolean {
+  return a.keyId === b.keyId && a.publicKey === b.publicKey && (a.legacy === null) === (b.legacy === null);
+}
+
+function sameMap(a: ReadonlyMap<string, DataKey>, b: ReadonlyMap<string, DataKey>): boolean {
+  if (a.size !== b.size) return false;
+  for (const [id, key] of a) if (b.get(id) !== key) return false;
+  return true;
+}
+
+function sameRing(a: KeySet, b: KeySet): boolean {
+  return a.account === b.account && sameMap(a.byId, b.byId) && sameMap(a.teams, b.teams);
+}

@@ -1,0 +1,86 @@
+// The engine's observable state and the options it is built from.
+import type { DataKey, KeySet } from "../crypto";
+import type { ClipAnswer, ClipRecord, DeviceType, E2eeClient, ServerKeyState } from "../service";
+import type { Clock } from "./clock";
+
+export type { ServerKeyState };
+
+export type KeyPhase = "loading" | "locked" | "ready";
+
+/** This device's own pairing request. */
+export interface OutgoingPairing {
+  readonly id: string;
+  /** "123 456", or null until a device has claimed the request. */
+  readonly code: string | null;
+  readonly confirmed: boolean;
+  readonly denied: boolean;
+}
+
+export type IncomingStage = "prompt" | "waiting" | "code" | "sending";
+
+/** Another device's request being answered here. */
+export interface IncomingPairing {
+  readonly id: string;
+  readonly label: string;
+  readonly deviceType: DeviceType;
+  readonly stage: IncomingStage;
+  readonly code: string | null;
+}
+
+export interface KeySnapshot {
+  readonly phase: KeyPhase;
+  readonly ring: KeySet;
+  readonly outgoing: OutgoingPairing | null;
+  readonly incoming: IncomingPairing | null;
+  /** The account's key is still only in the old passphrase record. */
+  readonly legacy: boolean;
+  /** This device had a key, and the account's key is now another one. */
+  readonly keyChanged: boolean;
+  /** Clips saved before encryption are being encrypted. */
+  readonly migrating: boolean;
+  /** The message of the last failed background operation. */
+  readonly error: string | null;
+}
+
+/** Where this device's key record lives: the credential store, in the product. */
+export interface KeyStore {
+  /** The stored text, or undefined when there is none; rejects when it could not be read. */
+  load(): Promise<string | undefined>;
+  save(text: string): Promise<void>;
+}
+
+/** The service's encryption operations the engine calls. */
+export type E2eeApi = Pick<
+  E2eeClient,
+  | "registerKey"
+  | "startPairing"
+  | "getPairing"
+  | "claimPairing"
+  | "revealPairing"
+  | "approvePairing"
+  | "cancelPairing"
+  | "teamKeys"
+  | "createTeamKey"
+  | "addTeamShares"
+  | "plaintextClips"
+  | "migrateClips"
+>;
+
+/**
+ * Re-encrypts one old unencrypted file clip under the given key. Resolves with
+ * the upload's answer when it made the new clip, or undefined when it left the
+ * clip alone.
+ */
+export type MigrateFile = (clip: ClipRecord, dataKey: DataKey) => Promise<ClipAnswer | undefined>;
+
+export interface KeyEngineOptions {
+  readonly api: E2eeApi;
+  readonly store: KeyStore;
+  /** The signed-in user's id. */
+  readonly userId: string;
+  /** Fetches the account again and resolves with its `e2ee` member. */
+  readonly refreshMe: () => Promise<ServerKeyState>;
+  readonly migrateFile?: MigrateFile;
+  /** Timers; real ones when left out. */
+  readonly clock?: Clock;
+}
