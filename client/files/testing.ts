@@ -73,3 +73,15 @@ export function memoryStorage(answer: (url: string, attempt: number) => number |
   };
   return { transport, attempts };
 }
+
+/** A storage PUT over the runtime's fetch, for runtimes without XMLHttpRequest; progress comes once, at the end. */
+export const fetchTransport: StorageTransport = async (url, body, headers, onSent) => {
+  try {
+    const response = await fetch(url, { method: "PUT", body: body as BodyInit, headers: { ...headers } });
+    await response.arrayBuffer();
+    if (response.ok) onSent(body instanceof Blob ? body.size : body.length);
+    return { status: response.status, etag: response.headers.get("etag") };
+  } catch {
+    return { status: 0, etag: null };
+  }
+};
