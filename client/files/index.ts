@@ -16,6 +16,6 @@ export { createUploadQueue, type UploadQueue, type UploadQueueDeps, type UploadS
 export { signedFileUrl, SignedUrls } from "./signed_urls";
 export { previewKind, previewType, type PreviewKind } from "./preview_kind";
 export { decryptedPreviewUrl, getFileUrl, holdPreview, type FileClip } from "./previews";
-export { downloadPlainFile, saveEncryptedFile, type SaveHost } from "./save_file";
+export { downloadPlainFile, pageSaveHost, saveEncryptedFile, type SaveEnv, type SaveHost } from "./save_file";
 export { copyImageToClipboard } from "./copy_image";
 export { migrateFile } from "./migrate_file";
