@@ -148,7 +148,7 @@ async function completeAs(
  * The whole encrypted body as a Blob, made one chunk at a time so that no
  * more than one chunk of it is ever held in the page's own memory.
  */
-export async function encryptedBlob(file: UploadSource, cipher: FileCipher, size: number): Promise<Blob> {
+async function encryptedBlob(file: UploadSource, cipher: FileCipher, size: number): Promise<Blob> {
   const pieces: Blob[] = [];
   for (let i = 0; i < fileChunkCount(file.size); i++) {
     const end = Math.min(size, (i + 1) * SEALED_CHUNK);
