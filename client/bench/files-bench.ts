@@ -94,6 +94,8 @@ export async function previews(s: Session, count: number, budget: number) {
     budget,
   });
   const t = now();
-  for (let i = 0; i < count; i++) await cache.url(client, { ...clip, id: `${clip.id}#${i}` });
+  // Typed as a video so that it gets a preview whatever the picked file's type.
+  const file = { ...(clip.file as FileInfo), mime: "video/mp4" };
+  for (let i = 0; i < count; i++) await cache.url(client, { ...clip, file, id: `${clip.id}#${i}` });
   return { ms: now() - t, keptBytes: cache.cache.bytes };
 }

@@ -77,7 +77,7 @@ try {
         window.__step = {};
         window.filesBench[n](s, ...a).then(
           (r) => (window.__step.result = r),
-          (e) => (window.__step.error = String(e?.stack ?? e)),
+          (e) => (window.__step.error = `${e}\n${e?.stack ?? ""}`),
         );
       },
       name,
@@ -90,7 +90,11 @@ try {
       peak = Math.max(peak, await rssOf(web.pid));
       const state = await host.session.execute(() => window.__step);
       if (state.error) throw new Error(`${name}: ${state.error}`);
-      if (state.result) return { ...state.result, before, peak, growth: peak - before, after: await rssOf(web.pid) };
+      if (state.result) {
+        const figure = { ...state.result, before, peak, growth: peak - before, after: await rssOf(web.pid) };
+        console.log(`  ${name}: ${JSON.stringify(figure)}`);
+        return figure;
+      }
       await sleep(50);
     }
   };
@@ -101,7 +105,6 @@ try {
     const path = await pick(size);
     await settle();
     figures[`upload.${size}`] = await step("upload");
-    console.log(`  upload ${size / MiB} MiB: ${JSON.stringify(figures[`upload.${size}`])}`);
     if (size === GiB) {
       await settle();
       figures.bare = await step("barePut");

@@ -2,9 +2,9 @@
 // the file's size, and nothing longer than its encrypted size is read.
 import { SEALED_CHUNK } from "../crypto";
 
-export type FetchBody = (url: string) => Promise<Response>;
+export type FetchBody = (url: string, init?: RequestInit) => Promise<Response>;
 
-export const pageFetch: FetchBody = (url) => globalThis.fetch(url);
+export const pageFetch: FetchBody = (url, init) => globalThis.fetch(url, init);
 
 export const kOversizeMessage = "download is bigger than the file";
 
@@ -41,6 +41,55 @@ async function* readAtMost(reader: ReadableStreamDefaultReader<Uint8Array>, limi
   } finally {
     // Whether the body ended, broke, or the caller stopped: let go of the connection.
     reader.cancel().catch(() => undefined);
+  }
+}
+
+/**
+ * The reads of a body of `size` bytes, asked for one window at a time with
+ * Range requests. An engine may buffer a whole streamed answer however slowly
+ * it is read; a window bounds what it can buffer. A storage that answers the
+ * first window with the whole body (200) is read as one bounded stream. The
+ * first request is made, and its failure raised, before this resolves.
+ */
+export async function rangedReads(
+  fetchBody: FetchBody,
+  url: string,
+  size: number,
+  window: number = SEALED_CHUNK,
+): Promise<AsyncGenerator<Uint8Array>> {
+  const ask = (start: number) =>
+    size === 0
+      ? fetchBody(url)
+      : fetchBody(url, { headers: { Range: `bytes=${start}-${Math.min(size, start + window) - 1}` } });
+  const first = await ask(0);
+  if (first.status === 200) return boundedReads(first, size);
+  checkWindow(first, size);
+  return windows(first);
+
+  async function* windows(response: Response): AsyncGenerator<Uint8Array> {
+    for (let start = 0; ;) {
+      const asked = Math.min(size, start + window) - start;
+      let got = 0;
+      for await (const read of boundedReads(response, asked)) {
+        got += read.length;
+        yield read;
+      }
+      start += got;
+      // A short window is the end of a body shorter than declared.
+      if (got < asked || start >= size) return;
+      response = await ask(start);
+      if (response.status === 416) return;
+      checkWindow(response, size);
+    }
+  }
+}
+
+function checkWindow(response: Response, size: number): void {
+  if (response.status !== 206) throw downloadFailed(response.status);
+  const total = /\/(\d+)$/.exec(response.headers.get("content-range") ?? "")?.[1];
+  if (total !== undefined && Number(total) > size) {
+    response.body?.cancel().catch(() => undefined);
+    throw new Error(kOversizeMessage);
   }
 }
 

@@ -1,7 +1,7 @@
 // Turning a file clip saved before encryption into an encrypted one.
 import type { DataKey } from "../crypto";
 import type { ClipAnswer, ClipRecord, SendTarget, ServiceClient } from "../service";
-import { boundedReads, pageFetch, type FetchBody } from "./bounded_body";
+import { pageFetch, rangedReads, type FetchBody } from "./bounded_body";
 import { kFiles } from "./limits";
 import { signedFileUrl } from "./signed_urls";
 import { uploadFile, type UploadDeps } from "./upload_file";
@@ -32,10 +32,12 @@ export async function migrateFile(
   const file = clip.file;
   if (!file || clip.encrypted || file.size > kFiles.migrateMax) return undefined;
 
-  const response = await env.fetchBody(await env.signedUrl(client, clip.id));
+  const url = await env.signedUrl(client, clip.id);
   // Held as a Blob a read at a time, never as one more copy in the page's memory.
   const pieces: Blob[] = [];
-  for await (const read of boundedReads(response, file.size)) pieces.push(new Blob([read as Uint8Array<ArrayBuffer>]));
+  for await (const read of await rangedReads(env.fetchBody, url, file.size)) {
+    pieces.push(new Blob([read as Uint8Array<ArrayBuffer>]));
+  }
   const body = new Blob(pieces, { type: file.mime });
   const source = {
     name: file.name,

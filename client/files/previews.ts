@@ -2,7 +2,7 @@
 // decrypted chunk by chunk into a Blob, kept under the cache's byte budget.
 import { decryptFileChunk, encryptedFileSize, fileChunkCount, type FileCipher, type FileInfo } from "../crypto";
 import type { ServiceClient } from "../service";
-import { boundedReads, pageFetch, sealedChunks, type FetchBody } from "./bounded_body";
+import { pageFetch, rangedReads, sealedChunks, type FetchBody } from "./bounded_body";
 import { kFiles } from "./limits";
 import { PreviewCache } from "./preview_cache";
 import { previewType } from "./preview_kind";
@@ -60,17 +60,17 @@ export class Previews {
     const { file, cipher } = encryptedParts(clip);
     const type = previewType(file);
     if (type === null) throw new Error(kNoPreviewMessage);
-    const response = await this.#env.fetchBody(await this.#env.signedUrl(client, clip.id));
+    const url = await this.#env.signedUrl(client, clip.id);
     const pieces: Blob[] = [];
-    const reads = boundedReads(response, encryptedFileSize(file.size));
+    const reads = await rangedReads(this.#env.fetchBody, url, encryptedFileSize(file.size));
     for await (const chunk of sealedChunks(reads, fileChunkCount(file.size))) {
       const plain = await decryptFileChunk(cipher, chunk.index, chunk.last, chunk.bytes);
       pieces.push(new Blob([plain as Uint8Array<ArrayBuffer>]));
     }
     const blob = new Blob(pieces, { type });
-    const url = this.#env.createUrl(blob);
-    this.cache.put(clip.id, url, blob.size);
-    return url;
+    const local = this.#env.createUrl(blob);
+    this.cache.put(clip.id, local, blob.size);
+    return local;
   }
 }
 

@@ -3,7 +3,7 @@
 import { decryptFileChunk, encryptedFileSize, fileChunkCount } from "../crypto";
 import { invoke, saveAppend } from "../host";
 import type { ServiceClient } from "../service";
-import { boundedReads, pageFetch, sealedChunks, type FetchBody } from "./bounded_body";
+import { pageFetch, rangedReads, sealedChunks, type FetchBody } from "./bounded_body";
 import { encryptedParts, type FileClip } from "./previews";
 import { signedFileUrl } from "./signed_urls";
 
@@ -48,8 +48,8 @@ export async function saveEncryptedFile(
   env: SaveEnv = pageEnv,
 ): Promise<string> {
   const { file, cipher } = encryptedParts(clip);
-  const response = await env.fetchBody(await env.signedUrl(client, clip.id));
-  const reads = boundedReads(response, encryptedFileSize(file.size));
+  const url = await env.signedUrl(client, clip.id);
+  const reads = await rangedReads(env.fetchBody, url, encryptedFileSize(file.size));
   const path = await env.host.begin(file.name);
   try {
     for await (const chunk of sealedChunks(reads, fileChunkCount(file.size))) {
