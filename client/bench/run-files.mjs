@@ -46,6 +46,7 @@ const session = { apiUrl: service.baseUrl, token: me.token, key: me.dataKey.key 
 const dir = await mkdtemp(join(tmpdir(), "vemtra-files-bench-"));
 const host = await Host.start();
 const figures = {};
+let baseline = NaN;
 
 try {
   const tree = await processTree(host.driver.child.pid);
@@ -59,6 +60,7 @@ try {
     const input = Object.assign(document.createElement("input"), { type: "file", id: "bench-file" });
     document.body.append(input);
   });
+  baseline = await rssOf(web.pid);
   const input = await host.session.request("POST", "/element", { using: "css selector", value: "#bench-file" });
   const inputId = Object.values(input)[0];
 
@@ -154,7 +156,7 @@ console.log(
 );
 console.log(`  web process peak RSS growth during the save: ${mb(figures.save.growth)}`);
 console.log(
-  `  ten 100 MiB previews under a 256 MiB budget: kept ${mb(figures.previews.keptBytes)}, RSS after ${mb(figures.previews.after - figures.previews.before)} above the start`,
+  `  ten 100 MiB previews under a 256 MiB budget: kept ${mb(figures.previews.keptBytes)}, web process RSS after them ${mb(figures.previews.after - baseline)} above the run's start`,
 );
 console.log(
   `  one 500 MiB preview: peak RSS growth ${mb(figures.preview500.growth)}, ${(figures.preview500.growth / (500 * MiB)).toFixed(2)}x the file (goal <= 1.2x)`,
