@@ -15,8 +15,14 @@ constexpr std::size_t kLongestNameBytes = 200;
 constexpr std::string_view kFallbackName = "file";
 constexpr std::string_view kReservedCharacters = "<>:\"/\\|?*";
 
+// Bidirectional controls reorder how a name is shown: "gpj.exe" behind a
+// right-to-left override reads as a picture's name.
+bool is_bidi_control(char32_t c) {
+  return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 bool is_replaced(char32_t c) {
-  return c <= 0x1F || (c >= 0x7F && c <= 0x9F) ||
+  return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || is_bidi_control(c) ||
          (c < 0x80 && kReservedCharacters.find(static_cast<char>(c)) != std::string_view::npos);
 }
 

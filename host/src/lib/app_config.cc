@@ -15,10 +15,12 @@ std::string make_content_security_policy(const std::string& bridge_origin,
       {"font-src", "'self' data:"},
       {"img-src", "'self' data: blob: https:"},
       {"media-src", "https: blob:"},
-      {"frame-src", "https:"},
-      // A service on this computer may listen on any port.
+      // Decrypted PDFs are shown from local blob: URLs.
+      {"frame-src", "https: blob:"},
+      // A service on this computer may listen on any port; the picture copy
+      // reads a decrypted preview back from its blob: URL.
       {"connect-src", "'self' " + bridge_origin + " " + bridge_http_origin +
-                          " https: http://localhost:* http://127.0.0.1:*"},
+                          " https: http://localhost:* http://127.0.0.1:* blob:"},
   }};
   std::string csp;
   for (const auto& [name, sources] : directives) {

@@ -8,9 +8,9 @@ namespace {
 TEST(AppConfig, PolicyListsEveryDirectiveInOrderWithTheBridgeOrigins) {
   EXPECT_EQ(make_content_security_policy("vemtra-ipc://localhost", "http://ipc.localhost"),
             "default-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self' data:; "
-            "img-src 'self' data: blob: https:; media-src https: blob:; frame-src https:; "
+            "img-src 'self' data: blob: https:; media-src https: blob:; frame-src https: blob:; "
             "connect-src 'self' vemtra-ipc://localhost http://ipc.localhost https: "
-            "http://localhost:* http://127.0.0.1:*");
+            "http://localhost:* http://127.0.0.1:* blob:");
 }
 
 TEST(AppConfig, BuiltInValues) {

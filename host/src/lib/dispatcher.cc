@@ -1,6 +1,9 @@
 #include "lib/dispatcher.h"
 
+#include <future>
+#include <memory>
 #include <variant>
+#include <vector>
 
 #include "download/download_file.h"
 #include "lib/host_commands.h"
@@ -43,6 +46,21 @@ void Dispatcher::run_async(std::function<Result<json>()> work, Reply reply) {
   if (!started.ok()) (*shared_reply)(started.error());
 }
 
+void Dispatcher::run_in_order(std::function<Result<json>()> work, Reply reply) {
+  std::shared_future<void> previous = save_tail_;
+  // Left unset when no worker starts: a broken promise still releases the next task.
+  auto done = std::make_shared<std::promise<void>>();
+  save_tail_ = done->get_future().share();
+  run_async(
+      [previous, done, work = std::move(work)] {
+        if (previous.valid()) previous.wait();
+        Result<json> result = work();
+        done->set_value();
+        return result;
+      },
+      std::move(reply));
+}
+
 void Dispatcher::dispatch(std::string_view name, platform::Window& caller,
                           const CallInput& input, Reply reply) {
   std::optional<Result<HostCommand>> command = parse_host_command(name, input);
@@ -72,14 +90,25 @@ void Dispatcher::dispatch(std::string_view name, platform::Window& caller,
               },
               std::move(reply));
         } else if constexpr (std::is_same_v<T, SaveBeginArgs>) {
-          reply(to_reply(save_begin(args.file_name)));
+          run_in_order([args] { return to_reply(save_begin(args.file_name)); }, std::move(reply));
         } else if constexpr (std::is_same_v<T, SaveAppendArgs>) {
-          reply(to_reply(save_append(args.x_path, args.body_is_raw, args.body)));
+          // The request's bytes are gone once dispatch returns; the worker keeps a copy.
+          auto bytes =
+              std::make_shared<std::vector<std::uint8_t>>(args.body.begin(), args.body.end());
+          run_in_order(
+              [x_path = args.x_path, raw = args.body_is_raw, bytes] {
+                return to_reply(save_append(x_path, raw, *bytes));
+              },
+              std::move(reply));
         } else if constexpr (std::is_same_v<T, SaveFinishArgs>) {
-          reply(to_reply(save_finish(args.path)));
+          run_in_order([args] { return to_reply(save_finish(args.path)); }, std::move(reply));
         } else if constexpr (std::is_same_v<T, SaveAbortArgs>) {
-          save_abort(args.path);
-          reply(json(nullptr));
+          run_in_order(
+              [args] {
+                save_abort(args.path);
+                return Result<json>(json(nullptr));
+              },
+              std::move(reply));
         } else if constexpr (std::is_same_v<T, SecretGetArgs>) {
           reply(to_reply(secret_get(store, id, args.account)));
         } else if constexpr (std::is_same_v<T, SecretSetArgs>) {

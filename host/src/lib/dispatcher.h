@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -40,8 +41,8 @@ class Dispatcher {
   explicit Dispatcher(HostServices services) : s_(std::move(services)) {}
 
   // UI thread. `reply` runs exactly once on the UI thread: before dispatch
-  // returns for every command but download_file and resize_window, whose
-  // work runs on a worker and answers later. Arguments are checked before
+  // returns for every command but download_file, resize_window and the four
+  // save commands, whose work runs on a worker and answers later. Arguments are checked before
   // anything runs. An unknown name answers "unknown command: <name>".
   void dispatch(std::string_view name, platform::Window& caller, const CallInput& input,
                 Reply reply);
@@ -50,7 +51,12 @@ class Dispatcher {
   // Runs `work` on a worker and answers its result from the UI thread.
   void run_async(std::function<Result<nlohmann::json>()> work, Reply reply);
 
+  // Runs `work` on a worker once every earlier save command has finished, so
+  // a save's writes stay in order and never block the UI thread.
+  void run_in_order(std::function<Result<nlohmann::json>()> work, Reply reply);
+
   HostServices s_;
+  std::shared_future<void> save_tail_;  // UI thread only
 };
 
 // The permitted platform operations (window state and actions, the viewer

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/dummy/fake_window.h"
 #include "platform/dummy/recording_opener.h"
@@ -98,6 +104,52 @@ TEST_F(DispatcherTest, SaveAppendWithAJsonBodyWritesNothing) {
   r = call("save_append", "abc", "application/octet-stream", {{"x-path", encoded}});
   ASSERT_TRUE(r.ok()) << r.error().message;
   EXPECT_EQ(fs::file_size(path + ".part"), 3u);
+}
+
+TEST_F(DispatcherTest, SavesRunOnWorkersInTheOrderTheyArrived) {
+  // Real threads, each started later than the one before would need to be
+  // slower to win: appends must still land in order and the last answer
+  // must come from finish.
+  std::mutex mutex;
+  std::condition_variable answered;
+  std::vector<std::string> answers;
+  std::atomic<int> started{0};
+  Dispatcher threaded(HostServices{
+      &config_, &host_, credentials_.get(), clipboard_.get(), &opener_, &viewer_key_,
+      [&started](std::function<void()> work) {
+        const int n = started++;
+        std::thread([n, work = std::move(work)] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(n % 2 == 0 ? 30 : 0));
+          work();
+        }).detach();
+        return Status();
+      },
+      [](std::chrono::milliseconds) {}});
+  auto send = [&](const std::string& name, const std::string& body, const std::string& type,
+                  std::map<std::string, std::string> headers) {
+    headers["content-type"] = type;
+    const CallInput input{&headers,
+                          {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}};
+    threaded.dispatch(name, *main_, input, [&](Result<json> r) {
+      std::lock_guard lock(mutex);
+      answers.push_back(r.ok() ? r->dump() : "error: " + r.error().message);
+      answered.notify_all();
+    });
+  };
+  send("save_begin", R"({"fileName":"ordered.txt"})", "application/json", {});
+  const std::string path = (home_ / "Downloads" / "ordered.txt").string();
+  const std::string encoded = "%2F" + path.substr(1);
+  for (const std::string piece : {"one,", "two,", "three,", "four"}) {
+    send("save_append", piece, "application/octet-stream", {{"x-path", encoded}});
+  }
+  send("save_finish", json{{"path", path}}.dump(), "application/json", {});
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(
+      answered.wait_for(lock, std::chrono::seconds(10), [&] { return answers.size() == 6; }));
+  EXPECT_EQ(answers.back(), json(path).dump());
+  std::ifstream saved(path);
+  std::string content((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "one,two,three,four");
 }
 
 TEST_F(DispatcherTest, ViewerKeyIsSharedByBothWindows) {

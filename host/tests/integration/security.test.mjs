@@ -18,8 +18,8 @@ const BRIDGE = "vemtra-ipc://localhost";
 const APP = "vemtra://localhost";
 const CSP =
   "default-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self' data:; " +
-  "img-src 'self' data: blob: https:; media-src https: blob:; frame-src https:; " +
-  `connect-src 'self' ${BRIDGE} http://ipc.localhost https: http://localhost:* http://127.0.0.1:*`;
+  "img-src 'self' data: blob: https:; media-src https: blob:; frame-src https: blob:; " +
+  `connect-src 'self' ${BRIDGE} http://ipc.localhost https: http://localhost:* http://127.0.0.1:* blob:`;
 
 let host;
 let certDir;

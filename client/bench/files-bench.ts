@@ -1,0 +1,101 @@
+// Steps of the file-road benchmark, run inside the host's web view one at a
+// time by the runner, which times memory from outside. Each step answers its
+// own figures and asserts nothing.
+import { dataKeyFromText, decodeBase64, openFileMeta, type FileInfo } from "../crypto";
+import { ServiceClient } from "../service";
+import { downloadPlainFile, pageSaveHost, saveEncryptedFile, uploadFile, xhrTransport, type FileClip } from "../files";
+import { pageFetch } from "../files/bounded_body";
+import { Previews } from "../files/previews";
+
+interface Session {
+  readonly apiUrl: string;
+  readonly token: string;
+  readonly key: string;
+}
+
+const now = () => performance.now();
+const mbPerS = (bytes: number, ms: number) => bytes / 1_048_576 / (ms / 1000);
+const clientOf = (s: Session) => new ServiceClient({ apiUrl: s.apiUrl, token: s.token });
+
+function picked(): File {
+  const input = document.getElementById("bench-file") as HTMLInputElement | null;
+  const file = input?.files?.[0];
+  if (!file) throw new Error("no file picked");
+  return file;
+}
+
+/** The picked file as the other side's display record, opened with the session's key. */
+function displayOf(s: Session, clip: { id: string; content: string }): FileClip {
+  const key = dataKeyFromText(s.key);
+  const meta = openFileMeta({ account: key, teams: new Map(), byId: new Map([[key.keyId, key]]) }, clip.content);
+  const file: FileInfo = { name: meta.name, mime: meta.mime, size: meta.size };
+  return { id: clip.id, encrypted: true, file, fileCipher: { key: decodeBase64(meta.key ?? ""), nonce: meta.nonce } };
+}
+
+/** A bare XMLHttpRequest PUT of the picked file, unencrypted, to a single-shape grant. */
+export async function barePut(s: Session) {
+  const file = picked();
+  const grant = await clientOf(s).requestUpload({ name: "bare", mime: "application/octet-stream", size: file.size });
+  if (!grant || grant.mode !== "single" || !("url" in grant)) throw new Error("expected a single grant");
+  const t = now();
+  const answer = await xhrTransport(grant.url, file, grant.headers, () => undefined);
+  if (answer.status !== 200) throw new Error(`bare PUT answered ${answer.status}`);
+  return { mbPerS: mbPerS(file.size, now() - t) };
+}
+
+/** uploadFile of the picked file; keeps the clip for the save steps. */
+export async function upload(s: Session) {
+  const file = picked();
+  const t = now();
+  const { clip } = await uploadFile(clientOf(s), file, "all", undefined, dataKeyFromText(s.key));
+  const ms = now() - t;
+  (window as unknown as { benchClip: FileClip }).benchClip = displayOf(s, clip);
+  return { mbPerS: mbPerS(file.size, ms), clipId: clip.id };
+}
+
+const benchClip = () => (window as unknown as { benchClip: FileClip }).benchClip;
+
+export async function save(s: Session) {
+  const clip = benchClip();
+  const t = now();
+  const path = await saveEncryptedFile(clientOf(s), clip);
+  return { mbPerS: mbPerS(clip.file?.size ?? 0, now() - t), path };
+}
+
+/** save_begin, the same bytes as raw save_append calls of 4 MiB (one buffer), save_finish. */
+export async function rawAppends(s: Session, size: number) {
+  void s;
+  const chunk = new Uint8Array(4_194_288).fill(7);
+  const t = now();
+  const path = await pageSaveHost.begin("raw.bin");
+  for (let left = size; left > 0; left -= chunk.length) {
+    await pageSaveHost.append(path, left >= chunk.length ? chunk : chunk.subarray(0, left));
+  }
+  await pageSaveHost.finish(path);
+  return { mbPerS: mbPerS(size, now() - t), path };
+}
+
+export async function plainDownload(s: Session, clipId: string, size: number) {
+  const t = now();
+  const path = await downloadPlainFile(clientOf(s), { id: clipId, file: { name: "plain.bin" } });
+  return { mbPerS: mbPerS(size, now() - t), path };
+}
+
+/** Opens `count` previews of the bench clip under different ids through one cache with the default budget. */
+export async function previews(s: Session, count: number, budget: number) {
+  const clip = benchClip();
+  const client = clientOf(s);
+  const link = await client.fileUrl(clip.id, "attachment");
+  const cache = new Previews({
+    signedUrl: async () => link?.url ?? "",
+    fetchBody: pageFetch,
+    createUrl: (blob) => URL.createObjectURL(blob),
+    revokeUrl: (url) => URL.revokeObjectURL(url),
+    budget,
+  });
+  const t = now();
+  // Typed as a video so that it gets a preview whatever the picked file's type.
+  const file = { ...(clip.file as FileInfo), mime: "video/mp4" };
+  for (let i = 0; i < count; i++) await cache.url(client, { ...clip, file, id: `${clip.id}#${i}` });
+  return { ms: now() - t, keptBytes: cache.cache.bytes };
+}

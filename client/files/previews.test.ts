@@ -1,0 +1,107 @@
+import { describe, expect, it } from "vitest";
+import { encryptBodyRange, encryptedFileSize, newFileCipher } from "../crypto";
+import type { ServiceClient } from "../service";
+import { kOversizeMessage } from "./bounded_body";
+import { previewKind, previewType } from "./preview_kind";
+import { getFileUrl, kNoPreviewMessage, Previews, type FileClip } from "./previews";
+import { sameBytes } from "./testing";
+
+const client = {} as ServiceClient;
+const cipher = newFileCipher();
+
+async function harness(plain: Uint8Array, budget = 1 << 30) {
+  const body = await encryptBodyRange(plain, cipher, 0, encryptedFileSize(plain.length));
+  const blobs = new Map<string, Blob>();
+  let fetches = 0;
+  let release: () => void = () => undefined;
+  const gate = new Promise<void>((done) => (release = done));
+  const previews = new Previews({
+    signedUrl: async () => "https://storage/x",
+    fetchBody: async () => {
+      fetches += 1;
+      await gate;
+      return new Response(body as Uint8Array<ArrayBuffer>);
+    },
+    createUrl: (blob) => {
+      const url = `blob:${blobs.size}`;
+      blobs.set(url, blob);
+      return url;
+    },
+    revokeUrl: (url) => void blobs.delete(url),
+    budget,
+  });
+  return { previews, blobs, fetches: () => fetches, release };
+}
+
+const clip = (id: string, name: string, mime: string, size: number): FileClip => ({
+  id,
+  encrypted: true,
+  file: { name, mime, size },
+  fileCipher: cipher,
+});
+
+describe("Previews", () => {
+  it("shares one download per clip and decrypts it into a Blob typed by its kind", async () => {
+    const plain = new Uint8Array(5_000_000).map((_, i) => i % 251);
+    const h = await harness(plain);
+    // A PDF its sender typed as a web page must not become one.
+    const trap = clip("c1", "x.pdf", "text/html", plain.length);
+    const first = h.previews.url(client, trap);
+    const second = h.previews.url(client, trap);
+    h.release();
+    const [a, b] = await Promise.all([first, second]);
+    expect(a).toBe(b);
+    expect(h.fetches()).toBe(1);
+    const blob = h.blobs.get(a);
+    expect(blob?.type).toBe("application/pdf");
+    expect(sameBytes(new Uint8Array(await (blob as Blob).arrayBuffer()), plain)).toBe(true);
+    await h.previews.url(client, trap);
+    expect(h.fetches()).toBe(1);
+  });
+
+  it("refuses a body longer than the sender declared, and makes no URL for kind other", async () => {
+    const h = await harness(new Uint8Array(9_000_000));
+    h.release();
+    await expect(h.previews.url(client, clip("c2", "a.png", "image/png", 1_000))).rejects.toThrow(kOversizeMessage);
+    await expect(h.previews.url(client, clip("c3", "a.html", "text/html", 9_000_000))).rejects.toThrow(
+      kNoPreviewMessage,
+    );
+    expect(h.blobs.size).toBe(0);
+    // A failure is not kept: the next request tries again.
+    await expect(h.previews.url(client, clip("c2", "a.png", "image/png", 1_000))).rejects.toThrow(kOversizeMessage);
+    expect(h.fetches()).toBe(2);
+  });
+
+  it("keeps previews within the budget, releasing the oldest", async () => {
+    const h = await harness(new Uint8Array(100), 250);
+    h.release();
+    for (const id of ["a", "b", "c"]) await h.previews.url(client, clip(id, "p.png", "image/png", 100));
+    expect(h.previews.cache.bytes).toBe(200);
+    expect([...h.blobs.keys()]).toEqual(["blob:1", "blob:2"]);
+  });
+});
+
+describe("getFileUrl", () => {
+  it.each([
+    [{ locked: true as const }, 10, "locked"],
+    [{}, 524_288_001, "too big to preview"],
+  ])("refuses %o of %i bytes", async (extra, size, message) => {
+    await expect(getFileUrl(client, { ...clip("g", "a.png", "image/png", size), ...extra })).rejects.toThrow(message);
+  });
+});
+
+describe("previewKind and previewType", () => {
+  it.each([
+    ["a.png", "image/png", "image", "image/png"],
+    ["a.heic", "image/heic", "other", null],
+    ["a.tiff", "image/tiff", "other", null],
+    ["scan.PDF", "application/octet-stream", "pdf", "application/pdf"],
+    ["x.pdf", "text/html", "pdf", "application/pdf"],
+    ["a.mp4", "video/mp4", "video", "video/mp4"],
+    ["a.ogg", "audio/ogg; codecs=opus", "audio", "audio/octet-stream"],
+    ["a.html", "text/html", "other", null],
+  ])("%s typed %s is %s, shown as %s", (name, mime, kind, type) => {
+    expect(previewKind({ name, mime })).toBe(kind);
+    expect(previewType({ name, mime })).toBe(type);
+  });
+});

@@ -1,0 +1,46 @@
+import { keyForTarget, type KeySet } from "../crypto";
+import { parseSendTarget, type ClipAnswer, type ClipRecord, type SendTarget, type ServiceClient } from "../service";
+import type { Progress } from "./storage_put";
+import { uploadFile, type UploadDeps, type UploadSource } from "./upload_file";
+
+/** No DataKey for a send target on this computer. */
+export class MissingKeyError extends Error {
+  override readonly name = "MissingKeyError";
+
+  constructor(teamId?: string) {
+    super(
+      teamId
+        ? "This team's encryption key hasn't reached this computer yet. Try again in a moment."
+        : "Approve this computer from another device to send clips.",
+    );
+  }
+}
+
+/** Where a new file clip goes once the service has made it. */
+export interface ClipSink {
+  upsert(record: ClipRecord): void;
+}
+
+/** What `sendFile` needs from the signed-in session. */
+export interface SendContext {
+  readonly client: ServiceClient;
+  /** The current KeySet, read when the send starts. */
+  readonly keys: () => KeySet;
+  readonly store: ClipSink;
+  readonly deps?: UploadDeps;
+}
+
+/** Uploads `file` for `sendTarget` with that target's key and adds the new clip to the store. */
+export async function sendFile(
+  file: UploadSource,
+  sendTarget: SendTarget,
+  onProgress: Progress | undefined,
+  context: SendContext,
+): Promise<ClipAnswer> {
+  const { teamId } = parseSendTarget(sendTarget);
+  const dataKey = keyForTarget(context.keys(), teamId);
+  if (!dataKey) throw new MissingKeyError(teamId);
+  const answer = await uploadFile(context.client, file, sendTarget, onProgress, dataKey, context.deps);
+  context.store.upsert(answer.clip);
+  return answer;
+}
