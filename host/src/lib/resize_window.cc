@@ -8,9 +8,10 @@
 namespace vemtra {
 namespace {
 
-// How many frame intervals to wait at most for the window to reach its
-// target size.
-constexpr int kSettleFrames = 30;
+// How many frame intervals (two seconds) to wait at most for the window to
+// reach its target size: a window manager on a busy machine takes far longer
+// than a frame or two, and the flags set next must find the final size.
+constexpr int kSettleFrames = 2000 / kResizeFrameIntervalMs;
 
 // Runs `op` on the window on the UI thread; R is Status or a Result.
 template <typename R>

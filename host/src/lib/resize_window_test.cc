@@ -55,6 +55,23 @@ TEST_F(ResizeWindowTest, OnlyMinWidthLeavesNoMinimum) {
   EXPECT_FALSE(window_->resizable);
 }
 
+// The flags are set once the window has its final size: a fixed size set
+// earlier would keep the window at whatever size it had reached.
+TEST_F(ResizeWindowTest, FlagsWaitForASlowWindowManager) {
+  window_->outer_rect_lag = 60;  // about a second of frames, twice the old bound
+  ASSERT_TRUE(resize({480, 260, false, std::nullopt, std::nullopt, 0}).ok());
+  EXPECT_EQ(window_->outer.width, 480);
+  EXPECT_EQ(sleeps_.size(), 59u);
+  EXPECT_EQ(window_->actions.back(), "set_resizable");
+}
+
+TEST_F(ResizeWindowTest, AWindowManagerThatNeverAppliesTheSizeIsWaitedForBoundedly) {
+  window_->outer_rect_lag = -1;
+  ASSERT_TRUE(resize({480, 260, false, std::nullopt, std::nullopt, 0}).ok());
+  EXPECT_EQ(sleeps_.size(), 125u);  // two seconds of 16 ms frames
+  EXPECT_FALSE(window_->resizable);
+}
+
 TEST_F(ResizeWindowTest, FirstFailingOperationStopsTheRest) {
   window_->failing = {"set_outer_rect"};
   Status s = resize({440, 600, true, 360, 420, 280});
