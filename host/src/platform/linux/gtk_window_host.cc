@@ -549,34 +549,25 @@ void GtkHost::on_bridge_request(WebKitURISchemeRequest* request, gpointer self) 
 gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self) {
   auto* host = static_cast<GtkHost*>(self);
+  LoadRequest load;
+  const char* uri = nullptr;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  const std::string app_prefix = host->app_origin_ + "/";
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    // A window shows the app's own document and nothing else. Navigations
-    // cannot tell a frame from the main frame, and frames may load https:
-    // pages; a response can. A page that sends the window elsewhere has that
-    // load dropped before anything of it runs, and keeps the app.
+    load.kind = LoadKind::kNewWindow;
+  } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-    if (uri != nullptr && g_str_has_prefix(uri, app_prefix.c_str())) return FALSE;
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+    load.kind = webkit_response_policy_decision_is_main_frame_main_resource(response)
+                    ? LoadKind::kMainFrameResponse
+                    : LoadKind::kOtherResponse;
+    uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+  } else if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  } else {
+    return FALSE;
   }
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  // The app's pages, and the https: and about: frames the policy admits;
-  // never the bridge (no frame may reach it by navigation), files or other
-  // schemes.
-  const bool allowed = uri != nullptr &&
-                       (g_str_has_prefix(uri, app_prefix.c_str()) || g_str_has_prefix(uri, "https://") ||
-                        g_str_has_prefix(uri, "about:"));
-  if (allowed) return FALSE;
+  load.uri = uri != nullptr ? uri : "";
+  if (host->handler_.accepts_load(load)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
