@@ -24,6 +24,6 @@ export default defineConfig({
   test: {
     root: ".",
     include: ["**/*.test.ts", "**/*.test.tsx"],
-    exclude: ["node_modules/**", "dist/**", "**/*.browser.test.ts"],
+    exclude: ["node_modules/**", "dist/**"],
   },
 });

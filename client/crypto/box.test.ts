@@ -69,14 +69,16 @@ describe("small-order X25519 keys", () => {
     // The recipient's separate dh key, the X25519 half of its X-Wing key, and the sender key given to openBox.
     const badDh = { kem: recipient.public.kem, dh: u };
     const badKem = { kem: joinBytes(recipient.public.kem.subarray(0, 1184), u), dh: recipient.public.dh };
-    expect(() => sealBox(badDh, sender, "c", Uint8Array.of(1))).toThrow();
-    expect(() => sealBox(badKem, sender, "c", Uint8Array.of(1))).toThrow();
+    expect(() => sealBox(badDh, sender, "c", Uint8Array.of(1))).toThrow("Rejected X25519 public key");
+    expect(() => sealBox(badKem, sender, "c", Uint8Array.of(1))).toThrow("invalid private or public key received");
     const box = sealBox(recipient.public, sender, "c", Uint8Array.of(1));
     expect(() => openBox(recipient, u, "c", box)).toThrow("Rejected X25519 public key");
     // A KEM ciphertext whose ephemeral X25519 key is small-order.
     const raw = decodeBase64(box.slice(3));
     raw.set(u, 1088);
-    expect(() => openBox(recipient, sender.public, "c", "s1." + encodeBase64(raw))).toThrow();
+    expect(() => openBox(recipient, sender.public, "c", "s1." + encodeBase64(raw))).toThrow(
+      "invalid private or public key received",
+    );
   });
 });
 
@@ -91,7 +93,10 @@ describe("identities", () => {
   it("computes an account identity once per key", () => {
     const key = newDataKey();
     expect(identityForKey(key)).toBe(identityForKey(key));
-    expect(identityDhPair(key)).toEqual({ secret: identityForKey(key).dhSecret, public: identityForKey(key).public.dh });
+    expect(identityDhPair(key)).toEqual({
+      secret: identityForKey(key).dhSecret,
+      public: identityForKey(key).public.dh,
+    });
   });
 
   it("keeps its own copies of the secrets it was made from", () => {
@@ -134,7 +139,9 @@ describe("sealed boxes", () => {
   const message = encodeUtf8("a secret for one device");
 
   it("open with the right identity, sender and context", () => {
-    expect(openBox(recipient, sender.public, context, sealBox(recipient.public, sender, context, message))).toEqual(message);
+    expect(openBox(recipient, sender.public, context, sealBox(recipient.public, sender, context, message))).toEqual(
+      message,
+    );
   });
 
   it.each([
@@ -147,14 +154,14 @@ describe("sealed boxes", () => {
 
   it("fail for another context, sender, recipient or any altered byte", () => {
     const box = sealBox(recipient.public, sender, context, message);
-    expect(() => openBox(recipient, sender.public, context + "x", box)).toThrow();
-    expect(() => openBox(recipient, newDhKeyPair().public, context, box)).toThrow();
-    expect(() => openBox(newIdentity(), sender.public, context, box)).toThrow();
+    expect(() => openBox(recipient, sender.public, context + "x", box)).toThrow("invalid tag");
+    expect(() => openBox(recipient, newDhKeyPair().public, context, box)).toThrow("invalid tag");
+    expect(() => openBox(newIdentity(), sender.public, context, box)).toThrow("invalid tag");
     const raw = decodeBase64(box.slice(3));
     for (const at of [0, 1_119, 1_120, 1_143, raw.length - 1]) {
       const bent = raw.slice();
       bent[at]! ^= 0x10;
-      expect(() => openBox(recipient, sender.public, context, "s1." + encodeBase64(bent))).toThrow();
+      expect(() => openBox(recipient, sender.public, context, "s1." + encodeBase64(bent))).toThrow("invalid tag");
     }
   });
 
@@ -165,7 +172,9 @@ describe("sealed boxes", () => {
 
   it("differ every time and leave their inputs alone", () => {
     const before = [recipient.public.kem.slice(), sender.secret.slice(), message.slice()];
-    expect(sealBox(recipient.public, sender, context, message)).not.toBe(sealBox(recipient.public, sender, context, message));
+    expect(sealBox(recipient.public, sender, context, message)).not.toBe(
+      sealBox(recipient.public, sender, context, message),
+    );
     expect([recipient.public.kem, sender.secret, message]).toEqual(before);
   });
 });

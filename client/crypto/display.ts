@@ -4,10 +4,14 @@ import { envelopeKeyId } from "./envelope";
 import type { FileCipher } from "./file";
 import { openFileMeta, openWithRing } from "./ring";
 
-export type ContentType = "text" | "link" | "code" | "image" | "file";
+/** The kinds of clip, as the service stores them; kept as data for the service's body checks. */
+export const kContentTypes = ["text", "link", "code", "image", "file"] as const;
+export type ContentType = (typeof kContentTypes)[number];
 
+/** A clip's file, as the service stores it. */
 export interface FileInfo {
   readonly name: string;
+  /** Bytes; for encrypted files the encrypted size sent at upload. */
   readonly size: number;
   readonly mime: string;
 }
@@ -66,7 +70,11 @@ export function decryptForDisplay<R extends SealedClip>(record: R, keys: KeySet)
     const payload: unknown = JSON.parse(plaintext);
     const { k, x } = (typeof payload === "object" && payload !== null ? payload : {}) as Record<string, unknown>;
     if (typeof x !== "string") throw new Error("Clip payload has no text");
-    return { ...record, content: x, contentType: typeof k === "string" && TEXT_KINDS.has(k) ? (k as ContentType) : "text" };
+    return {
+      ...record,
+      content: x,
+      contentType: typeof k === "string" && TEXT_KINDS.has(k) ? (k as ContentType) : "text",
+    };
   } catch {
     return locked(record, "Couldn't decrypt this clip");
   }

@@ -59,8 +59,7 @@ describe("padding", () => {
     expect(paddedSize(json + 4)).toBe(padded);
     // The empty case seals a payload of zero JSON bytes directly.
     const dataKey = newDataKey();
-    const text =
-      json === 0 ? envelopeAround(dataKey, new Uint8Array(256)) : sealEnvelope(dataKey, jsonOfBytes(json));
+    const text = json === 0 ? envelopeAround(dataKey, new Uint8Array(256)) : sealEnvelope(dataKey, jsonOfBytes(json));
     expect(text).toHaveLength(chars);
   });
 
@@ -96,7 +95,7 @@ describe("e2. envelopes", () => {
     const text = sealEnvelope(a, "hi");
     expect(() => openEnvelope(b, text)).toThrow("Not encrypted with this key");
     // The key id is not authenticated on its own: swap it in and the tag fails instead.
-    expect(() => openEnvelope(b, text.replace(a.keyId, b.keyId))).toThrow();
+    expect(() => openEnvelope(b, text.replace(a.keyId, b.keyId))).toThrow("invalid tag");
   });
 
   it("is recognised only in its exact shape", () => {
@@ -116,7 +115,7 @@ describe("e2. envelopes", () => {
     for (const at of [0, 30, raw.length - 1]) {
       const bent = raw.slice();
       bent[at]! ^= 1;
-      expect(() => openEnvelope(a, text.slice(0, 36) + encodeBase64(bent))).toThrow();
+      expect(() => openEnvelope(a, text.slice(0, 36) + encodeBase64(bent))).toThrow("invalid tag");
     }
   });
 
@@ -147,7 +146,7 @@ describe("openWithRing", () => {
   it("opens e1: with the first key that authenticates", () => {
     const text = legacyEnvelope(b, "old clip ✓");
     expect(openLegacyEnvelope(b, text)).toBe("old clip ✓");
-    expect(() => openLegacyEnvelope(a, text)).toThrow();
+    expect(() => openLegacyEnvelope(a, text)).toThrow("aes-gcm: invalid tag");
     const opened = openWithRing(ringOf(a, b), text);
     expect(opened).toEqual({ plaintext: "old clip ✓", dataKey: b });
     expect(() => openWithRing(ringOf(a), text)).toThrow("Can't decrypt this clip");

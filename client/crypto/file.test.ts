@@ -16,9 +16,12 @@ import {
 import gcmVectors from "./vectors/aes-256-gcm.json";
 
 const providers = { platform: platformAesGcm(globalThis.crypto.subtle), software: softwareAesGcm };
+// How each provider refuses a wrong tag: WebCrypto's message text differs
+// between engines, its error name does not.
+const tagRefusal = { platform: { name: "OperationError" }, software: { message: "aes-gcm: invalid tag" } };
 const same = (a: Uint8Array, b: Uint8Array) => constantTimeEqual(a, b);
 
-describe.each(Object.entries(providers))("AES-256-GCM, %s provider", (_, aes) => {
+describe.each(Object.entries(providers))("AES-256-GCM, %s provider", (kind, aes) => {
   it.each(gcmVectors.encrypt)("$name", async (v) => {
     const sealed = await aes.seal(hexToBytes(v.key), hexToBytes(v.iv), hexToBytes(v.aad), hexToBytes(v.plaintext));
     expect(bytesToHex(sealed)).toBe(v.ciphertext + v.tag);
@@ -27,7 +30,7 @@ describe.each(Object.entries(providers))("AES-256-GCM, %s provider", (_, aes) =>
   it.each(gcmVectors.decrypt)("$name ($result)", async (v) => {
     const open = aes.open(hexToBytes(v.key), hexToBytes(v.iv), hexToBytes(v.aad), hexToBytes(v.ciphertext + v.tag));
     if (v.result === "pass") expect(bytesToHex(await open)).toBe(v.plaintext);
-    else await expect(open).rejects.toThrow();
+    else await expect(open).rejects.toMatchObject(tagRefusal[kind as keyof typeof providers]);
   });
 });
 
@@ -54,9 +57,14 @@ describe("the chunk grid", () => {
   });
 
   it("refuses a cipher of the wrong shape and impossible indices", () => {
-    expect(() => chunkBinding({ key: new Uint8Array(16), nonce: "AAAAAAAAAAA=" }, 0, true)).toThrow("File keys are 32 bytes");
-    expect(() => chunkBinding({ key: new Uint8Array(32), nonce: "AAAA" }, 0, true)).toThrow("File nonce prefixes are 8 bytes");
-    for (const index of [-1, 1.5, 2 ** 32]) expect(() => chunkBinding(newFileCipher(), index, true)).toThrow(RangeError);
+    expect(() => chunkBinding({ key: new Uint8Array(16), nonce: "AAAAAAAAAAA=" }, 0, true)).toThrow(
+      "File keys are 32 bytes",
+    );
+    expect(() => chunkBinding({ key: new Uint8Array(32), nonce: "AAAA" }, 0, true)).toThrow(
+      "File nonce prefixes are 8 bytes",
+    );
+    for (const index of [-1, 1.5, 2 ** 32])
+      expect(() => chunkBinding(newFileCipher(), index, true)).toThrow(RangeError);
   });
 
   it("makes 32-byte keys and 12-character nonce texts", () => {
@@ -111,19 +119,28 @@ describe("file bodies", () => {
     const body = await encryptWhole(platform, cipher, plain);
     const blob = new Blob([plain]);
     const total = body.length;
-    for (const [start, end] of [[0, SEALED_CHUNK], [SEALED_CHUNK, total], [0, 2 * SEALED_CHUNK], [SEALED_CHUNK, SEALED_CHUNK + 5], [2 * SEALED_CHUNK, total], [SEALED_CHUNK, SEALED_CHUNK]] as const) {
+    for (const [start, end] of [
+      [0, SEALED_CHUNK],
+      [SEALED_CHUNK, total],
+      [0, 2 * SEALED_CHUNK],
+      [SEALED_CHUNK, SEALED_CHUNK + 5],
+      [2 * SEALED_CHUNK, total],
+      [SEALED_CHUNK, SEALED_CHUNK],
+    ] as const) {
       for (const source of [plain, blob]) {
         expect(same(await platform.encryptBodyRange(source, cipher, start, end), body.subarray(start, end))).toBe(true);
       }
     }
   });
 
-  it.each([[1, 10], [0, encryptedFileSize(2 * PLAIN_CHUNK + 1_000) + 1], [SEALED_CHUNK, 0], [-SEALED_CHUNK, 0]])(
-    "refuse the range %i-%i",
-    async (start, end) => {
-      await expect(platform.encryptBodyRange(plain, cipher, start, end)).rejects.toThrow(RangeError);
-    },
-  );
+  it.each([
+    [1, 10],
+    [0, encryptedFileSize(2 * PLAIN_CHUNK + 1_000) + 1],
+    [SEALED_CHUNK, 0],
+    [-SEALED_CHUNK, 0],
+  ])("refuse the range %i-%i", async (start, end) => {
+    await expect(platform.encryptBodyRange(plain, cipher, start, end)).rejects.toThrow(RangeError);
+  });
 
   it("fail whole when chunks are swapped, dropped, cut, flipped or opened with another cipher", async () => {
     const body = await encryptWhole(platform, cipher, plain);
@@ -153,6 +170,8 @@ describe("file bodies", () => {
   });
 
   it("refuse a chunk longer than the grid allows", async () => {
-    await expect(platform.encryptFileChunk(cipher, 0, true, new Uint8Array(PLAIN_CHUNK + 1))).rejects.toThrow(RangeError);
+    await expect(platform.encryptFileChunk(cipher, 0, true, new Uint8Array(PLAIN_CHUNK + 1))).rejects.toThrow(
+      RangeError,
+    );
   });
 });

@@ -25,30 +25,31 @@ describe("pairing commitment", () => {
 });
 
 describe("pairing code", () => {
-  const requester = publicKeyText(newIdentity().public);
-  const approver = encodeBase64(newDhKeyPair().public);
-  const rn = secureRandom(32);
-  const an = secureRandom(32);
+  // Fixed inputs, so the code is known and no run depends on luck.
+  const requester = "requester public key text";
+  const approver = "approver public key text";
+  const rn = new Uint8Array(32).fill(0x11);
+  const an = new Uint8Array(32).fill(0x22);
 
   it("is three digits, a space and three digits, and follows every input", () => {
     const code = pairCode(requester, approver, rn, an);
-    expect(code).toMatch(/^\d{3} \d{3}$/);
-    const others = [
-      pairCode(publicKeyText(newIdentity().public), approver, rn, an),
-      pairCode(requester, encodeBase64(newDhKeyPair().public), rn, an),
-      pairCode(requester, approver, secureRandom(32), an),
-      pairCode(requester, approver, rn, secureRandom(32)),
+    expect(code).toBe("615 225");
+    const variants = [
+      pairCode("requester public key texT", approver, rn, an),
+      pairCode(requester, "approver public key texT", rn, an),
+      pairCode(requester, approver, new Uint8Array(32).fill(0x12), an),
+      pairCode(requester, approver, rn, new Uint8Array(32).fill(0x23)),
       pairCode(requester, approver, an, rn),
     ];
-    // Each differs unless a one-in-a-million collision strikes; allow one.
-    expect(others.filter((c) => c === code).length).toBeLessThanOrEqual(1);
+    // A code that ignored any one input would repeat `code` in its row.
+    expect(new Set([code, ...variants]).size).toBe(6);
   });
 
   it("keeps leading zeros", () => {
-    // About one nonce in a thousand gives a value below 1,000: "000 xyz".
-    let code = "";
-    for (let i = 0; i < 50_000 && !code.startsWith("000 "); i++) code = pairCode(requester, approver, secureRandom(32), an);
-    expect(code).toMatch(/^000 \d{3}$/);
+    // This requester nonce gives a value below 1,000.
+    const nonce = new Uint8Array(32);
+    nonce.set([0x0f, 0x2b], 30);
+    expect(pairCode(requester, approver, nonce, an)).toBe("000 813");
   });
 });
 
@@ -61,11 +62,16 @@ describe("account key transfer", () => {
     const box = sealPairKey(account, publicKeyText(requester.public), approver, userId, "p-1");
     expect(box).toHaveLength(1_623);
     expect(openPairKey(requester, approver.public, userId, "p-1", box)).toEqual(account);
-    expect(() => openPairKey(requester, approver.public, userId, "p-2", box)).toThrow();
+    expect(() => openPairKey(requester, approver.public, userId, "p-2", box)).toThrow("invalid tag");
   });
 
   it("refuses a transferred key of the wrong length", () => {
-    const box = sealBox(requester.public, approver, pairContext(userId, "p-1"), encodeUtf8(JSON.stringify({ key: encodeBase64(new Uint8Array(33)) })));
+    const box = sealBox(
+      requester.public,
+      approver,
+      pairContext(userId, "p-1"),
+      encodeUtf8(JSON.stringify({ key: encodeBase64(new Uint8Array(33)) })),
+    );
     expect(() => openPairKey(requester, approver.public, userId, "p-1", box)).toThrow("Encryption keys are 32 bytes");
   });
 });
@@ -85,14 +91,25 @@ describe("team key shares", () => {
 
   it("fail for another team, user or sealer", () => {
     const box = sealTeamKey(team, teamId, userId, memberText, sealer);
-    expect(() => openTeamKey(member, userId, teamId.replace("c1", "c2"), team.keyId, sealerText, box)).toThrow();
-    expect(() => openTeamKey(member, userId.replace("7d", "7e"), teamId, team.keyId, sealerText, box)).toThrow();
-    expect(() => openTeamKey(member, userId, teamId, team.keyId, memberText, box)).toThrow();
+    expect(() => openTeamKey(member, userId, teamId.replace("c1", "c2"), team.keyId, sealerText, box)).toThrow(
+      "invalid tag",
+    );
+    expect(() => openTeamKey(member, userId.replace("7d", "7e"), teamId, team.keyId, sealerText, box)).toThrow(
+      "invalid tag",
+    );
+    expect(() => openTeamKey(member, userId, teamId, team.keyId, memberText, box)).toThrow("invalid tag");
   });
 
   it("refuse a valid key under another key's id", () => {
     const claimed = newDataKey().keyId;
-    const box = sealBox(identityForKey(member).public, identityDhPair(sealer), teamContext(teamId, claimed, userId), secureRandom(32));
-    expect(() => openTeamKey(member, userId, teamId, claimed, sealerText, box)).toThrow("Team key doesn't match its id");
+    const box = sealBox(
+      identityForKey(member).public,
+      identityDhPair(sealer),
+      teamContext(teamId, claimed, userId),
+      secureRandom(32),
+    );
+    expect(() => openTeamKey(member, userId, teamId, claimed, sealerText, box)).toThrow(
+      "Team key doesn't match its id",
+    );
   });
 });

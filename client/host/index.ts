@@ -1,15 +1,19 @@
 // The Client's side of the host bridge: the only module that talks to the
 // transport. Host failures reject with the host's error text (a string).
 export { invoke, invokeRaw, saveAppend, encodeXPath } from "./commands";
-export type { HostCommands, HostCommandName, ResizeWindowArgs } from "./commands";
+export { call, callRaw } from "./calls";
+export type {
+  HostCalls,
+  HostCallName,
+  HostCommands,
+  HostCommandName,
+  PlatformOperations,
+  PlatformOperationName,
+  RawCallName,
+  ResizeWindowArgs,
+} from "./calls";
 export { listen } from "./events";
-export {
-  currentWindowLabel,
-  getWindow,
-  windowLabels,
-  createViewerWindow,
-  onFocusChanged,
-} from "./window";
+export { currentWindowLabel, getWindow, windowLabels, createViewerWindow, onFocusChanged } from "./window";
 export type { HostWindow, PhysicalSize, PhysicalPosition, WorkArea } from "./window";
 export {
   writeText,

@@ -1,40 +1,31 @@
 // Clipboard writes, the opener and the application's facts. The clipboard
 // cannot be read from here: copied text arrives as the clipboard-text event.
-import { hostBridge } from "./transport";
+import { call, callRaw } from "./calls";
 
 export function writeText(text: string): Promise<void> {
-  return hostBridge()
-    .invoke<null>("clipboard.write_text", { text })
-    .then(() => undefined);
+  return call("clipboard.write_text", { text }).then(() => undefined);
 }
 
 /** Puts a picture on the clipboard: 8-bit RGBA rows, top down, no padding. */
 export function writeImage(width: number, height: number, rgba: Uint8Array): Promise<void> {
-  return hostBridge()
-    .invokeRaw<null>("clipboard.write_image", rgba, {
-      "x-width": String(width),
-      "x-height": String(height),
-    })
-    .then(() => undefined);
+  return callRaw("clipboard.write_image", rgba, {
+    "x-width": String(width),
+    "x-height": String(height),
+  }).then(() => undefined);
 }
 
 /** Opens a mailto:, tel:, http:// or https:// URL with the desktop's handler. */
 export function openUrl(url: string): Promise<void> {
-  return hostBridge()
-    .invoke<null>("opener.open_url", { url })
-    .then(() => undefined);
+  return call("opener.open_url", { url }).then(() => undefined);
 }
 
 /** Shows the file at `path` selected in its folder. */
 export function showInFolder(path: string): Promise<void> {
-  return hostBridge()
-    .invoke<null>("opener.show_in_folder", { path })
-    .then(() => undefined);
+  return call("opener.show_in_folder", { path }).then(() => undefined);
 }
 
-export const getName = (): Promise<string> => hostBridge().invoke<string>("app.name");
-export const getVersion = (): Promise<string> => hostBridge().invoke<string>("app.version");
-export const getIdentifier = (): Promise<string> => hostBridge().invoke<string>("app.identifier");
+export const getName = (): Promise<string> => call("app.name", {});
+export const getVersion = (): Promise<string> => call("app.version", {});
+export const getIdentifier = (): Promise<string> => call("app.identifier", {});
 /** The web engine's version text. */
-export const getEngineVersion = (): Promise<string> =>
-  hostBridge().invoke<string>("app.engine_version");
+export const getEngineVersion = (): Promise<string> => call("app.engine_version", {});

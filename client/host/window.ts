@@ -1,8 +1,8 @@
 // The windows' state and the actions the Client may take on them. Showing,
 // moving and sizing a window are not among them: sizes change through the
 // resize_window command.
+import { call, type PhysicalPosition, type PhysicalSize, type WorkArea } from "./calls";
 import { listen } from "./events";
-import { hostBridge } from "./transport";
 
 declare global {
   interface Window {
@@ -15,15 +15,7 @@ export function currentWindowLabel(): string {
   return window.__vemtraLabel ?? "main";
 }
 
-export interface PhysicalSize {
-  readonly width: number;
-  readonly height: number;
-}
-export interface PhysicalPosition {
-  readonly x: number;
-  readonly y: number;
-}
-export interface WorkArea extends PhysicalSize, PhysicalPosition {}
+export type { PhysicalPosition, PhysicalSize, WorkArea };
 
 export interface HostWindow {
   readonly label: string;
@@ -53,37 +45,36 @@ export interface HostWindow {
 /** The window labelled `label` (the current one by default). */
 export function getWindow(label: string = currentWindowLabel()): HostWindow {
   const target = { label };
-  const op = <T>(name: string, extra: Readonly<Record<string, unknown>> = {}) =>
-    hostBridge().invoke<T>(`window.${name}`, { ...target, ...extra });
-  const act = (name: string, extra?: Readonly<Record<string, unknown>>) =>
-    op<null>(name, extra).then(() => undefined);
+  const act = (
+    name: `window.${"close" | "hide" | "minimize" | "unminimize" | "set_focus" | "start_dragging" | "toggle_maximize"}`,
+  ) => call(name, target).then(() => undefined);
   return {
     label,
-    isVisible: () => op("is_visible"),
-    isMinimized: () => op("is_minimized"),
-    isMaximized: () => op("is_maximized"),
-    isFocused: () => op("is_focused"),
-    isResizable: () => op("is_resizable"),
-    scaleFactor: () => op("scale_factor"),
-    innerSize: () => op("inner_size"),
-    outerSize: () => op("outer_size"),
-    outerPosition: () => op("outer_position"),
-    workArea: () => op("work_area"),
-    title: () => op("title"),
-    close: () => act("close"),
-    hide: () => act("hide"),
-    minimize: () => act("minimize"),
-    unminimize: () => act("unminimize"),
-    setFocus: () => act("set_focus"),
-    setTitle: (title) => act("set_title", { title }),
-    startDragging: () => act("start_dragging"),
-    toggleMaximize: () => act("toggle_maximize"),
+    isVisible: () => call("window.is_visible", target),
+    isMinimized: () => call("window.is_minimized", target),
+    isMaximized: () => call("window.is_maximized", target),
+    isFocused: () => call("window.is_focused", target),
+    isResizable: () => call("window.is_resizable", target),
+    scaleFactor: () => call("window.scale_factor", target),
+    innerSize: () => call("window.inner_size", target),
+    outerSize: () => call("window.outer_size", target),
+    outerPosition: () => call("window.outer_position", target),
+    workArea: () => call("window.work_area", target),
+    title: () => call("window.title", target),
+    close: () => act("window.close"),
+    hide: () => act("window.hide"),
+    minimize: () => act("window.minimize"),
+    unminimize: () => act("window.unminimize"),
+    setFocus: () => act("window.set_focus"),
+    setTitle: (title) => call("window.set_title", { ...target, title }).then(() => undefined),
+    startDragging: () => act("window.start_dragging"),
+    toggleMaximize: () => act("window.toggle_maximize"),
   };
 }
 
 /** The labels of the open windows. */
 export function windowLabels(): Promise<string[]> {
-  return hostBridge().invoke<string[]>("window.labels");
+  return call("window.labels", {});
 }
 
 /**
@@ -91,9 +82,7 @@ export function windowLabels(): Promise<string[]> {
  * focused) with the document of this Client. Rejects when it already exists.
  */
 export function createViewerWindow(title: string): Promise<void> {
-  return hostBridge()
-    .invoke<null>("window.create_viewer", { title })
-    .then(() => undefined);
+  return call("window.create_viewer", { title }).then(() => undefined);
 }
 
 /** Calls `handler` whenever this window gains (true) or loses (false) focus. */

@@ -5,6 +5,7 @@ import { ApiError } from "./api_error";
 import { apiRequest, type FetchFn } from "./api_request";
 import { AuthClient } from "./auth_client";
 import { ServiceClient } from "./service_client";
+import { type RunningService, startService } from "../test/service_process";
 
 interface Seen {
   readonly method: string;
@@ -15,12 +16,16 @@ interface Seen {
 
 type Reply = (res: ServerResponse) => void;
 
-const json = (status: number, value: unknown): Reply => (res) => {
-  res.writeHead(status, { "Content-Type": "application/json" }).end(JSON.stringify(value));
-};
-const raw = (status: number, body: string, type = "text/html"): Reply => (res) => {
-  res.writeHead(status, { "Content-Type": type }).end(body);
-};
+const json =
+  (status: number, value: unknown): Reply =>
+  (res) => {
+    res.writeHead(status, { "Content-Type": "application/json" }).end(JSON.stringify(value));
+  };
+const raw =
+  (status: number, body: string, type = "text/html"): Reply =>
+  (res) => {
+    res.writeHead(status, { "Content-Type": type }).end(body);
+  };
 
 let server: Server;
 let base: string;
@@ -147,7 +152,13 @@ const kOperations: Operation[] = [
     `/api/e2ee/pairings/${id}/claim`,
     { approverPublic: "a", approverNonce: "n" },
   ],
-  ["e2ee.revealPairing", (c) => c.e2ee.revealPairing(id, "n"), "POST", `/api/e2ee/pairings/${id}/reveal`, { nonce: "n" }],
+  [
+    "e2ee.revealPairing",
+    (c) => c.e2ee.revealPairing(id, "n"),
+    "POST",
+    `/api/e2ee/pairings/${id}/reveal`,
+    { nonce: "n" },
+  ],
   [
     "e2ee.approvePairing",
     (c) => c.e2ee.approvePairing(id, "s1.z"),
@@ -208,10 +219,37 @@ describe("every operation", () => {
     const deadBase = `http://127.0.0.1:${(closed.address() as AddressInfo).port}/`;
     await new Promise((resolve) => closed.close(resolve));
 
-    const error = await apiErrorOf(
-      call(new ServiceClient({ apiUrl: deadBase, token: "t" }), new AuthClient(deadBase)),
-    );
+    const error = await apiErrorOf(call(new ServiceClient({ apiUrl: deadBase, token: "t" }), new AuthClient(deadBase)));
     expect([error.message, error.status, error.code]).toEqual(["Server unreachable", 0, "network"]);
+  });
+});
+
+// The same table against the real service binary: a path or method the
+// client builds and the service has no route for would pass the table above
+// and fail here, where the service answers it with its generic 404.
+describe("every operation against the real service", () => {
+  let service: RunningService | undefined;
+  let token = "";
+  beforeAll(async () => {
+    service = await startService();
+    const auth = new AuthClient(service.baseUrl);
+    token = (await auth.signup({ ...signIn, email: "routes@example.com" }))?.token ?? "";
+    expect(token).not.toBe("");
+  }, 30_000);
+  afterAll(async () => {
+    await service?.stop();
+  });
+
+  it.each(kOperations)("%s reaches a route the service has", async (_, call) => {
+    const base = service!.baseUrl;
+    const outcome = await call(new ServiceClient({ apiUrl: base, token }), new AuthClient(base)).then(
+      () => null,
+      (e: unknown) => e,
+    );
+    if (outcome === null) return;
+    expect(outcome).toBeInstanceOf(ApiError);
+    const { status, message } = outcome as ApiError;
+    expect({ status, message }).not.toEqual({ status: 404, message: "Not found" });
   });
 });
 
@@ -255,7 +293,13 @@ describe("apiRequest", () => {
   });
 
   it.each([
-    ["message and code", json(409, { error: { message: "Key exists", code: "conflict" } }), "Key exists", 409, "conflict"],
+    [
+      "message and code",
+      json(409, { error: { message: "Key exists", code: "conflict" } }),
+      "Key exists",
+      409,
+      "conflict",
+    ],
     ["message only", json(401, { error: { message: "Wrong password" } }), "Wrong password", 401, "http_error"],
     ["code only", json(403, { error: { code: "banned" } }), "HTTP 403", 403, "banned"],
     ["empty message and code", json(400, { error: { message: "", code: "" } }), "HTTP 400", 400, "http_error"],

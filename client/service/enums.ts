@@ -4,8 +4,7 @@
 export const kDeviceTypes = ["desktop", "mobile", "web"] as const;
 export type DeviceType = (typeof kDeviceTypes)[number];
 
-export const kContentTypes = ["text", "link", "code", "image", "file"] as const;
-export type ContentType = (typeof kContentTypes)[number];
+export { kContentTypes, type ContentType } from "../crypto/display";
 
 export const kTextContentTypes = ["text", "link", "code"] as const;
 export type TextContentType = (typeof kTextContentTypes)[number];

@@ -1,15 +1,9 @@
+import type { FileInfo, LegacyKeyRecord } from "../crypto";
 import type { ContentType, DeviceSource, DeviceType, Target } from "./enums";
 import type { ServiceSettings } from "./settings";
 
 // Shapes of the service's answers, with the members the Client reads. An
 // answer may carry more members; nothing here checks them at run time.
-
-export interface ClipFile {
-  readonly name: string;
-  /** Bytes; for encrypted files the encrypted size sent at upload. */
-  readonly size: number;
-  readonly mime: string;
-}
 
 export interface ClipRecord {
   readonly id: string;
@@ -25,7 +19,7 @@ export interface ClipRecord {
   readonly lastCopiedAt: string;
   /** The account's change counter at the clip's last change. */
   readonly rev: number;
-  readonly file: ClipFile | null;
+  readonly file: FileInfo | null;
   readonly teamId: string | null;
   readonly author: string | null;
   readonly encrypted: boolean;
@@ -52,13 +46,6 @@ export interface SignInUser {
 export interface SignInResult {
   readonly token: string;
   readonly user: SignInUser;
-}
-
-/** The old passphrase-wrapped account key of accounts from before pairing. */
-export interface LegacyKeyRecord {
-  readonly salt: string;
-  readonly wrappedKey: string;
-  readonly iterations: number;
 }
 
 export interface ServerKeyState {

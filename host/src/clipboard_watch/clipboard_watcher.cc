@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "clipboard_watch/clipboard_rules.h"
-#include "download/unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace vemtra {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "lib/result.h"
+#include "common/status.h"
 #include "platform/clipboard.h"
 
 namespace vemtra {

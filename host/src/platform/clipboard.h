@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "lib/result.h"
+#include "common/status.h"
 
 namespace vemtra::platform {
 

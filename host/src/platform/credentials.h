@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/result.h"
+#include "common/status.h"
 
 namespace vemtra::platform {
 

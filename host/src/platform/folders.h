@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "lib/result.h"
+#include "common/status.h"
 
 namespace vemtra::platform {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "lib/result.h"
+#include "common/status.h"
 
 namespace vemtra::platform {
 

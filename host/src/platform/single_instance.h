@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/result.h"
+#include "common/status.h"
 
 namespace vemtra::platform {
 

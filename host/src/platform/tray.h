@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/result.h"
+#include "common/status.h"
 #include "platform/window.h"
 
 namespace vemtra::platform {

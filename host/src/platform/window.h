@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/result.h"
+#include "common/status.h"
 
 namespace vemtra::platform {
 
@@ -112,6 +112,19 @@ struct HttpResponse {
   std::string body;
 };
 
+// A load a web view is about to make, as the engine reports it.
+enum class LoadKind {
+  kNewWindow,          // a page asks for a window of its own
+  kNavigation,         // a frame is about to go to `uri`
+  kMainFrameResponse,  // the response that would replace the window's document
+  kOtherResponse,      // any other response (frames, subresources)
+};
+
+struct LoadRequest {
+  LoadKind kind = LoadKind::kNavigation;
+  std::string uri;
+};
+
 // Finishes one bridge request. UI thread only; call exactly once.
 using Responder = std::function<void(HttpResponse)>;
 
@@ -127,6 +140,8 @@ class WebHandler {
   // Returns true to keep the window (the close is cancelled).
   virtual bool on_close_requested(Window& window) = 0;
   virtual void on_focus_changed(Window& window, bool focused) = 0;
+  // Whether a web view may go ahead with `load`; false drops it.
+  virtual bool accepts_load(const LoadRequest& load) = 0;
 };
 
 struct IconImage {

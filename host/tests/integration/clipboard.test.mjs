@@ -1,11 +1,11 @@
 // The clipboard watcher seen from the page: which clipboard changes made by
 // other programs arrive as `clipboard-text`, and the page's own writes.
-import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { Host, clipboardOwnerBinary } from "./lib/host.mjs";
 import { copyText, copyWithTargets, pasteText, waitFor } from "./lib/desktop.mjs";
+import { after, before, test } from "./lib/suite.mjs";
 
 // The watcher polls every 400 ms; a change that must not be reported gets
 // this long to show up before the next change could hide it.

@@ -1,6 +1,5 @@
 // Saving into the Downloads folder end to end: save_begin/append/finish/abort
 // from the page, download_file from a loopback HTTP server.
-import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { existsSync } from "node:fs";
@@ -8,6 +7,7 @@ import { mkdir, readdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 
 import { Host } from "./lib/host.mjs";
+import { after, before, describe, test } from "./lib/suite.mjs";
 
 let host;
 let server;

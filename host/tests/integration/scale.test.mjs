@@ -1,10 +1,10 @@
 // The main window on a scaled display (GDK_SCALE=2, the integer scaling X11
 // offers): sizes are logical pixels, the desktop sees physical ones.
-import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 
 import { Host } from "./lib/host.mjs";
 import { waitFor, windowInfo } from "./lib/desktop.mjs";
+import { after, before, test } from "./lib/suite.mjs";
 
 let host;
 let main;

@@ -1,9 +1,9 @@
 // Credential and viewer-key commands end to end: the page's bridge module,
 // the host's dispatcher and the Secret Service of the session's keyring.
-import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 
 import { Host } from "./lib/host.mjs";
+import { after, before, test } from "./lib/suite.mjs";
 
 let host;
 before(async () => {

@@ -1,7 +1,6 @@
 // What the page may not do: reach the bridge from anywhere but the app's own
 // document by POST, call anything outside the permitted set, run inline or
 // foreign script, or connect where the content-security policy does not allow.
-import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { createServer as createTlsServer } from "node:https";
@@ -13,6 +12,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 
 import { Host } from "./lib/host.mjs";
 import { waitFor } from "./lib/desktop.mjs";
+import { after, before, describe, test } from "./lib/suite.mjs";
 
 const BRIDGE = "vemtra-ipc://localhost";
 const APP = "vemtra://localhost";

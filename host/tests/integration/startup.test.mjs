@@ -1,14 +1,13 @@
 // Start-up failures of the product binary: what it says and how it exits.
-import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { binDir, mainWindowOf, productBinary } from "./lib/host.mjs";
 import { waitFor, windowInfo } from "./lib/desktop.mjs";
-import { stopChild } from "./lib/procs.mjs";
+import { spawnOwned, stopChild } from "./lib/procs.mjs";
+import { after, before, test } from "./lib/suite.mjs";
 
 let home;
 before(async () => {
@@ -19,7 +18,7 @@ after(async () => {
 });
 
 function start(env) {
-  const child = spawn(productBinary, [], {
+  const child = spawnOwned(productBinary, [], {
     stdio: ["ignore", "ignore", "pipe"],
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config"), ...env },
   });

@@ -1,32 +1,37 @@
 // The tray as a panel drives it over D-Bus (StatusNotifierItem and its
 // dbusmenu): the left-click toggle, "Show vemtra", and "Quit" ending the
 // product binary with status 0, after which a new start opens a fresh window.
-import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { mainWindowOf, productBinary } from "./lib/host.mjs";
 import { activate, activeWindow, key, sh, waitFor, windowInfo } from "./lib/desktop.mjs";
-import { stopChild } from "./lib/procs.mjs";
+import { spawnOwned, stopChild } from "./lib/procs.mjs";
+import { after, before, test } from "./lib/suite.mjs";
 
 let home;
 let host; // the child process of the product binary
-let main;
 
 async function startProduct() {
-  const child = spawn(productBinary, [], {
+  const child = spawnOwned(productBinary, [], {
     stdio: ["ignore", "ignore", "pipe"],
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config") },
   });
   child.stderrText = "";
   child.stderr.on("data", (c) => (child.stderrText += c));
-  const window = await mainWindowOf(child.pid);
-  await waitFor(async () => (await windowInfo(window)).mapState === "IsViewable", "main shown");
-  return [child, window];
+  host = child;
+  await waitFor(async () => (await windowInfo(await mainWindow())).mapState === "IsViewable", "main shown");
 }
+
+// The item's bus name and its menu are exported from the main loop, a moment
+// after the window shows.
+const trayReady = () => waitFor(async () => (await menuItems()).length > 0, "the tray menu on the bus");
+
+// Looked up on every use: an id kept from the start goes stale if the window
+// is ever re-created, and the product's other windows carry the title too.
+const mainWindow = () => mainWindowOf(host.pid);
 
 function tray(path, method, ...args) {
   return sh("gdbus", ["call", "--session", "--dest", `org.kde.StatusNotifierItem-${host.pid}-1`,
@@ -46,12 +51,13 @@ async function click(label) {
 }
 
 const leftClick = () => tray("/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate", "0", "0");
-const mapState = async () => (await windowInfo(main)).mapState;
+const mapState = async () => (await windowInfo(await mainWindow())).mapState;
 const waitMapState = (state) => waitFor(async () => (await mapState()) === state, `main ${state}`);
 
 before(async () => {
   home = await mkdtemp(join(tmpdir(), "vemtra-tray-home-"));
-  [host, main] = await startProduct();
+  await startProduct();
+  await trayReady();
 });
 after(async () => {
   if (host) await stopChild(host);
@@ -69,18 +75,18 @@ test("a left click hides a shown window and reveals a hidden one", async () => {
   await waitMapState("IsUnMapped");
   await leftClick();
   await waitMapState("IsViewable");
-  await waitFor(async () => (await activeWindow()) === main, "focus on main");
+  await waitFor(async () => (await activeWindow()) === (await mainWindow()), "focus on main");
 });
 
 test("a left click restores a minimised window", async () => {
-  await sh("xdotool", ["windowminimize", "--sync", String(main)]);
+  await sh("xdotool", ["windowminimize", "--sync", String(await mainWindow())]);
   await leftClick();
   await waitMapState("IsViewable");
-  await waitFor(async () => (await activeWindow()) === main, "focus on main");
+  await waitFor(async () => (await activeWindow()) === (await mainWindow()), "focus on main");
 });
 
 test('"Show vemtra" reveals the closed window', async () => {
-  await activate(main);
+  await activate(await mainWindow());
   await key("alt+F4");
   await waitMapState("IsUnMapped");
   await click("Show vemtra");
@@ -91,8 +97,8 @@ test('"Quit" ends with status 0; the next start opens a fresh 520 × 300 window'
   const exited = new Promise((resolve) => host.once("exit", (code, signal) => resolve({ code, signal })));
   await click("Quit");
   assert.deepEqual(await exited, { code: 0, signal: null });
-  [host, main] = await startProduct();
-  const info = await windowInfo(main);
+  await startProduct();
+  const info = await windowInfo(await mainWindow());
   assert.deepEqual([info.width, info.height, info.mapState], [520, 300, "IsViewable"]);
   assert.equal(host.stderrText, "", "a clean start says nothing");
 });

@@ -1,9 +1,7 @@
 // The main window as the desktop sees it: size, place and frame at start,
 // the close rule, the Ctrl+Shift+V toggle, resize_window and the handover of
 // a second start. Runs under a window manager (see run).
-import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 
 import { Host, productBinary } from "./lib/host.mjs";
 import {
@@ -17,24 +15,26 @@ import {
   windowInfo,
   windowsOf,
 } from "./lib/desktop.mjs";
+import { spawnOwned, stopChild } from "./lib/procs.mjs";
+import { after, before, describe, test } from "./lib/suite.mjs";
 
 let host;
-let main;
 before(async () => {
   host = await Host.start();
-  main = await host.mainWindow();
-  await waitFor(async () => (await windowInfo(main)).mapState === "IsViewable", "the main window");
+  await waitFor(async () => (await mapState()) === "IsViewable", "the main window");
 });
 after(async () => {
   await host?.stop();
 });
 
-const mapState = async () => (await windowInfo(main)).mapState;
+// Looked up on every use, so a re-created window is still found.
+const mainWindow = () => host.mainWindow();
+const mapState = async () => (await windowInfo(await mainWindow())).mapState;
 const waitMapState = (state) => waitFor(async () => (await mapState()) === state, `main ${state}`);
 
 /** The min/max size lines of WM_NORMAL_HINTS, as [w, h] pairs or null. */
 async function sizeHints() {
-  const hints = await normalHints(main);
+  const hints = await normalHints(await mainWindow());
   const pair = (label) => {
     const m = hints.match(new RegExp(`program specified ${label} size: (\\d+) by (\\d+)`));
     return m ? [Number(m[1]), Number(m[2])] : null;
@@ -48,23 +48,23 @@ function resize(args) {
 
 describe("at start", () => {
   test("520 × 300 client area, centred, frameless, not resizable", async () => {
-    const info = await windowInfo(main);
+    const info = await windowInfo(await mainWindow());
     const root = await rootSize();
     assert.equal(info.width, 520);
     assert.equal(info.height, 300);
     assert.ok(Math.abs(info.x - (root.width - 520) / 2) <= 1, `x ${info.x}`);
     assert.ok(Math.abs(info.y - (root.height - 300) / 2) <= 1, `y ${info.y}`);
     // The window manager draws no frame around an undecorated window.
-    const extents = await sh("xprop", ["-id", String(main), "_NET_FRAME_EXTENTS"]);
+    const extents = await sh("xprop", ["-id", String(await mainWindow()), "_NET_FRAME_EXTENTS"]);
     assert.match(extents, /= 0, 0, 0, 0/);
     assert.deepEqual(await sizeHints(), { min: [520, 300], max: [520, 300] });
-    assert.equal(await activeWindow(), main, "focused at start");
+    await waitFor(async () => (await activeWindow()) === (await mainWindow()), "focus at start");
   });
 });
 
 describe("close, hide and reveal", () => {
   test("a close request (Alt+F4) hides; the process stays", async () => {
-    await activate(main);
+    await activate(await mainWindow());
     await key("alt+F4");
     await waitMapState("IsUnMapped");
     assert.ok(host.alive());
@@ -75,7 +75,7 @@ describe("close, hide and reveal", () => {
     await host.session.execute(() => (window.kept = "state"));
     await key("ctrl+shift+v");
     await waitMapState("IsViewable");
-    await waitFor(async () => (await activeWindow()) === main, "focus on main");
+    await waitFor(async () => (await activeWindow()) === (await mainWindow()), "focus on main");
     assert.equal(await host.session.execute(() => window.kept), "state");
   });
 
@@ -87,7 +87,7 @@ describe("close, hide and reveal", () => {
   });
 
   test("Ctrl+Shift+V brings a window that lies behind another to the front", async () => {
-    const other = spawn("xmessage", ["-center", "in front of vemtra"], { stdio: "ignore" });
+    const other = spawnOwned("xmessage", ["-center", "in front of vemtra"], { stdio: "ignore" });
     try {
       const otherWindow = await waitFor(async () => {
         try {
@@ -99,32 +99,32 @@ describe("close, hide and reveal", () => {
       }, "the other window");
       await activate(otherWindow);
       await key("ctrl+shift+v");
-      await waitFor(async () => (await activeWindow()) === main, "focus back on main");
+      await waitFor(async () => (await activeWindow()) === (await mainWindow()), "focus back on main");
       assert.equal(await mapState(), "IsViewable");
     } finally {
-      other.kill();
+      await stopChild(other);
     }
   });
 
   test("a second start hands over to the running copy and exits 0", async () => {
-    await activate(main);
+    await activate(await mainWindow());
     await key("alt+F4");
     await waitMapState("IsUnMapped");
-    const second = spawn(productBinary, ["some", "argument"], { stdio: ["ignore", "pipe", "pipe"] });
+    const second = spawnOwned(productBinary, ["some", "argument"], { stdio: ["ignore", "pipe", "pipe"] });
     let output = "";
     second.stdout.on("data", (c) => (output += c));
     second.stderr.on("data", (c) => (output += c));
     const code = await new Promise((resolve) => second.on("exit", resolve));
     assert.equal(code, 0, output);
     await waitMapState("IsViewable");
-    await waitFor(async () => (await activeWindow()) === main, "focus on main");
+    await waitFor(async () => (await activeWindow()) === (await mainWindow()), "focus on main");
     assert.ok(host.alive());
   });
 });
 
 describe("resize_window", () => {
   test("bad arguments fail before anything moves", async () => {
-    const start = await windowInfo(main);
+    const start = await windowInfo(await mainWindow());
     const base = { width: 440, height: 600, resizable: true, minWidth: null, minHeight: null };
     for (const [args, pattern] of [
       [{ ...base, durationMs: 280.5 }, /durationMs/],
@@ -139,14 +139,14 @@ describe("resize_window", () => {
       assert.match(r.error, pattern);
       assert.match(r.error, /resize_window/);
     }
-    assert.deepEqual(await windowInfo(main), start);
+    assert.deepEqual(await windowInfo(await mainWindow()), start);
   });
 
   test("animates to the target, keeps the centre, then applies resizable and the minimum", async () => {
-    const start = await windowInfo(main);
+    const start = await windowInfo(await mainWindow());
     const r = await resize({ width: 440, height: 600, resizable: true, minWidth: 360, minHeight: 420, durationMs: 280 });
     assert.deepEqual(r, { ok: true, value: null });
-    const end = await windowInfo(main);
+    const end = await windowInfo(await mainWindow());
     assert.equal(end.width, 440);
     assert.equal(end.height, 600);
     assert.ok(Math.abs(end.x + 220 - (start.x + start.width / 2)) <= 1, "horizontal centre kept");
@@ -157,9 +157,9 @@ describe("resize_window", () => {
   });
 
   test("the current size changes nothing visible but still applies the flags", async () => {
-    const start = await windowInfo(main);
+    const start = await windowInfo(await mainWindow());
     await host.ok("resize_window", { width: 440, height: 600, resizable: false, minWidth: 360 });
-    assert.deepEqual(await windowInfo(main), start);
+    assert.deepEqual(await windowInfo(await mainWindow()), start);
     // Only minWidth given: no minimum; not resizable: fixed at its size.
     assert.deepEqual(await sizeHints(), { min: [440, 600], max: [440, 600] });
   });
@@ -168,17 +168,17 @@ describe("resize_window", () => {
   // keep its first size, nor the size it had before the step.
   test("durationMs 0 jumps to a fixed size smaller than the first one", async () => {
     await host.ok("resize_window", { width: 480, height: 260, resizable: false, durationMs: 0 });
-    const info = await windowInfo(main);
+    const info = await windowInfo(await mainWindow());
     assert.deepEqual([info.width, info.height], [480, 260]);
     assert.deepEqual(await sizeHints(), { min: [480, 260], max: [480, 260] });
   });
 
   test("the window is kept inside the work area", async () => {
     await host.ok("resize_window", { width: 400, height: 300, resizable: true, durationMs: 32 });
-    await sh("xdotool", ["windowmove", "--sync", String(main), "0", "0"]);
-    await waitFor(async () => (await windowInfo(main)).x === 0, "the move");
+    await sh("xdotool", ["windowmove", "--sync", String(await mainWindow()), "0", "0"]);
+    await waitFor(async () => (await windowInfo(await mainWindow())).x === 0, "the move");
     await host.ok("resize_window", { width: 800, height: 500, resizable: true, durationMs: 32 });
-    const info = await windowInfo(main);
+    const info = await windowInfo(await mainWindow());
     // Keeping the centre would put the left and top edges at −200 and −100.
     assert.deepEqual([info.x, info.y, info.width, info.height], [0, 0, 800, 500]);
   });

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "common/text.h"
 
 namespace vemtra::service::validation {
@@ -70,6 +72,23 @@ TEST(SignInBodies, FieldsInOrderEachWithItsFirstRule) {
       {"empty password", with(kSignUp, "password", ""), "String must contain at least 1 character(s)"},
       {"password of another type", with(kSignUp, "password", 12345678), "Expected string, received number"},
   });
+}
+
+// The sign-in rules the Client checks too: one table both read.
+TEST(SignInBodies, SharedRulesTable) {
+  std::ifstream in(SIGN_IN_RULES);
+  ASSERT_TRUE(in) << SIGN_IN_RULES;
+  const Json rules = Json::parse(in);
+  for (const Json& c : rules.at("cases")) {
+    Json body = rules.at("base");
+    const Json set = c.value("set", Json::object());
+    const Json unset = c.value("unset", Json::array());
+    for (const auto& [name, value] : set.items()) body[name] = value;
+    for (const Json& name : unset) body.erase(name.get<std::string>());
+    const auto result = check(c.at("mode") == "signup" ? signup_body() : login_body(), body);
+    EXPECT_EQ(result.ok() ? std::string() : result.error().message, c.at("message").get<std::string>())
+        << c.at("mode") << ": " << c.at("what");
+  }
 }
 
 TEST(SignInBodies, EmailIsTrimmedAndLowerCased) {

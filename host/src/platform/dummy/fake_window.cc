@@ -66,11 +66,28 @@ Status FakeWindow::set_outer_rect(const Rect& rect) {
   Status s = act("set_outer_rect");
   if (!s.ok()) return s;
   rects.push_back(rect);
+  if (outer_rect_lag == 0) {
+    take_rect(rect);
+  } else {
+    pending_rect_ = rect;
+    pending_reads_ = outer_rect_lag;
+  }
+  return s;
+}
+
+Result<Rect> FakeWindow::outer_rect() {
+  if (pending_rect_ && pending_reads_ > 0 && --pending_reads_ == 0) {
+    take_rect(*pending_rect_);
+    pending_rect_.reset();
+  }
+  return query("outer_rect", outer);
+}
+
+void FakeWindow::take_rect(const Rect& rect) {
   const int frame_w = outer.width - inner.width;
   const int frame_h = outer.height - inner.height;
   outer = rect;
   inner = {rect.x, rect.y, rect.width - frame_w, rect.height - frame_h};
-  return s;
 }
 Status FakeWindow::set_resizable(bool value) {
   Status s = act("set_resizable");

@@ -28,6 +28,9 @@ class FakeWindow final : public Window {
   std::optional<LogicalSize> min_size;
   std::string window_title;
 
+  // A slow window manager: set_outer_rect takes effect only after this many
+  // further outer_rect reads (never when negative).
+  int outer_rect_lag = 0;
   // Queries named here fail with "<name> failed".
   std::vector<std::string> failing;
   // Every action in order, e.g. "unminimize", "show", "set_outer_rect".
@@ -43,7 +46,7 @@ class FakeWindow final : public Window {
   Result<bool> is_focused() override { return query("is_focused", focused); }
   Result<bool> is_resizable() override { return query("is_resizable", resizable); }
   Result<double> scale_factor() override { return query("scale_factor", scale); }
-  Result<Rect> outer_rect() override { return query("outer_rect", outer); }
+  Result<Rect> outer_rect() override;
   Result<Rect> inner_rect() override { return query("inner_rect", inner); }
   Result<std::optional<Rect>> work_area() override { return query("work_area", area); }
   Result<std::string> title() override { return query("title", window_title); }
@@ -73,6 +76,10 @@ class FakeWindow final : public Window {
     return value;
   }
   Status act(const std::string& name);
+  void take_rect(const Rect& rect);
+
+  std::optional<Rect> pending_rect_;
+  int pending_reads_ = 0;
 
   std::uint64_t id_;
   std::string label_;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "download/testing/temp_home.h"
 #include "platform/folders.h"
 #include "platform/linux/xdg_user_dirs.h"
+#include "platform/testing/temp_home.h"
 
 namespace vemtra::platform {
 namespace {

@@ -20,9 +20,11 @@ namespace {
 
 class GtkHost;
 
-// The page's receiver of events (see client/host/events.ts).
+// How long after a focus signal the X server's focus is read (see
+// check_focus_soon).
 constexpr guint kFocusSettleMs = 30;
 
+// The page's receiver of events (see client/host/events.ts).
 constexpr const char* kEmitScript = "window.__vemtraEvent && window.__vemtraEvent(name, payload);";
 
 class GtkWebWindow final : public Window {
@@ -67,9 +69,14 @@ class GtkWebWindow final : public Window {
   Result<Rect> inner_rect() override {
     const int s = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
     Rect r;
-    gtk_window_get_size(window_, &r.width, &r.height);
     if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_))) {
+      // Asked of the X server, like outer_rect: GTK's own idea of the size
+      // lags behind while the window manager works through a resize, and the
+      // frame computed from the two sizes would then be off.
+      gdk_window_get_geometry(gdk, nullptr, nullptr, &r.width, &r.height);
       gdk_window_get_origin(gdk, &r.x, &r.y);
+    } else {
+      gtk_window_get_size(window_, &r.width, &r.height);
     }
     return Rect{r.x * s, r.y * s, r.width * s, r.height * s};
   }
@@ -162,6 +169,7 @@ class GtkWebWindow final : public Window {
   Status set_resizable(bool resizable) override {
     resizable_ = resizable;
     gtk_window_set_resizable(window_, resizable ? TRUE : FALSE);
+    apply_size_hints();
     return {};
   }
 
@@ -169,17 +177,27 @@ class GtkWebWindow final : public Window {
     GdkGeometry geometry{};
     if (!size) {
       gtk_window_set_geometry_hints(window_, nullptr, &geometry, static_cast<GdkWindowHints>(0));
-      return {};
+    } else {
+      geometry.min_width = static_cast<int>(size->width);
+      geometry.min_height = static_cast<int>(size->height);
+      gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
     }
-    geometry.min_width = static_cast<int>(size->width);
-    geometry.min_height = static_cast<int>(size->height);
-    gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    apply_size_hints();
     return {};
   }
 
   void emit(std::string_view event, std::string_view payload_json) override;
 
  private:
+  // GTK hands new size hints to the window manager at its next layout pass,
+  // a frame or more later; resize_window answers once they are in effect, so
+  // they are handed over now and the X server has them before this returns.
+  void apply_size_hints() {
+    if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+    gtk_container_check_resize(GTK_CONTAINER(window_));
+    gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window_)));
+  }
+
   GtkHost& host_;
   std::uint64_t id_;
   std::string label_;
@@ -454,6 +472,9 @@ Result<Window*> GtkHost::create_window(const WindowOptions& opts) {
 
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, opts.title.c_str());
+  // The label as WM_WINDOW_ROLE tells this program's windows apart from
+  // outside, whatever their titles (the tray's fallback icon has one too).
+  gtk_window_set_role(window, opts.label.c_str());
   gtk_window_set_decorated(window, opts.decorated ? TRUE : FALSE);
   gtk_window_set_resizable(window, opts.resizable ? TRUE : FALSE);
   gtk_window_set_default_size(window, static_cast<int>(opts.size.width),
@@ -528,34 +549,25 @@ void GtkHost::on_bridge_request(WebKitURISchemeRequest* request, gpointer self) 
 gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self) {
   auto* host = static_cast<GtkHost*>(self);
+  LoadRequest load;
+  const char* uri = nullptr;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  const std::string app_prefix = host->app_origin_ + "/";
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    // A window shows the app's own document and nothing else. Navigations
-    // cannot tell a frame from the main frame, and frames may load https:
-    // pages; a response can. A page that sends the window elsewhere has that
-    // load dropped before anything of it runs, and keeps the app.
+    load.kind = LoadKind::kNewWindow;
+  } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-    if (uri != nullptr && g_str_has_prefix(uri, app_prefix.c_str())) return FALSE;
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+    load.kind = webkit_response_policy_decision_is_main_frame_main_resource(response)
+                    ? LoadKind::kMainFrameResponse
+                    : LoadKind::kOtherResponse;
+    uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+  } else if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  } else {
+    return FALSE;
   }
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  // The app's pages, and the https: and about: frames the policy admits;
-  // never the bridge (no frame may reach it by navigation), files or other
-  // schemes.
-  const bool allowed = uri != nullptr &&
-                       (g_str_has_prefix(uri, app_prefix.c_str()) || g_str_has_prefix(uri, "https://") ||
-                        g_str_has_prefix(uri, "about:"));
-  if (allowed) return FALSE;
+  load.uri = uri != nullptr ? uri : "";
+  if (host->handler_.accepts_load(load)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/posix_file.h"
 #include "platform/single_instance.h"
 
 namespace vemtra::platform {
@@ -26,7 +27,7 @@ constexpr size_t kMaxHandover = 64 * 1024;
 constexpr char kTaken = '1';
 
 std::string system_error(const std::string& what) {
-  return what + ": " + std::strerror(errno);
+  return what + ": " + errno_text(errno);
 }
 
 bool socket_address(const std::string& path, sockaddr_un& address) {

@@ -1,7 +1,6 @@
 #include <pthread.h>
 
-#include <cstring>
-
+#include "common/posix_file.h"
 #include "platform/thread.h"
 
 namespace vemtra::platform {
@@ -21,7 +20,7 @@ Status run_on_thread_with_stack(std::size_t stack_bytes, const std::function<voi
         const_cast<std::function<void()>*>(&work));
   }
   pthread_attr_destroy(&attr);
-  if (rc != 0) return Error{std::strerror(rc)};
+  if (rc != 0) return Error{errno_text(rc)};
   pthread_join(thread, nullptr);
   return {};
 }

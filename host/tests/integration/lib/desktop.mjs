@@ -5,21 +5,35 @@ import { execFile, spawn } from "node:child_process";
 import { promisify } from "node:util";
 import { setTimeout as sleep } from "node:timers/promises";
 
+import { spawnOwned } from "./procs.mjs";
+
 const run = promisify(execFile);
 
+/** Runs a tool and answers its standard output; a tool that hangs is killed after 15 s. */
 export async function sh(cmd, args, options = {}) {
-  const { stdout } = await run(cmd, args, { maxBuffer: 64 << 20, ...options });
+  const { stdout } = await run(cmd, args, { maxBuffer: 64 << 20, timeout: 15_000, ...options });
   return stdout;
 }
 
-/** Polls `probe` until it answers something truthy; fails after `ms`. */
+/**
+ * Polls `probe` until it answers something truthy; fails after `ms`. A probe
+ * that throws counts as "not yet" (a window looked up a moment ago may be
+ * gone); the last such error is named if the wait runs out.
+ */
 export async function waitFor(probe, what, ms = 5000, every = 50) {
   const end = Date.now() + ms;
-  let last;
+  let failure;
   for (;;) {
-    last = await probe();
-    if (last) return last;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    try {
+      const last = await probe();
+      if (last) return last;
+      failure = undefined;
+    } catch (e) {
+      failure = e;
+    }
+    if (Date.now() > end) {
+      throw new Error(`timed out waiting for ${what}${failure ? ` (last: ${failure.message})` : ""}`);
+    }
     await sleep(every);
   }
 }
@@ -73,14 +87,21 @@ export async function key(combo, window) {
   await sh("xdotool", [...args, combo]);
 }
 
+/**
+ * Activates `window` and waits until it also has the keyboard focus: the
+ * window manager marks a window active before the X server moves the focus,
+ * and a key pressed in between goes elsewhere.
+ */
 export async function activate(window) {
   await sh("xdotool", ["windowactivate", "--sync", String(window)]);
+  await waitFor(async () => Number(await sh("xdotool", ["getwindowfocus"])) === window, `focus on ${window}`);
 }
 
-/** The _NET_WM_WINDOW_TYPE of a window as xprop prints it; "" once it is gone. */
-export async function windowType(window) {
+/** The WM_WINDOW_ROLE of a window; "" when it has none or is gone. */
+export async function windowRole(window) {
   try {
-    return await sh("xprop", ["-id", String(window), "_NET_WM_WINDOW_TYPE"]);
+    const out = await sh("xprop", ["-id", String(window), "WM_WINDOW_ROLE"]);
+    return out.match(/= "(.*)"/)?.[1] ?? "";
   } catch {
     return ""; // the window went away meanwhile
   }
@@ -117,7 +138,7 @@ export async function pasteText() {
 export async function copyWithTargets(ownerBinary, text, targets) {
   const offers = { UTF8_STRING: text, ...targets };
   const args = Object.entries(offers).map(([k, v]) => `${k}=${v}`);
-  const child = spawn(ownerBinary, args, { stdio: ["ignore", "pipe", "inherit"] });
+  const child = spawnOwned(ownerBinary, args, { stdio: ["ignore", "pipe", "inherit"] });
   await new Promise((resolve, reject) => {
     child.on("error", reject);
     child.on("exit", (code) => reject(new Error(`clipboard owner exited with ${code}`)));

@@ -9,8 +9,8 @@ import { join, resolve } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { Driver } from "./webdriver.mjs";
-import { waitFor, windowType, windowsOf } from "./desktop.mjs";
-import { processTree } from "./procs.mjs";
+import { waitFor, windowRole, windowsOf } from "./desktop.mjs";
+import { ownPid, processTree } from "./procs.mjs";
 
 const repoRoot = resolve(import.meta.dirname, "../../../..");
 export const binDir = process.env.VEMTRA_BIN_DIR ?? join(repoRoot, "build/bin");
@@ -42,13 +42,15 @@ async function clientHostBundle() {
 
 /**
  * The X window of the main window of process `pid` (mapped or not): of its
- * windows titled "vemtra", the one of the normal type (the tray's fallback
- * icon window carries the title too).
+ * windows titled "vemtra", the one whose role is "main". Other windows carry
+ * the title too, the tray's fallback icon among them, and one is created and
+ * destroyed again during start-up; look the window up again rather than keep
+ * its id.
  */
 export function mainWindowOf(pid, ms = 20_000) {
   return waitFor(async () => {
     for (const id of await windowsOf(pid, windowTitle)) {
-      if ((await windowType(id)).includes("_NET_WM_WINDOW_TYPE_NORMAL")) return id;
+      if ((await windowRole(id)) === "main") return id;
     }
     return null;
   }, "the main window", ms);
@@ -76,11 +78,17 @@ export class Host {
       throw new Error(`${e.message}\n${driver.stderr()}`);
     }
     const host = new Host(driver, session, home, ownHome);
-    const tree = await processTree(driver.child.pid);
-    const own = tree.find((p) => p.ppid === driver.child.pid && p.name.startsWith("vemtra"));
-    if (!own) throw new Error(`no host process under the driver: ${tree.map((p) => p.name)}`);
-    host.pid = own.pid;
-    await host.inject();
+    try {
+      const tree = await processTree(driver.child.pid);
+      const own = tree.find((p) => p.ppid === driver.child.pid && p.name.startsWith("vemtra"));
+      if (!own) throw new Error(`no host process under the driver: ${tree.map((p) => p.name)}`);
+      host.pid = own.pid;
+      ownPid(own.pid);
+      await host.inject();
+    } catch (e) {
+      await host.stop();
+      throw e;
+    }
     return host;
   }
 
@@ -146,8 +154,8 @@ export class Host {
     await this.session.delete();
     await this.driver.stop();
     // The browser is the driver's child; make sure it does not outlive the test.
-    for (let i = 0; i < 40 && this.alive(); i++) await sleep(50);
-    if (this.alive()) process.kill(this.pid, "SIGKILL");
+    for (let i = 0; i < 40 && this.pid && this.alive(); i++) await sleep(50);
+    if (this.pid && this.alive()) process.kill(this.pid, "SIGKILL");
     if (this.ownHome) await rm(this.home, { recursive: true, force: true });
   }
 }

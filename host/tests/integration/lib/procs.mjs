@@ -1,4 +1,6 @@
-// Processes as /proc shows them: a program and everything it started.
+// Processes as /proc shows them (a program and everything it started), and
+// the processes a test file owns and must not leave behind.
+import { spawn } from "node:child_process";
 import { readdir, readFile } from "node:fs/promises";
 import { setTimeout as sleep } from "node:timers/promises";
 
@@ -55,3 +57,55 @@ export async function stopChild(child, graceMs = 3000) {
   }
   for (const stream of [child.stdin, child.stdout, child.stderr]) stream?.destroy();
 }
+
+// Every process a test file started and must not outlive it: children by
+// their ChildProcess, others (the browser the driver starts) by pid.
+const owned = new Set();
+
+/** spawn(), with the child ended by endOwned() or, at the latest, when this process exits. */
+export function spawnOwned(command, args, options) {
+  const child = spawn(command, args, options);
+  owned.add(child);
+  child.once("exit", () => owned.delete(child));
+  return child;
+}
+
+/** A process we did not spawn ourselves but must end: killed by endOwned(). */
+export function ownPid(pid) {
+  owned.add(pid);
+}
+
+function running(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** Ends everything still owned: SIGTERM, then SIGKILL after a grace period. */
+export async function endOwned(graceMs = 3000) {
+  const all = [...owned];
+  owned.clear();
+  await Promise.all(
+    all.map(async (p) => {
+      if (typeof p !== "number") return stopChild(p, graceMs);
+      if (!running(p)) return;
+      process.kill(p, "SIGTERM");
+      for (let waited = 0; waited < graceMs && running(p); waited += 50) await sleep(50);
+      if (running(p)) process.kill(p, "SIGKILL");
+    }),
+  );
+}
+
+process.on("exit", () => {
+  for (const p of owned) {
+    try {
+      if (typeof p === "number") process.kill(p, "SIGKILL");
+      else p.kill("SIGKILL");
+    } catch {
+      // already gone
+    }
+  }
+});

@@ -1,12 +1,13 @@
 // A small W3C WebDriver client over fetch, enough to drive a WebKitGTK
 // program through WebKitWebDriver: sessions, script execution, windows.
-import { spawn } from "node:child_process";
 import { createServer } from "node:net";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { stopChild } from "./procs.mjs";
+import { spawnOwned, stopChild } from "./procs.mjs";
 
 const DRIVER = process.env.WEBKIT_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
+const SCRIPT_MS = 45_000;
+const REQUEST_MS = SCRIPT_MS + 10_000;
 
 /** A free loopback TCP port, found by letting the kernel pick one. */
 async function freePort() {
@@ -33,7 +34,7 @@ export class Driver {
   /** `env` is passed on to the driver and so to the programs it starts. */
   static async start({ env = process.env } = {}) {
     const port = await freePort();
-    const child = spawn(DRIVER, [`--port=${port}`, "--host=127.0.0.1"], {
+    const child = spawnOwned(DRIVER, [`--port=${port}`, "--host=127.0.0.1"], {
       stdio: ["ignore", "ignore", "pipe"],
       env,
     });
@@ -65,6 +66,9 @@ export class Driver {
   async request(method, path, body) {
     const res = await fetch(`${this.url}${path}`, {
       method,
+      // Above the session's script timeout: a driver that stops answering
+      // fails the call instead of holding the test.
+      signal: AbortSignal.timeout(REQUEST_MS),
       headers: body === undefined ? {} : { "content-type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
@@ -84,7 +88,7 @@ export class Driver {
       capabilities: {
         alwaysMatch: {
           "webkitgtk:browserOptions": { binary, args },
-          timeouts: { script: 60_000, pageLoad: 15_000 },
+          timeouts: { script: SCRIPT_MS, pageLoad: 15_000 },
           acceptInsecureCerts,
         },
       },

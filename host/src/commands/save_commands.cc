@@ -1,0 +1,69 @@
+#include "commands/save_commands.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "files/file_names.h"
+#include "files/part_files.h"
+#include "files/x_path.h"
+
+namespace vemtra {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The save commands take a path from the page. Only a file directly in the
+// Downloads folder is ever touched, whatever path the page sends.
+Result<fs::path> file_in_downloads(const DownloadsFolder& downloads, const std::string& path_text) {
+  Result<fs::path> folder = downloads();
+  if (!folder) return folder.error();
+  const fs::path path(path_text);
+  const fs::path name = path.filename();
+  if (!path.is_absolute() || path.parent_path() != *folder || name.empty() || name == "." ||
+      name == "..") {
+    return Error{"not a file in the Downloads folder: " + path_text};
+  }
+  return path;
+}
+
+}  // namespace
+
+Result<std::string> save_begin(const DownloadsFolder& downloads, const std::string& file_name) {
+  Result<fs::path> folder = downloads();
+  if (!folder) return folder.error();
+  std::error_code error;
+  fs::create_directories(*folder, error);
+  if (error) return Error{error.message()};
+  Result<ClaimedPath> claimed = claim_free_path(*folder, safe_file_name(file_name));
+  if (!claimed) return claimed.error();
+  if (const int closed = claimed->part.close(); closed != 0) {
+    remove_part(claimed->final_path);
+    return errno_error(closed);
+  }
+  return path_text(claimed->final_path);
+}
+
+Status save_append(const DownloadsFolder& downloads, const std::optional<std::string>& x_path_header,
+                   bool body_is_raw, std::span<const std::uint8_t> body) {
+  Result<std::string> path = decode_x_path_header(x_path_header);
+  if (!path) return path.error();
+  if (!body_is_raw) return Error{"expected raw bytes"};
+  Result<fs::path> file = file_in_downloads(downloads, *path);
+  if (!file) return file.error();
+  return append_to_part(*file, body);
+}
+
+Result<std::string> save_finish(const DownloadsFolder& downloads, const std::string& path) {
+  Result<fs::path> file = file_in_downloads(downloads, path);
+  if (!file) return file.error();
+  Result<fs::path> finished = finish_part(*file);
+  if (!finished) return finished.error();
+  return path_text(*finished);
+}
+
+void save_abort(const DownloadsFolder& downloads, const std::string& path) {
+  if (Result<fs::path> file = file_in_downloads(downloads, path); file) remove_part(*file);
+}
+
+}  // namespace vemtra

@@ -1,0 +1,54 @@
+#include "commands/secret_commands.h"
+
+#include "text/unicode_text.h"
+
+namespace vemtra {
+
+namespace {
+
+constexpr std::size_t kLongestAccountBytes = 513;
+constexpr std::size_t kLongestValueUtf16Bytes = 2560;
+
+Error too_long(const std::string& attribute, std::size_t limit) {
+  return Error{"Attribute '" + attribute + "' is longer than platform limit of " +
+               std::to_string(limit) + " chars"};
+}
+
+std::string target_name(const std::string& identifier, const std::string& account) {
+  return account + "." + identifier;
+}
+
+Status check_account(const std::string& account) {
+  if (account.size() > kLongestAccountBytes) return too_long("user", kLongestAccountBytes);
+  return {};
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> secret_get(platform::CredentialStore& store,
+                                              const std::string& identifier,
+                                              const std::string& account) {
+  if (Status checked = check_account(account); !checked) return checked.error();
+  auto stored = store.read(target_name(identifier, account), account);
+  if (stored.ok() && stored->has_value() && !text::is_valid_utf8(**stored)) {
+    return Error{"Data is not UTF-8 encoded"};
+  }
+  return stored;
+}
+
+Status secret_set(platform::CredentialStore& store, const std::string& identifier,
+                  const std::string& account, const std::string& value) {
+  if (Status checked = check_account(account); !checked) return checked;
+  if (text::utf16_length(value) * 2 > kLongestValueUtf16Bytes) {
+    return too_long("password encoded as UTF-16", kLongestValueUtf16Bytes);
+  }
+  return store.write(target_name(identifier, account), account, value);
+}
+
+Status secret_delete(platform::CredentialStore& store, const std::string& identifier,
+                     const std::string& account) {
+  if (Status checked = check_account(account); !checked) return checked;
+  return store.remove(target_name(identifier, account), account);
+}
+
+}  // namespace vemtra
