@@ -46,7 +46,7 @@ const session = { apiUrl: service.baseUrl, token: me.token, key: me.dataKey.key 
 const dir = await mkdtemp(join(tmpdir(), "vemtra-files-bench-"));
 const host = await Host.start();
 const figures = {};
-let baseline = NaN;
+let baseline;
 
 try {
   const tree = await processTree(host.driver.child.pid);
