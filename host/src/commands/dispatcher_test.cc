@@ -125,7 +125,8 @@ TEST_F(DispatcherTest, SavesRunOnWorkersInTheOrderTheyArrived) {
         }).detach();
         return Status();
       },
-      [](std::chrono::milliseconds) {}});
+      [](std::chrono::milliseconds) {},
+      [this] { return Result<fs::path>(home_ / "Downloads"); }});
   auto send = [&](const std::string& name, const std::string& body, const std::string& type,
                   std::map<std::string, std::string> headers) {
     headers["content-type"] = type;
