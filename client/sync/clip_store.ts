@@ -15,6 +15,7 @@ import {
 import { DisplayCache, displayList, type ClipView } from "./display_list";
 import {
   isHeld,
+  MissingKeyError,
   isRetryable,
   kRealTimers,
   statusFromFailure,
@@ -163,7 +164,9 @@ export class ClipStore {
         await this.#sendText(item);
         return "sent";
       } catch (error) {
-        if (!isRetryable(error)) throw error;
+        // A missing key fails at once so the user learns to pair; an ended
+        // session or the rate limit keeps the text for later instead.
+        if (!isRetryable(error) && !(isHeld(error) && !(error instanceof MissingKeyError))) throw error;
         this.#publish({ status: statusFromFailure(error) });
       }
     }
