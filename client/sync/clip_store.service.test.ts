@@ -114,7 +114,10 @@ describe("ClipStore against the service", () => {
     await other.client.remove(clip.id);
 
     await expect(store.setPinned(clip, true)).rejects.toMatchObject({ status: 404 });
-    expect(store.getSnapshot().clips.find((c) => c.id === clip.id)).toMatchObject({ isPinned: false, content: "short-lived" });
+    expect(store.getSnapshot().clips.find((c) => c.id === clip.id)).toMatchObject({
+      isPinned: false,
+      content: "short-lived",
+    });
     await store.remove(clip);
     expect(store.getSnapshot().clips.find((c) => c.id === clip.id)).toBeUndefined();
 
@@ -142,7 +145,7 @@ describe("ClipStore against the service", () => {
     await second.refresh();
     expect(second.getSnapshot()).toMatchObject({ status: "synced", pendingCount: 0 });
     const page = await other.client.list(3);
-    expect(page?.clips.slice(0, 2).map((c) => c.content.startsWith("e2.") && c.lastCopiedAt)).toHaveLength(2);
+    expect(page?.clips.slice(0, 2).every((c) => c.encrypted && c.content.startsWith("e2."))).toBe(true);
     const contents = second.getSnapshot().clips.map((c) => c.content);
     expect(contents.indexOf("queued 2")).toBeLessThan(contents.indexOf("queued 1"));
     expect(storage.map.has(kOutboxKey)).toBe(false);

@@ -124,6 +124,17 @@ describe("push and the outbox", () => {
     expect(store.getSnapshot()).toMatchObject({ pendingCount: 1, status });
   });
 
+  test("an ended session at the immediate send queues the text instead of losing it", async () => {
+    const { store, service } = makeStore();
+    await store.refresh();
+    const expired = new ApiError("Unauthorized", 401, "unauthorized");
+    service.fail("create", expired, expired);
+    service.fail("changes", expired);
+    expect(await store.push("keep me")).toBe("queued");
+    await store.refresh();
+    expect(store.getSnapshot()).toMatchObject({ pendingCount: 1, status: "unauthorized" });
+  });
+
   test("a computer without the key keeps queued items until a key arrives", async () => {
     const { store, service } = makeStore();
     service.fail("create", offline(), offline());
