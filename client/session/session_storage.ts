@@ -1,7 +1,7 @@
 // The signed-in session across restarts: the service and e-mail address in
 // local storage, the bearer token in the credential store, never together.
 import type { SessionConfig } from "../service";
-import type { TextStorage } from "../sync/outbox";
+import type { TextStorage } from "../sync";
 
 export const kConfigKey = "vemtra.config";
 export const kServerKey = "vemtra.server";

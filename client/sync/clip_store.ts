@@ -48,7 +48,7 @@ export interface ClipService {
 export interface ClipStoreOptions {
   readonly client: ClipService;
   /** Where the Outbox record lives; none keeps it in memory. */
-  readonly storage?: TextStorage;
+  readonly storage?: TextStorage | undefined;
   readonly timers?: Timers;
   /** Whether the main window is visible now. */
   readonly isVisible?: () => Promise<boolean>;

@@ -20,5 +20,5 @@ export {
   type SyncStatus,
   type Timers,
 } from "./failures";
-export { kOutboxKey, outboxOwner, type OutboxItem } from "./outbox";
+export { kOutboxKey, outboxOwner, type OutboxItem, type TextStorage } from "./outbox";
 export { clipOrder, latestClip } from "./store_steps";
