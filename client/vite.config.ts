@@ -14,7 +14,10 @@ const inlineStyles: Plugin = {
     const sheet = bundle["assets/index.css"];
     if (page?.type !== "asset" || sheet?.type !== "asset") return;
     const css = String(sheet.source).replace(/url\(\.\//g, "url(./assets/");
-    page.source = String(page.source).replace(/<link rel="stylesheet" href="\.\/assets\/index\.css">/, () => `<style>${css}</style>`);
+    page.source = String(page.source).replace(
+      /<link rel="stylesheet" href="\.\/assets\/index\.css">/,
+      () => `<style>${css}</style>`,
+    );
     delete bundle["assets/index.css"];
   },
 };

@@ -12,7 +12,7 @@ import {
   type PairingSummary,
   type SendTarget,
 } from "../service";
-import { DisplayCache, displayList, type ClipView } from "./display_list";
+import { DisplayCache, displayList, type ClipView, type DisplayList } from "./display_list";
 import {
   isHeld,
   MissingKeyError,
@@ -97,6 +97,7 @@ export class ClipStore {
   #stopFocus: (() => void) | undefined;
   #disposed = false;
   #snapshot: ClipStoreSnapshot;
+  #listed: { readonly store: ClipMap; readonly ring: KeySet; readonly list: DisplayList } | undefined;
 
   constructor(options: ClipStoreOptions) {
     this.#options = options;
@@ -310,13 +311,20 @@ export class ClipStore {
 
   #publish(change: Partial<ClipStoreSnapshot>, rebuild = false): void {
     const current = this.#snapshot;
-    const list = rebuild ? displayList(this.#store, this.#keys.ring, this.#cache) : undefined;
+    const list = rebuild ? this.#rebuild() : undefined;
     const next = { ...current, ...list, ...change };
     const same = (Object.keys(next) as (keyof ClipStoreSnapshot)[]).every((name) => next[name] === current[name]);
     if (same) return;
     this.#snapshot = next;
     if (this.#disposed) return;
     for (const listener of [...this.#listeners]) listener();
+  }
+
+  #rebuild(): { clips: readonly ClipView[]; latest: ClipView | undefined } {
+    const previous = this.#listed;
+    const list = displayList(this.#store, this.#keys.ring, this.#cache, previous);
+    this.#listed = { store: this.#store, ring: this.#keys.ring, list };
+    return list;
   }
 
   /** Records opened for display so far (for the benchmark). */
