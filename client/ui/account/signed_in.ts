@@ -2,7 +2,7 @@
 // the key engine (made through a factory once the user id is known), the
 // ClipStore, AccountRefresh and the capture subscription.
 import { newKeySet } from "../../crypto";
-import { ServiceClient, type AccountInfo, type SessionConfig } from "../../service";
+import { ServiceClient, type AccountInfo, type FetchFn, type SessionConfig } from "../../service";
 import { AccountRefresh } from "../../session";
 import { ClipStore, outboxOwner, startCapture, type TextStorage, type Timers } from "../../sync";
 import type { Store } from "../use_store";
@@ -19,6 +19,8 @@ export interface SignedInOptions {
   readonly toast: (text: string) => void;
   /** The service suspended the account (`banned`). */
   readonly onBanned: (message: string) => void;
+  /** The HTTP client of the service calls; the platform's by default. */
+  readonly fetch?: FetchFn;
   /** Listens for copied text; defaults to the host's `clipboard-text`. */
   readonly capture?: (clips: ClipStore, toast: (text: string) => void) => () => void;
 }
@@ -75,7 +77,7 @@ export class SignedIn {
 
   constructor(options: SignedInOptions) {
     this.session = options.session;
-    this.client = new ServiceClient(options.session);
+    this.client = new ServiceClient(options.session, options.fetch);
     this.account = new AccountRefresh({
       client: this.client,
       onBanned: options.onBanned,
