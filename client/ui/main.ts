@@ -1,10 +1,11 @@
 // The Client's entry: one bundle serves both windows, and the window label
 // given by the host decides which screen this document becomes.
+import "@fontsource-variable/inter/wght.css";
+import "@fontsource/jetbrains-mono/400.css";
+import "@fontsource/jetbrains-mono/500.css";
+import { h, render } from "preact";
 import { currentWindowLabel } from "../host";
-
-function showMainScreen(root: HTMLElement): void {
-  root.textContent = "vemtra";
-}
+import { AppRoot, makeAppRootStore } from "./app_root/AppRoot";
 
 function showViewerScreen(root: HTMLElement): void {
   root.textContent = "viewer";
@@ -15,6 +16,6 @@ if (root) {
   if (currentWindowLabel() === "viewer") {
     showViewerScreen(root);
   } else {
-    showMainScreen(root);
+    render(h(AppRoot, { root: makeAppRootStore() }), root);
   }
 }

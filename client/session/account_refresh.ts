@@ -1,0 +1,78 @@
+// AccountInfo kept current while the main screen is up: at start, every
+// three minutes and at every focus gain of the main window.
+import { ApiError, type AccountInfo } from "../service";
+import type { Timers } from "../sync";
+
+export const kAccountRefreshMs = 180_000;
+
+export interface AccountRefreshOptions {
+  readonly client: { me(): Promise<AccountInfo | undefined> };
+  /** The service reported the account suspended (`banned`), with its message. */
+  readonly onBanned: (message: string) => void;
+  readonly timers: Timers;
+  /** Calls `run` at every focus gain; answers the unsubscribe. */
+  readonly onFocus?: (run: () => void) => () => void;
+}
+
+export class AccountRefresh {
+  readonly #options: AccountRefreshOptions;
+  readonly #listeners = new Set<() => void>();
+  #me: AccountInfo | undefined;
+  #sent = 0;
+  #applied = 0;
+  #timer: unknown;
+  #stopFocus: (() => void) | undefined;
+  #stopped = false;
+
+  constructor(options: AccountRefreshOptions) {
+    this.#options = options;
+  }
+
+  subscribe(listener: () => void): () => void {
+    this.#listeners.add(listener);
+    return () => this.#listeners.delete(listener);
+  }
+
+  /** The latest AccountInfo; none until the first answer. */
+  getSnapshot(): AccountInfo | undefined {
+    return this.#me;
+  }
+
+  get me(): AccountInfo | undefined {
+    return this.#me;
+  }
+
+  start(): void {
+    if (this.#timer !== undefined || this.#stopped) return;
+    this.#timer = this.#options.timers.setInterval(() => void this.refresh(), kAccountRefreshMs);
+    this.#stopFocus = this.#options.onFocus?.(() => void this.refresh());
+    void this.refresh();
+  }
+
+  /** Stops the timer and the focus listener; answers still in flight are dropped. */
+  dispose(): void {
+    this.#stopped = true;
+    if (this.#timer !== undefined) this.#options.timers.clearInterval(this.#timer);
+    this.#stopFocus?.();
+    this.#listeners.clear();
+  }
+
+  /**
+   * Fetches AccountInfo now. Requests are numbered and an answer is applied
+   * only when it is newer than the last applied one: an answer sent before
+   * this device registered its key must not overwrite a later one.
+   */
+  async refresh(): Promise<void> {
+    const number = ++this.#sent;
+    try {
+      const me = await this.#options.client.me();
+      if (this.#stopped || number <= this.#applied || me === undefined) return;
+      this.#applied = number;
+      this.#me = me;
+      for (const listener of [...this.#listeners]) listener();
+    } catch (error) {
+      if (this.#stopped) return;
+      if (error instanceof ApiError && error.code === "banned") this.#options.onBanned(error.message);
+    }
+  }
+}

@@ -1,0 +1,79 @@
+// How sync failures are judged: which may succeed later, which must wait for
+// the user, and what status a failure leaves behind.
+import { ApiError } from "../service";
+import { unreachableError } from "../service/api_error";
+
+export type SyncStatus = "connecting" | "synced" | "unauthorized" | "offline" | "error";
+
+const kAccountKeyMissing = "Approve this computer from another device to send clips.";
+const kTeamKeyMissing = "This team's encryption key hasn't reached this computer yet. Try again in a moment.";
+
+/** No DataKey on this device for a send target. */
+export class MissingKeyError extends Error {
+  override readonly name = "MissingKeyError";
+
+  constructor(forTeam: boolean) {
+    super(forTeam ? kTeamKeyMissing : kAccountKeyMissing);
+  }
+}
+
+/** No answer, a failing service, or a key the service no longer accepts: try again later. */
+export function isRetryable(error: unknown): boolean {
+  return error instanceof ApiError && (error.status === 0 || error.status >= 500 || error.code === "e2ee_key");
+}
+
+/**
+ * Failures that cannot succeed now but will once the user acts or time passes
+ * (a new log-in, pairing, the rate limit lifting). Queued texts wait through
+ * them instead of being thrown away.
+ */
+export function isHeld(error: unknown): boolean {
+  return (
+    error instanceof MissingKeyError || (error instanceof ApiError && (error.status === 401 || error.status === 429))
+  );
+}
+
+export function statusFromFailure(error: unknown): SyncStatus {
+  if (error instanceof ApiError && error.status === 401) return "unauthorized";
+  if (error instanceof ApiError && error.status === 0) return "offline";
+  return "error";
+}
+
+/** True when the failure came with an answer of the service. */
+export function wasAnswered(error: unknown): boolean {
+  return !(error instanceof ApiError && error.status === 0);
+}
+
+export interface Timers {
+  setTimeout(run: () => void, ms: number): unknown;
+  clearTimeout(handle: unknown): void;
+  setInterval(run: () => void, ms: number): unknown;
+  clearInterval(handle: unknown): void;
+}
+
+export const kRealTimers: Timers = {
+  setTimeout: (run, ms) => globalThis.setTimeout(run, ms),
+  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
+  setInterval: (run, ms) => globalThis.setInterval(run, ms),
+  clearInterval: (handle) => globalThis.clearInterval(handle as ReturnType<typeof setInterval>),
+};
+
+/**
+ * The call's result, or "Server unreachable" (status 0) when no answer came
+ * within `ms`: a request that never answers must not hold the sync pass.
+ */
+export function withTimeLimit<T>(call: Promise<T>, ms: number, timers: Timers): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    const handle = timers.setTimeout(() => reject(unreachableError()), ms);
+    call.then(
+      (value) => {
+        timers.clearTimeout(handle);
+        resolve(value);
+      },
+      (error: unknown) => {
+        timers.clearTimeout(handle);
+        reject(error);
+      },
+    );
+  });
+}

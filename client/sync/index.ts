@@ -1,0 +1,24 @@
+// Clip sync: the ClipStore with its change feed and Outbox, and the capture
+// path between the clipboard and the store.
+export {
+  ClipStore,
+  kTickMs,
+  type ClipService,
+  type ClipStoreOptions,
+  type ClipStoreSnapshot,
+  type PushResult,
+  type StoreKeys,
+} from "./clip_store";
+export { captureText, copyText, shouldCapture, startCapture, type Toast } from "./capture";
+export type { ClipView } from "./display_list";
+export {
+  isHeld,
+  isRetryable,
+  kRealTimers,
+  MissingKeyError,
+  statusFromFailure,
+  type SyncStatus,
+  type Timers,
+} from "./failures";
+export { kOutboxKey, outboxOwner, type OutboxItem, type TextStorage } from "./outbox";
+export { clipOrder, latestClip } from "./store_steps";

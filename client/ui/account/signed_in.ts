@@ -1,0 +1,154 @@
+// Everything that lives while one session is signed in: the ServiceClient,
+// the key engine (made through a factory once the user id is known), the
+// ClipStore, AccountRefresh and the capture subscription.
+import { newKeySet } from "../../crypto";
+import { ServiceClient, type AccountInfo, type FetchFn, type SessionConfig } from "../../service";
+import { AccountRefresh } from "../../session";
+import { ClipStore, outboxOwner, startCapture, type TextStorage, type Timers } from "../../sync";
+import type { Store } from "../use_store";
+import type { KeyEngineFactory, KeyEnginePort, KeySnapshotView, KeyStorePort } from "./key_engine_port";
+
+export interface SignedInOptions {
+  readonly session: SessionConfig;
+  readonly makeKeyEngine: KeyEngineFactory;
+  readonly keyStore: KeyStorePort;
+  readonly storage: TextStorage | undefined;
+  readonly timers: Timers;
+  readonly isVisible: () => Promise<boolean>;
+  readonly onFocus: (run: () => void) => () => void;
+  readonly toast: (text: string) => void;
+  /** The service suspended the account (`banned`). */
+  readonly onBanned: (message: string) => void;
+  /** The HTTP client of the service calls; the platform's by default. */
+  readonly fetch?: FetchFn;
+  /** Listens for copied text; defaults to the host's `clipboard-text`. */
+  readonly capture?: (clips: ClipStore, toast: (text: string) => void) => () => void;
+}
+
+const kNoEngine: KeySnapshotView = { phase: "loading", ring: newKeySet() };
+
+/** The current key engine's snapshot; the initial snapshot while there is no engine. */
+export class KeysBinding implements Store<KeySnapshotView> {
+  readonly #listeners = new Set<() => void>();
+  #engine: KeyEnginePort | undefined;
+  #unsubscribe: (() => void) | undefined;
+
+  subscribe(listener: () => void): () => void {
+    this.#listeners.add(listener);
+    return () => this.#listeners.delete(listener);
+  }
+
+  getSnapshot(): KeySnapshotView {
+    return this.#engine?.getSnapshot() ?? kNoEngine;
+  }
+
+  /** The engine, for its operations; none until AccountInfo has arrived. */
+  get engine(): KeyEnginePort | undefined {
+    return this.#engine;
+  }
+
+  set(engine: KeyEnginePort | undefined): void {
+    this.#unsubscribe?.();
+    this.#engine?.dispose();
+    this.#engine = engine;
+    this.#unsubscribe = engine?.subscribe(() => this.#notify());
+    this.#notify();
+  }
+
+  #notify(): void {
+    for (const listener of [...this.#listeners]) listener();
+  }
+}
+
+function keyStateText(me: AccountInfo): string {
+  return JSON.stringify([me.e2ee.keyId, me.e2ee.publicKey, me.e2ee.legacy !== null]);
+}
+
+export class SignedIn {
+  readonly session: SessionConfig;
+  readonly client: ServiceClient;
+  readonly keys = new KeysBinding();
+  readonly clips: ClipStore;
+  readonly account: AccountRefresh;
+  readonly #stops: (() => void)[] = [];
+  #userId: string | undefined;
+  #keyState: string | undefined;
+  #teamIds: string | undefined;
+
+  constructor(options: SignedInOptions) {
+    this.session = options.session;
+    this.client = new ServiceClient(options.session, options.fetch);
+    this.account = new AccountRefresh({
+      client: this.client,
+      onBanned: options.onBanned,
+      timers: options.timers,
+      onFocus: options.onFocus,
+    });
+    this.clips = new ClipStore({
+      client: this.client,
+      storage: options.storage,
+      timers: options.timers,
+      isVisible: options.isVisible,
+      onFocus: options.onFocus,
+      onPairings: async (list) => {
+        await this.keys.engine?.onPairings(list);
+      },
+      onKeyChanged: () => {
+        this.keys.engine?.syncTeams();
+        void this.account.refresh();
+      },
+    });
+    this.clips.setKeys({ ring: kNoEngine.ring, loading: true });
+    this.#stops.push(
+      this.keys.subscribe(() => {
+        const { ring, phase } = this.keys.getSnapshot();
+        this.clips.setKeys({ ring, loading: phase === "loading" });
+      }),
+      this.account.subscribe(() => this.#onAccount(options)),
+      (options.capture ?? startCapture)(this.clips, options.toast),
+    );
+    this.account.start();
+    this.clips.start();
+  }
+
+  /** Ends everything of this session; requests in flight finish unobserved. */
+  dispose(): void {
+    for (const stop of this.#stops.splice(0)) stop();
+    this.account.dispose();
+    this.clips.dispose();
+    this.keys.set(undefined);
+  }
+
+  #onAccount(options: SignedInOptions): void {
+    const me = this.account.getSnapshot();
+    if (!me) return;
+    if (me.user.id !== this.#userId) {
+      this.#userId = me.user.id;
+      this.#keyState = this.#teamIds = undefined;
+      this.clips.setOwner(outboxOwner(this.session.apiUrl, me.user.id));
+      this.keys.set(
+        options.makeKeyEngine({
+          api: this.client.e2ee,
+          store: options.keyStore,
+          userId: me.user.id,
+          refreshMe: async () => {
+            const fresh = await this.client.me();
+            if (!fresh) throw new Error("The service answered without the account");
+            return fresh.e2ee;
+          },
+        }),
+      );
+    }
+    const engine = this.keys.engine;
+    const keyState = keyStateText(me);
+    if (keyState !== this.#keyState) {
+      this.#keyState = keyState;
+      engine?.update(me.e2ee);
+    }
+    const teamIds = me.teams.map((team) => team.id).join(",");
+    if (teamIds !== this.#teamIds) {
+      this.#teamIds = teamIds;
+      engine?.syncTeams();
+    }
+  }
+}

@@ -1,0 +1,88 @@
+// The main window's content: the welcome screen or the signed-in screen.
+import { useEffect, useMemo } from "preact/hooks";
+import { getWindow, invoke, onFocusChanged } from "../../host";
+import { ServiceClient, type SessionConfig } from "../../service";
+import { clearSession, loadSession, saveSession, type SessionPlaces } from "../../session";
+import { kRealTimers } from "../../sync";
+import { firstDeviceKeys, hostKeyStore, SignedIn, type KeyEngineFactory } from "../account";
+import { ClipStatus } from "../clip_status/ClipStatus";
+import { toasts, Toasts } from "../toasts";
+import { useStore } from "../use_store";
+import { resizeWindow, safeLocalStorage, WelcomeScreen } from "../welcome/WelcomeScreen";
+import { AppRootStore } from "./app_root_store";
+
+const places: SessionPlaces = {
+  storage: safeLocalStorage(),
+  secrets: {
+    get: (account) => invoke("secret_get", { account }),
+    set: (account, value) => invoke("secret_set", { account, value }).then(() => undefined),
+    delete: (account) => invoke("secret_delete", { account }).then(() => undefined),
+  },
+};
+
+export function makeAppRootStore(): AppRootStore {
+  return new AppRootStore({
+    resize: resizeWindow,
+    sleep: (ms) => new Promise((done) => setTimeout(done, ms)),
+    loadSession: () => loadSession(places),
+    saveSession: (session) => saveSession(places, session),
+    clearSession: () => clearSession(places),
+    logout: (session) => void new ServiceClient(session).logout().catch(() => undefined),
+  });
+}
+
+function signedInFor(session: SessionConfig, root: AppRootStore, makeKeyEngine: KeyEngineFactory): SignedIn {
+  return new SignedIn({
+    session,
+    makeKeyEngine,
+    keyStore: hostKeyStore,
+    storage: places.storage,
+    timers: kRealTimers,
+    isVisible: () => getWindow().isVisible(),
+    onFocus: (run) => onFocusChanged((focused) => focused && run()),
+    toast: (text) => toasts.show(text),
+    onBanned: (message) => void root.suspended(message),
+  });
+}
+
+function MainScreen({
+  session,
+  root,
+  makeKeyEngine,
+}: {
+  session: SessionConfig;
+  root: AppRootStore;
+  makeKeyEngine: KeyEngineFactory;
+}) {
+  // A new main screen for every distinct service and token.
+  const signedIn = useMemo(() => signedInFor(session, root, makeKeyEngine), [session.apiUrl, session.token]);
+  useEffect(() => () => signedIn.dispose(), [signedIn]);
+  return <ClipStatus signedIn={signedIn} onSignOut={() => void root.signOut()} />;
+}
+
+export function AppRoot({
+  root,
+  makeKeyEngine = firstDeviceKeys,
+}: {
+  root: AppRootStore;
+  makeKeyEngine?: KeyEngineFactory;
+}) {
+  const state = useStore(root);
+  useEffect(() => void root.start(), [root]);
+  return (
+    <div class={state.fading ? "app-root fading" : "app-root"}>
+      {state.screen === "main" && state.session ? (
+        <MainScreen session={state.session} root={root} makeKeyEngine={makeKeyEngine} />
+      ) : (
+        <WelcomeScreen
+          session={state.session}
+          sessionLoaded={state.sessionLoaded}
+          message={state.message}
+          onSignedIn={(session) => void root.completeSignIn(session)}
+          onSignOut={() => root.signOut()}
+        />
+      )}
+      <Toasts />
+    </div>
+  );
+}

@@ -1,0 +1,96 @@
+// The main window's top-level switch between the welcome and main screens,
+// with the fade and the window resize between them. I/O is passed in.
+import type { SessionConfig } from "../../service";
+import { kFadeWaitMs, type Screen, type WindowSizeName } from "../../session";
+
+export interface AppRootState {
+  readonly session: SessionConfig | undefined;
+  /** False until the stored session has been read. */
+  readonly sessionLoaded: boolean;
+  readonly screen: Screen;
+  readonly fading: boolean;
+  /** Shown on the welcome screen (the service's word on a suspended account). */
+  readonly message: string | undefined;
+}
+
+export interface AppRootDeps {
+  resize(size: WindowSizeName): Promise<void>;
+  sleep(ms: number): Promise<void>;
+  loadSession(): Promise<SessionConfig | undefined>;
+  saveSession(session: SessionConfig): Promise<void>;
+  clearSession(): Promise<void>;
+  /** Ends the session on the service; not awaited, failures ignored. */
+  logout(session: SessionConfig): void;
+}
+
+export class AppRootStore {
+  readonly #deps: AppRootDeps;
+  readonly #listeners = new Set<() => void>();
+  #state: AppRootState = {
+    session: undefined,
+    sessionLoaded: false,
+    screen: "welcome",
+    fading: false,
+    message: undefined,
+  };
+
+  constructor(deps: AppRootDeps) {
+    this.#deps = deps;
+  }
+
+  subscribe(listener: () => void): () => void {
+    this.#listeners.add(listener);
+    return () => this.#listeners.delete(listener);
+  }
+
+  getSnapshot(): AppRootState {
+    return this.#state;
+  }
+
+  /** Sizes the window for the welcome screen and reads the stored session. */
+  async start(): Promise<void> {
+    await this.#deps.resize("welcome").catch(() => undefined);
+    const session = await this.#deps.loadSession();
+    this.#set({ session, sessionLoaded: true });
+  }
+
+  async completeSignIn(session: SessionConfig): Promise<void> {
+    this.#set({ message: undefined });
+    await this.#deps.saveSession(session);
+    this.#set({ session });
+    await this.#changeScreen("main");
+  }
+
+  /** From the main screen after the fade; from the welcome screen at once. */
+  async signOut(): Promise<void> {
+    const end = async () => {
+      const { session } = this.#state;
+      if (session) this.#deps.logout(session);
+      this.#set({ session: undefined });
+      await this.#deps.clearSession();
+    };
+    if (this.#state.screen === "main") await this.#changeScreen("welcome", end);
+    else await end();
+  }
+
+  /** The service suspended the account: back to the welcome screen with its message, no logout. */
+  async suspended(message: string): Promise<void> {
+    await this.#changeScreen("welcome", async () => {
+      this.#set({ session: undefined, message });
+      await this.#deps.clearSession();
+    });
+  }
+
+  async #changeScreen(screen: Screen, atSwitch?: () => Promise<void>): Promise<void> {
+    this.#set({ fading: true });
+    await this.#deps.sleep(kFadeWaitMs);
+    await this.#deps.resize(screen).catch(() => undefined);
+    await atSwitch?.();
+    this.#set({ screen, fading: false });
+  }
+
+  #set(change: Partial<AppRootState>): void {
+    this.#state = { ...this.#state, ...change };
+    for (const listener of [...this.#listeners]) listener();
+  }
+}

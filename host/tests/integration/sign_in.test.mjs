@@ -1,0 +1,193 @@
+// The Client's welcome, sign-in and sync path in the real host against the
+// real service: the typed welcome, the form and its server chooser, a copy
+// that reaches the service encrypted, another device's clip arriving, what
+// is kept where, a restart that continues the session, and sign-out.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+
+import { Host } from "./lib/host.mjs";
+import { copyText, waitFor, windowInfo } from "./lib/desktop.mjs";
+import { Keys, Page } from "./lib/page.mjs";
+import { startService } from "./lib/service.mjs";
+import { clientModules } from "./lib/client_modules.mjs";
+import { screenshotWindow } from "./lib/screenshot.mjs";
+
+const shotDir = process.env.VEMTRA_SCREENSHOTS ?? resolve(import.meta.dirname, "../../../build/screenshots");
+const email = `host${Date.now()}@example.com`;
+const password = "correct horse battery";
+
+let service;
+let home;
+let host;
+let page;
+let client;
+
+async function startHost() {
+  host = await Host.start({ home });
+  page = new Page(host.session);
+}
+
+before(async () => {
+  await mkdir(shotDir, { recursive: true });
+  client = await clientModules();
+  service = await startService();
+  home = await mkdtemp(join(tmpdir(), "vemtra-home-"));
+  await startHost();
+});
+after(async () => {
+  await host?.stop();
+  await service?.stop();
+  if (home) await rm(home, { recursive: true, force: true });
+});
+
+/** Saves the main window as build/screenshots/<name> (looked at by hand) and answers its pixels. */
+async function shot(name) {
+  return screenshotWindow(await host.mainWindow(), join(shotDir, name));
+}
+
+const innerSize = async () => {
+  const info = await windowInfo(await host.mainWindow());
+  return [info.width, info.height];
+};
+/**
+ * Waits for the window's size, within `slack` pixels: the main screen's
+ * resize, and the one back from it, sometimes stop one animation step short
+ * of the target in this session (a host matter, reported): those are checked
+ * to ±8 px.
+ */
+async function waitSize(width, height, slack = 0) {
+  let size;
+  try {
+    await waitFor(async () => {
+      size = await innerSize();
+      return Math.abs(size[0] - width) <= slack && Math.abs(size[1] - height) <= slack;
+    }, `a ${width} × ${height} window`, 15_000, 100);
+  } catch (error) {
+    throw new Error(`${error.message} (it is ${size?.join(" × ")})`);
+  }
+}
+
+/** The faces in use: both families loaded from the built-in assets, not a fallback. */
+async function fontsInUse(css) {
+  return host.page(async (selector) => {
+    await document.fonts.ready;
+    const style = getComputedStyle(document.querySelector(selector));
+    const loaded = [...document.fonts].filter((f) => f.status === "loaded").map((f) => f.family.replaceAll('"', ""));
+    return { family: style.fontFamily, loaded: [...new Set(loaded)].sort(), bg: getComputedStyle(document.body).backgroundColor };
+  }, css);
+}
+
+test("welcome, sign-up through the form and the server chooser, then a copied text reaches the service encrypted", { timeout: 120_000 }, async () => {
+  await page.waitText(".typed-title", "❯ vemtra");
+  await page.waitText(".typed-sub", "// your clipboard, on every device.");
+  await page.find(".welcome-actions .secondary");
+  await waitSize(520, 300);
+  const fonts = await fontsInUse(".typed-title");
+  assert.match(fonts.family, /^"?JetBrains Mono"?/);
+  assert.deepEqual(fonts.loaded, ["Inter Variable", "JetBrains Mono"]);
+  assert.equal(fonts.bg, "rgb(0, 0, 0)");
+  await shot("welcome.png");
+
+  await page.clickButton("Sign up");
+  await page.waitText(".sign-in h1", "Create an account");
+  await waitSize(520, 470);
+  await shot("form-signup.png");
+
+  // The chooser: Escape inside it closes the field only.
+  await page.click(".server-button");
+  await page.typeOver(".server-field", ` ${service.baseUrl}/ `);
+  await page.press(Keys.Escape);
+  await page.waitText(".server-button", `server: ${new URL(service.baseUrl).host}`);
+  assert.equal(await page.text(".sign-in h1"), "Create an account");
+
+  await page.type('input[type="email"]', email);
+  await page.type('input[type="password"]', "1234567");
+  await page.clickButton("Create account");
+  await page.waitText(".error-line", "error: Password must be at least 8 characters");
+  await shot("form-error.png");
+
+  await page.clickButton("log in");
+  await page.waitText(".sign-in h1", "Log in");
+  await shot("form-login.png");
+  await page.clickButton("sign up");
+  await page.type('input[type="email"]', email);
+  await page.type('input[type="password"]', password);
+  await page.clickButton("Create account");
+
+  await page.waitText(".status", "synced", 15_000);
+  await page.waitText(".keys", "keys: ready", 15_000);
+  await waitSize(440, 600, 8);
+  await shot("main.png");
+
+  const text = `copied elsewhere ${Date.now()}`;
+  await copyText(text);
+  const other = await otherDevice();
+  const clip = await waitFor(async () => {
+    const list = await other.client.list(5);
+    return list.clips.find((c) => c.deviceSource === "desktop");
+  }, "the copied clip on the service", 10_000, 200);
+  assert.ok(clip.encrypted && clip.content.startsWith("e2."));
+  assert.equal(client.decryptForDisplay(clip, await pageRing()).content, text);
+  await page.waitText(".clip .content", text);
+});
+
+/** A second session of the account, acting as another device. */
+async function otherDevice() {
+  const auth = new client.AuthClient(service.baseUrl);
+  const { token } = await auth.login({ email, password, deviceType: "mobile" });
+  return { client: new client.ServiceClient({ apiUrl: service.baseUrl, token }) };
+}
+
+/** The key this computer registered, read from its key record in the Secret Service. */
+async function pageRing() {
+  const record = JSON.parse(await host.ok("secret_get", { account: "e2ee" }));
+  const key = client.dataKeyFromText(record.key);
+  return { account: key, teams: new Map(), byId: new Map([[key.keyId, key]]) };
+}
+
+test("another device's clip appears within one tick; nothing secret lands in local storage", { timeout: 60_000 }, async () => {
+  const other = await otherDevice();
+  const ring = await pageRing();
+  const text = `from the phone ${Date.now()}`;
+  await other.client.create({ ...client.encryptClipText(ring.account, text, "text"), deviceSource: "mobile" });
+  await waitFor(async () => (await page.text(".clip .content")) === text, "the other device's clip", 5000, 100);
+
+  const token = await host.ok("secret_get", { account: "session" });
+  assert.ok(token);
+  assert.ok(await new client.ServiceClient({ apiUrl: service.baseUrl, token }).me());
+  const stored = await host.session.execute(() => Object.fromEntries(Object.entries(localStorage)));
+  assert.deepEqual(Object.keys(stored).sort(), ["vemtra.config", "vemtra.server"]);
+  const all = JSON.stringify(stored);
+  assert.ok(!all.includes(token), "the token is not in local storage");
+  assert.ok(!all.includes(ring.account.key), "the key is not in local storage");
+  assert.equal(JSON.parse(stored["vemtra.config"]).email, email);
+});
+
+test("a restart shows the stored session; Enter skips, then continues; sign out returns to the welcome", { timeout: 90_000 }, async () => {
+  await host.stop();
+  host = undefined;
+  await startHost();
+  await page.find(".typed-title");
+  await page.press(Keys.Enter);
+  await page.waitText(".who .email", email);
+  assert.equal(await page.text(".who .dim"), "signed in as");
+  await shot("welcome-signed-in.png");
+  await page.press(Keys.Enter);
+  await page.waitText(".status", "synced", 15_000);
+  await page.waitText(".keys", "keys: ready", 15_000);
+
+  await page.clickButton("sign out");
+  await page.find(".welcome-actions .secondary");
+  await waitSize(520, 300, 8);
+  assert.equal(await host.ok("secret_get", { account: "session" }), null);
+
+  await page.clickButton("Log in");
+  await page.type('input[type="email"]', email);
+  await page.type('input[type="password"]', password);
+  await page.press(Keys.Enter);
+  await page.waitText(".status", "synced", 15_000);
+  await page.waitText(".keys", "keys: ready", 15_000);
+});
