@@ -1,7 +1,10 @@
 # The one entry point: build, test, run and bench everything.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# ccache, where installed, makes rebuilds after a branch switch cheap.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
 .PHONY: all bootstrap build client cpp test test-client test-cpp run bench package demo clean
 
