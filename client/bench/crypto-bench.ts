@@ -112,7 +112,10 @@ async function fileChunks(figures: Figures, subtle: SubtleCrypto): Promise<void>
 }
 
 function envelopes(figures: Figures, key: DataKey): void {
-  for (const [label, size] of [["1k", 1_000], ["100k", 100_000]] as const) {
+  for (const [label, size] of [
+    ["1k", 1_000],
+    ["100k", 100_000],
+  ] as const) {
     const value = { k: "text", x: "a".repeat(size) };
     const text = sealEnvelope(key, value);
     figures[`envelope.seal.${label}`] = syncPerCall(() => sealEnvelope(key, value));

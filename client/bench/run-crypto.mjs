@@ -99,7 +99,10 @@ const speed = (key, bareKey) => (f) => {
   if (bareKey) parts.push(`${fmt(f[key] / f[bareKey], 2)}x bare`);
   return parts.join(", ");
 };
-const ms = (key, digits = 3) => (f) => (key in f ? `${fmt(f[key], digits)} ms` : "not measured");
+const ms =
+  (key, digits = 3) =>
+  (f) =>
+    key in f ? `${fmt(f[key], digits)} ms` : "not measured";
 
 const names = [`Node ${process.versions.node}`, "Chromium (headless)", "WebKitGTK (the host)"];
 console.log(`\n  ${"".padEnd(48)}${names.slice(0, engines.length).map(cell).join("")}`);

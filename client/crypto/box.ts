@@ -47,12 +47,7 @@ export function sealBox(
 }
 
 /** Opens a box; any other recipient, sender key, context or altered byte fails. */
-export function openBox(
-  recipient: Identity,
-  senderPublic: Uint8Array,
-  context: string,
-  text: string,
-): Uint8Array {
+export function openBox(recipient: Identity, senderPublic: Uint8Array, context: string, text: string): Uint8Array {
   if (!text.startsWith(PREFIX)) throw new Error("Unknown box format");
   const bytes = decodeBase64(text.slice(PREFIX.length));
   if (bytes.length < XWING_CIPHERTEXT_BYTES) throw new Error("Sealed box is too short");

@@ -42,18 +42,41 @@ describe("decryptForDisplay of text clips", () => {
   });
 
   it("shows an e1: clip with its stored type", () => {
-    const shown = decryptForDisplay(clip({ content: legacyEnvelope(account, "from before"), contentType: "link" }), ringOf(stranger, account));
+    const shown = decryptForDisplay(
+      clip({ content: legacyEnvelope(account, "from before"), contentType: "link" }),
+      ringOf(stranger, account),
+    );
     expect(shown).toMatchObject({ content: "from before", contentType: "link" });
   });
 
   it.each([
     ["an empty ring", encryptedText("x", "text"), newKeySet(), "Encrypted clip"],
     ["an e1: clip and an empty ring", clip({ content: legacyEnvelope(account, "x") }), newKeySet(), "Encrypted clip"],
-    ["a key the ring lacks", encryptedText("x", "text"), ringOf(stranger), "Encrypted with a key this device doesn't have"],
-    ["an e1: clip no key opens", clip({ content: legacyEnvelope(account, "x") }), ringOf(stranger), "Couldn't decrypt this clip"],
-    ["a payload without text", clip({ content: sealEnvelope(account, { k: "text" }) }), ring, "Couldn't decrypt this clip"],
+    [
+      "a key the ring lacks",
+      encryptedText("x", "text"),
+      ringOf(stranger),
+      "Encrypted with a key this device doesn't have",
+    ],
+    [
+      "an e1: clip no key opens",
+      clip({ content: legacyEnvelope(account, "x") }),
+      ringOf(stranger),
+      "Couldn't decrypt this clip",
+    ],
+    [
+      "a payload without text",
+      clip({ content: sealEnvelope(account, { k: "text" }) }),
+      ring,
+      "Couldn't decrypt this clip",
+    ],
     ["a payload that is not JSON", clip({ content: sealEnvelope(account, "{") }), ring, "Couldn't decrypt this clip"],
-    ["a damaged envelope", clip({ content: encryptedText("x", "text").content.slice(0, -8) + "AAAAAAA=" }), ring, "Couldn't decrypt this clip"],
+    [
+      "a damaged envelope",
+      clip({ content: encryptedText("x", "text").content.slice(0, -8) + "AAAAAAA=" }),
+      ring,
+      "Couldn't decrypt this clip",
+    ],
     ["plain text marked encrypted", clip({ content: "not an envelope" }), ring, "Couldn't decrypt this clip"],
     ["content that is not text at all", clip({ content: 42 as unknown as string }), ring, "Couldn't decrypt this clip"],
   ])("locks the clip for %s, keeping the service's other members", (_, record, keys, shown) => {
@@ -78,7 +101,10 @@ describe("decryptForDisplay of file clips", () => {
   });
 
   it("shows pictures outside the five image types as files", () => {
-    const shown = decryptForDisplay(fileClip(fileMetaEnvelope(account, newFileCipher(), "a.svg", "image/svg+xml", 1)), ring);
+    const shown = decryptForDisplay(
+      fileClip(fileMetaEnvelope(account, newFileCipher(), "a.svg", "image/svg+xml", 1)),
+      ring,
+    );
     expect(shown.contentType).toBe("file");
   });
 
@@ -115,7 +141,10 @@ describe("decryptForDisplay leaves its inputs alone", () => {
   it("changes neither the record nor the ring", () => {
     const records = [
       encryptedText("abc", "code"),
-      clip({ content: fileMetaEnvelope(account, newFileCipher(), "f", "image/png", 9), file: { name: "encrypted", size: 1, mime: "x/y" } }),
+      clip({
+        content: fileMetaEnvelope(account, newFileCipher(), "f", "image/png", 9),
+        file: { name: "encrypted", size: 1, mime: "x/y" },
+      }),
       clip({ content: "junk" }),
     ];
     const before = structuredClone(records);

@@ -20,8 +20,7 @@ const FILE_LABEL = encodeUtf8(LABELS.file);
 
 /** The plaintext file, read by ranges: bytes in memory or a Blob. */
 export type PlainSource =
-  | Uint8Array
-  | { readonly size: number; slice(start: number, end: number): { arrayBuffer(): Promise<ArrayBuffer> } };
+  Uint8Array | { readonly size: number; slice(start: number, end: number): { arrayBuffer(): Promise<ArrayBuffer> } };
 
 export function newFileCipher(): FileCipher {
   return Object.freeze({
@@ -120,8 +119,12 @@ export function fileChunkOps(provider: () => AesGcm) {
     const plainSize = sourceSize(file);
     const total = encryptedFileSize(plainSize);
     if (
-      !Number.isInteger(start) || !Number.isInteger(end) ||
-      start % SEALED_CHUNK !== 0 || start < 0 || end < start || end > total
+      !Number.isInteger(start) ||
+      !Number.isInteger(end) ||
+      start % SEALED_CHUNK !== 0 ||
+      start < 0 ||
+      end < start ||
+      end > total
     ) {
       throw new RangeError(`Bad body range ${start}-${end} of ${total} bytes`);
     }

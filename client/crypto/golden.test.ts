@@ -52,7 +52,9 @@ describe("golden envelope", () => {
     const [tag, keyId, body] = golden.envelope.text.split(".");
     expect([tag, keyId]).toEqual(["e2", golden.dataKey.keyId]);
     const raw = decodeBase64(body!);
-    const padded = xchacha20poly1305(enc, raw.subarray(0, 24), utf8("dorvalin/clip/v2|" + keyId)).decrypt(raw.subarray(24));
+    const padded = xchacha20poly1305(enc, raw.subarray(0, 24), utf8("dorvalin/clip/v2|" + keyId)).decrypt(
+      raw.subarray(24),
+    );
     const length = new DataView(padded.buffer).getUint32(0);
     expect(padded).toHaveLength(256);
     expect(decodeUtf8(padded.subarray(4, 4 + length))).toBe(golden.envelope.payload);
@@ -87,7 +89,9 @@ describe("golden identity and box", () => {
     );
     expect(info).toHaveLength(177);
     const boxKey = hkdf(nobleSha256, joinBytes(ssK, ssD), undefined, info, 32);
-    const plain = xchacha20poly1305(boxKey, raw.subarray(1120, 1144), utf8(golden.box.context)).decrypt(raw.subarray(1144));
+    const plain = xchacha20poly1305(boxKey, raw.subarray(1120, 1144), utf8(golden.box.context)).decrypt(
+      raw.subarray(1144),
+    );
     expect(decodeUtf8(plain)).toBe(golden.box.plaintext);
   });
 
@@ -109,7 +113,9 @@ describe("golden file body", () => {
       const ops = fileChunkOps(() => aes);
       const body = await ops.encryptBodyRange(plain, cipher, 0, encryptedFileSize(plain.length));
       expect(bytesToHex(body)).toBe(golden.fileBody.body);
-      expect(bytesToHex(await ops.decryptFileBody(cipher, hexToBytes(golden.fileBody.body)))).toBe(golden.fileBody.plaintext);
+      expect(bytesToHex(await ops.decryptFileBody(cipher, hexToBytes(golden.fileBody.body)))).toBe(
+        golden.fileBody.plaintext,
+      );
     },
   );
 

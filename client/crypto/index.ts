@@ -6,15 +6,7 @@ import { fileChunkOps } from "./file";
 export { decodeBase64, encodeBase64 } from "./base64";
 export { constantTimeEqual, decodeUtf8, encodeHex, encodeUtf8, joinBytes, secureRandom } from "./bytes";
 export { deriveBytes, hmacSha256, LABELS, sha256 } from "./derive";
-export {
-  type DataKey,
-  dataKeyFromText,
-  isKeyId,
-  keyForTarget,
-  type KeySet,
-  newDataKey,
-  newKeySet,
-} from "./data-key";
+export { type DataKey, dataKeyFromText, isKeyId, keyForTarget, type KeySet, newDataKey, newKeySet } from "./data-key";
 export {
   encryptClipText,
   type EncryptedClipText,
@@ -27,13 +19,7 @@ export {
   type TextKind,
 } from "./envelope";
 export { fileMetaEnvelope, type FileMeta, type Opened, openFileMeta, openWithRing } from "./ring";
-export {
-  type ContentType,
-  decryptForDisplay,
-  type DisplayRecord,
-  type FileInfo,
-  type SealedClip,
-} from "./display";
+export { type ContentType, decryptForDisplay, type DisplayRecord, type FileInfo, type SealedClip } from "./display";
 export {
   type DhKeyPair,
   type Identity,
@@ -58,15 +44,9 @@ export {
   type PlainSource,
   SEALED_CHUNK,
 } from "./file";
-export {
-  InvalidRecoveryKey,
-  keyFromRecoveryWords,
-  normaliseRecoveryWords,
-  recoveryWordsFor,
-} from "./recovery";
+export { InvalidRecoveryKey, keyFromRecoveryWords, normaliseRecoveryWords, recoveryWordsFor } from "./recovery";
 export { type LegacyKeyRecord, PassphraseMismatch, unwrapLegacyKey } from "./legacy";
 
 // The platform's AES-GCM when the engine has one, else the software one;
 // chosen at the first chunk and kept for the life of the page.
-export const { encryptFileChunk, decryptFileChunk, decryptFileBody, encryptBodyRange } =
-  fileChunkOps(defaultAesGcm);
+export const { encryptFileChunk, decryptFileChunk, decryptFileBody, encryptBodyRange } = fileChunkOps(defaultAesGcm);

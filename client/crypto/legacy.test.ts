@@ -61,7 +61,9 @@ describe("unwrapLegacyKey", () => {
 
   it("takes a damaged record for a mismatch", async () => {
     const record = await recordFor;
-    const bent = record.wrappedKey.startsWith("A") ? "B" + record.wrappedKey.slice(1) : "A" + record.wrappedKey.slice(1);
+    const bent = record.wrappedKey.startsWith("A")
+      ? "B" + record.wrappedKey.slice(1)
+      : "A" + record.wrappedKey.slice(1);
     const cases = [
       { ...record, wrappedKey: bent },
       { ...record, wrappedKey: record.wrappedKey.slice(0, 8) },

@@ -67,7 +67,8 @@ export function openPairKey(
 ): DataKey {
   const plaintext = openBox(requester, approverPublic, pairContext(userId, pairingId), text);
   const transfer: unknown = JSON.parse(decodeUtf8(plaintext));
-  const key = typeof transfer === "object" && transfer !== null ? (transfer as Record<string, unknown>)["key"] : undefined;
+  const key =
+    typeof transfer === "object" && transfer !== null ? (transfer as Record<string, unknown>)["key"] : undefined;
   if (typeof key !== "string") throw new Error("Encryption keys are 32 bytes");
   return dataKeyFromText(key);
 }

@@ -2,7 +2,12 @@ import { pbkdf2Async } from "@noble/hashes/pbkdf2.js";
 import { sha256 } from "@noble/hashes/sha2.js";
 
 /** PBKDF2-HMAC-SHA-256 (RFC 8018 §5.2) that never holds the event loop for long. */
-export type Pbkdf2 = (password: Uint8Array, salt: Uint8Array, iterations: number, length: number) => Promise<Uint8Array>;
+export type Pbkdf2 = (
+  password: Uint8Array,
+  salt: Uint8Array,
+  iterations: number,
+  length: number,
+) => Promise<Uint8Array>;
 
 type Bytes = Uint8Array<ArrayBuffer>;
 

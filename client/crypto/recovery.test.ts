@@ -37,12 +37,20 @@ describe("recovery words", () => {
 
   it.each([
     ["an empty text", ""],
-    ["the 12-word BIP-39 mnemonic", "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about"],
+    [
+      "the 12-word BIP-39 mnemonic",
+      "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about",
+    ],
     ["23 words", vectors.vectors[0]!.mnemonic.split(" ").slice(1).join(" ")],
     ["a word outside the list", vectors.vectors[0]!.mnemonic.replace("art", "artt")],
     ["a wrong checksum", vectors.vectors[0]!.mnemonic.replace(/art$/, "zoo")],
     // Words 1 and 2 of this vector swapped; the checksum no longer matches.
-    ["two neighbouring words swapped", vectors.vectors[4]!.mnemonic.split(" ").map((w, i, all) => (i === 0 ? all[1] : i === 1 ? all[0] : w)).join(" ")],
+    [
+      "two neighbouring words swapped",
+      vectors.vectors[4]!.mnemonic.split(" ")
+        .map((w, i, all) => (i === 0 ? all[1] : i === 1 ? all[0] : w))
+        .join(" "),
+    ],
   ])("refuse %s", (_, text) => {
     expect(() => keyFromRecoveryWords(text)).toThrow(InvalidRecoveryKey);
     expect(() => keyFromRecoveryWords(text)).toThrow(invalid);

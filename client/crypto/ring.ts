@@ -62,8 +62,12 @@ export function openFileMeta(keys: KeySet, text: string): FileMeta {
   }
   const { name, mime, size, nonce, key } = meta as Record<string, unknown>;
   if (
-    typeof name !== "string" || typeof mime !== "string" || typeof nonce !== "string" ||
-    typeof size !== "number" || !Number.isSafeInteger(size) || size < 0 ||
+    typeof name !== "string" ||
+    typeof mime !== "string" ||
+    typeof nonce !== "string" ||
+    typeof size !== "number" ||
+    !Number.isSafeInteger(size) ||
+    size < 0 ||
     (key != null && typeof key !== "string")
   ) {
     throw new Error("File metadata is incomplete");

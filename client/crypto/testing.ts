@@ -16,11 +16,19 @@ export function legacyEnvelope(dataKey: DataKey, text: string): string {
   return "e1:" + encodeBase64(joinBytes(nonce, sealed));
 }
 
-
 /** A passphrase record as old clients stored it on the service. */
 export async function legacyRecord(passphrase: string, wrapped: Uint8Array, iterations = 100_000) {
   const salt = secureRandom(16);
-  const kek = await platformPbkdf2(globalThis.crypto.subtle)(encodeUtf8(passphrase.normalize("NFKC")), salt, iterations, 32);
+  const kek = await platformPbkdf2(globalThis.crypto.subtle)(
+    encodeUtf8(passphrase.normalize("NFKC")),
+    salt,
+    iterations,
+    32,
+  );
   const nonce = secureRandom(12);
-  return { salt: encodeBase64(salt), wrappedKey: encodeBase64(joinBytes(nonce, gcm(kek, nonce).encrypt(wrapped))), iterations };
+  return {
+    salt: encodeBase64(salt),
+    wrappedKey: encodeBase64(joinBytes(nonce, gcm(kek, nonce).encrypt(wrapped))),
+    iterations,
+  };
 }

@@ -52,9 +52,7 @@ describe("invoke", () => {
 
   it("rejects with text when the bridge cannot be reached", async () => {
     const failing: FetchLike = () => Promise.reject(new TypeError("Load failed"));
-    await expect(createBridge(failing).invoke("app.name")).rejects.toBe(
-      "host bridge unreachable: Load failed",
-    );
+    await expect(createBridge(failing).invoke("app.name")).rejects.toBe("host bridge unreachable: Load failed");
   });
 });
 

@@ -10,11 +10,7 @@ export type FetchLike = (url: string, init: RequestInit) => Promise<Response>;
 
 export interface Bridge {
   invoke<T = unknown>(command: string, args?: object): Promise<T>;
-  invokeRaw<T = unknown>(
-    command: string,
-    body: Uint8Array,
-    headers?: Readonly<Record<string, string>>,
-  ): Promise<T>;
+  invokeRaw<T = unknown>(command: string, body: Uint8Array, headers?: Readonly<Record<string, string>>): Promise<T>;
 }
 
 function messageOf(error: unknown): string {
@@ -36,8 +32,7 @@ export function createBridge(fetchImpl: FetchLike): Bridge {
   }
 
   return {
-    invoke: (command, args = {}) =>
-      call(command, JSON.stringify(args), { "content-type": "application/json" }),
+    invoke: (command, args = {}) => call(command, JSON.stringify(args), { "content-type": "application/json" }),
     invokeRaw: (command, body, headers = {}) =>
       call(command, body as Uint8Array<ArrayBuffer>, {
         ...headers,

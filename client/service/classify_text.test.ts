@@ -35,7 +35,7 @@ describe("classifyText", () => {
     ["a -> b\nc", "code"],
     ["a || b\nc", "code"],
     ["a && b\nc", "code"],
-    ["<div class=\"x\">\nhi", "code"],
+    ['<div class="x">\nhi', "code"],
     ["  </p\n  >", "code"], // a tag may cross lines
     ["<3 you\nok", "text"], // "<" must be followed by a letter
     ["< div>\nok", "text"],

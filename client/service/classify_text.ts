@@ -8,8 +8,21 @@ const kBlank = String.raw`[^\S\n\r\u2028\u2029]`;
 const kLink = /^(https?:\/\/|www\.)\S+$/i;
 
 const kLeadWords = [
-  "import", "export", "from", "const", "let", "var", "function", "def",
-  "class", "return", "fn", "pub", "use", "package", "#include",
+  "import",
+  "export",
+  "from",
+  "const",
+  "let",
+  "var",
+  "function",
+  "def",
+  "class",
+  "return",
+  "fn",
+  "pub",
+  "use",
+  "package",
+  "#include",
 ];
 
 const kTagOpening = new RegExp(`^${kBlank}*</?[A-Za-z]`, "m");

@@ -42,8 +42,7 @@ export const signupBodySchema = signInSchema(kPasswordRules.signup);
 export const loginBodySchema = signInSchema(kPasswordRules.login);
 
 export type SignInCheck =
-  | { readonly ok: true; readonly body: SignInBody }
-  | { readonly ok: false; readonly message: string };
+  { readonly ok: true; readonly body: SignInBody } | { readonly ok: false; readonly message: string };
 
 /**
  * Checks a sign-up or log-in body before it is sent. On success `body` is the

@@ -47,7 +47,7 @@ function title(template: string, item: unknown): string {
   let named = template.replace(/%[sdifjo%]/g, (p) => {
     if (p === "%%") return "%";
     const value = args.shift();
-    return p === "%j" || p === "%o" ? JSON.stringify(value) ?? String(value) : String(value);
+    return p === "%j" || p === "%o" ? (JSON.stringify(value) ?? String(value)) : String(value);
   });
   if (item && typeof item === "object" && !Array.isArray(item)) {
     named = named.replace(/\$(\w+)/g, (_, key: string) => String((item as Record<string, unknown>)[key]));
@@ -71,20 +71,16 @@ function addGroup(name: string, body: () => void): void {
 }
 
 export const it = Object.assign(addCase, {
-  each:
-    (items: readonly unknown[]) =>
-    (template: string, body: (...args: never[]) => unknown) => {
-      for (const item of items) addCase(title(template, item), () => body(...(spread(item) as never[])));
-    },
+  each: (items: readonly unknown[]) => (template: string, body: (...args: never[]) => unknown) => {
+    for (const item of items) addCase(title(template, item), () => body(...(spread(item) as never[])));
+  },
 });
 export const test = it;
 
 export const describe = Object.assign(addGroup, {
-  each:
-    (items: readonly unknown[]) =>
-    (template: string, body: (...args: never[]) => void) => {
-      for (const item of items) addGroup(title(template, item), () => body(...(spread(item) as never[])));
-    },
+  each: (items: readonly unknown[]) => (template: string, body: (...args: never[]) => void) => {
+    for (const item of items) addGroup(title(template, item), () => body(...(spread(item) as never[])));
+  },
 });
 
 /** Runs every collected case in order and reports each outcome. */
@@ -96,7 +92,11 @@ export async function runAll(report: (outcome: Outcome) => void): Promise<Outcom
       await body();
       outcome = { name, ok: true };
     } catch (error) {
-      outcome = { name, ok: false, error: error instanceof Error ? `${error.message}\n${error.stack ?? ""}` : String(error) };
+      outcome = {
+        name,
+        ok: false,
+        error: error instanceof Error ? `${error.message}\n${error.stack ?? ""}` : String(error),
+      };
     }
     outcomes.push(outcome);
     report(outcome);
