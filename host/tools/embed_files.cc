@@ -46,7 +46,8 @@ std::string content_type(const fs::path& path) {
       {".txt", "text/plain; charset=utf-8"},
   };
   std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   auto it = kTypes.find(ext);
   return it == kTypes.end() ? "application/octet-stream" : it->second;
 }
@@ -115,8 +116,8 @@ int main(int argc, char** argv) {
     }
     code << "const std::uint8_t kFile" << i << "[] = {";
     for (size_t b = 0; b < packed.size(); ++b) {
-      code << (b % 24 == 0 ? "\n    " : "") << static_cast<unsigned>(static_cast<uint8_t>(packed[b]))
-           << ',';
+      code << (b % 24 == 0 ? "\n    " : "")
+           << static_cast<unsigned>(static_cast<uint8_t>(packed[b])) << ',';
     }
     code << "\n};\n";
     table << "    {" << c_string(files[i].first) << ", " << c_string(content_type(files[i].second))
@@ -126,7 +127,8 @@ int main(int argc, char** argv) {
     code << "}  // namespace\n\nstd::span<const EmbeddedAsset> " << function
          << "() { return {}; }\n\n}  // namespace vemtra\n";
   } else {
-    code << "\nconst EmbeddedAsset kTable[] = {\n" << table.str() << "};\n\n}  // namespace\n\n"
+    code << "\nconst EmbeddedAsset kTable[] = {\n"
+         << table.str() << "};\n\n}  // namespace\n\n"
          << "std::span<const EmbeddedAsset> " << function
          << "() { return kTable; }\n\n}  // namespace vemtra\n";
   }

@@ -8,8 +8,8 @@
 #include "bridge/bridge.h"
 #include "bridge/navigation_policy.h"
 #include "clipboard_watch/clipboard_watcher.h"
-#include "platform/folders.h"
 #include "config/assets.h"
+#include "platform/folders.h"
 
 namespace vemtra {
 namespace {
@@ -53,7 +53,8 @@ int Application::run(const LaunchOptions& launch) {
   platform::WindowHostOptions host_options{config_.app_scheme, config_.bridge_scheme,
                                            config_.identifier, icon_images(icon_pngs_),
                                            launch.allow_automation};
-  Result<std::unique_ptr<platform::WindowHost>> host = platform::make_window_host(host_options, *this);
+  Result<std::unique_ptr<platform::WindowHost>> host =
+      platform::make_window_host(host_options, *this);
   if (!host.ok()) return fatal(std::string(kFatalRunMessage) + ": " + host.error().message);
   host_ = std::move(host.value());
   clipboard_ = platform::make_clipboard_writer();
@@ -64,9 +65,9 @@ int Application::run(const LaunchOptions& launch) {
       spawn_worker, [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); },
       platform::downloads_folder});
 
-  Result<platform::InstanceCheck> instance = platform::check_single_instance(
-      config_.identifier, launch.handover_text,
-      [this](const std::string&) { reveal_main_window(*host_); });
+  Result<platform::InstanceCheck> instance =
+      platform::check_single_instance(config_.identifier, launch.handover_text,
+                                      [this](const std::string&) { reveal_main_window(*host_); });
   if (!instance.ok()) {
     // Without a guard this copy still works; it just cannot receive a handover.
     std::fprintf(stderr, "vemtra: single-instance guard unavailable: %s\n",
@@ -91,8 +92,11 @@ int Application::run(const LaunchOptions& launch) {
 }
 
 void Application::set_up_tray() {
-  platform::TrayOptions options{"main", config_.product_name, icon_images(icon_pngs_),
-                                {{"show", "Show " + config_.product_name}, {"", ""}, {"quit", "Quit"}}};
+  platform::TrayOptions options{
+      "main",
+      config_.product_name,
+      icon_images(icon_pngs_),
+      {{"show", "Show " + config_.product_name}, {"", ""}, {"quit", "Quit"}}};
   platform::TrayEvents events;
   events.on_menu_item = [this](const std::string& id) {
     if (id == "show") reveal_main_window(*host_);
@@ -131,7 +135,7 @@ platform::HttpResponse Application::serve_asset(std::string_view path) {
 }
 
 void Application::handle_bridge(platform::Window& caller, platform::BridgeRequest request,
-                                 platform::Responder respond) {
+                                platform::Responder respond) {
   const std::string origin = config_.app_origin();
   const BridgeDecision decision = check_bridge_request(request, origin);
   if (decision.gate == BridgeGate::kRefuse) {

@@ -54,8 +54,9 @@ TEST_F(WindowRulesTest, TrayClickHidesAVisibleWindowAndRevealsOtherwise) {
       {"minimised unknown counts as not", true, false, false, {"is_minimized"}, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(first_action(toggle_main_window_from_tray, c.visible, c.minimized, c.focused, c.failing),
-              c.hides ? "hide" : "unminimize")
+    EXPECT_EQ(
+        first_action(toggle_main_window_from_tray, c.visible, c.minimized, c.focused, c.failing),
+        c.hides ? "hide" : "unminimize")
         << c.what;
   }
 }
@@ -74,8 +75,9 @@ TEST_F(WindowRulesTest, ShortcutHidesOnlyAVisibleFocusedWindow) {
       {"focus unknown reveals", true, true, {"is_focused"}, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(first_action(toggle_main_window_from_shortcut, c.visible, false, c.focused, c.failing),
-              c.hides ? "hide" : "unminimize")
+    EXPECT_EQ(
+        first_action(toggle_main_window_from_shortcut, c.visible, false, c.focused, c.failing),
+        c.hides ? "hide" : "unminimize")
         << c.what;
   }
 }

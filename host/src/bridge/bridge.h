@@ -3,10 +3,9 @@
 // origin; everything else is refused before any command runs. Pure.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "common/status.h"
 #include "platform/window.h"

@@ -48,8 +48,8 @@ const nlohmann::json* ArgReader::member(const char* name, bool required) {
 }
 
 void ArgReader::fail(const char* name, std::string_view expected) {
-  error_ = "command " + command_ + ": invalid argument " + name + ": expected " +
-           std::string(expected);
+  error_ =
+      "command " + command_ + ": invalid argument " + name + ": expected " + std::string(expected);
 }
 
 std::string ArgReader::text(const char* name) {

@@ -11,7 +11,7 @@ namespace vemtra {
 inline constexpr std::size_t kLongestReportedText = 100'000;  // Unicode scalar values
 
 struct WatchState {
-  std::uint32_t previous_sequence = 0;  // 0: the system keeps no counter
+  std::uint32_t previous_sequence = 0;   // 0: the system keeps no counter
   std::optional<std::string> last_text;  // the last text read, reported or not
 };
 

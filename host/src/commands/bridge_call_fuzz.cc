@@ -32,9 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.headers["x-path"] = take(data, size);
   request.body.assign(data, data + size);
 
-  const vemtra::BridgeDecision decision = vemtra::check_bridge_request(request, "vemtra://localhost");
+  const vemtra::BridgeDecision decision =
+      vemtra::check_bridge_request(request, "vemtra://localhost");
   const vemtra::CallInput input{&request.headers, request.body};
-  const std::string name = decision.gate == vemtra::BridgeGate::kServe ? decision.command : "resize_window";
+  const std::string name =
+      decision.gate == vemtra::BridgeGate::kServe ? decision.command : "resize_window";
   (void)vemtra::parse_host_command(name, input);
   return 0;
 }

@@ -61,8 +61,8 @@ void Dispatcher::run_in_order(std::function<Result<json>()> work, Reply reply) {
       std::move(reply));
 }
 
-void Dispatcher::dispatch(std::string_view name, platform::Window& caller,
-                          const CallInput& input, Reply reply) {
+void Dispatcher::dispatch(std::string_view name, platform::Window& caller, const CallInput& input,
+                          Reply reply) {
   std::optional<Result<HostCommand>> command = parse_host_command(name, input);
   if (!command) {
     std::optional<Result<json>> op = run_platform_op(name, caller, input, s_);
@@ -80,10 +80,11 @@ void Dispatcher::dispatch(std::string_view name, platform::Window& caller,
       [&](auto& args) {
         using T = std::decay_t<decltype(args)>;
         if constexpr (std::is_same_v<T, DownloadFileArgs>) {
-          run_async([args, downloads = s_.downloads_folder] {
-                      return to_reply(download_file(downloads, args.url, args.file_name));
-                    },
-                    std::move(reply));
+          run_async(
+              [args, downloads = s_.downloads_folder] {
+                return to_reply(download_file(downloads, args.url, args.file_name));
+              },
+              std::move(reply));
         } else if constexpr (std::is_same_v<T, ResizeWindowArgs>) {
           platform::WindowHost* host = s_.windows;
           run_async(
@@ -92,22 +93,20 @@ void Dispatcher::dispatch(std::string_view name, platform::Window& caller,
               },
               std::move(reply));
         } else if constexpr (std::is_same_v<T, SaveBeginArgs>) {
-          run_in_order([folder = s_.downloads_folder, args] {
-            return to_reply(save_begin(folder, args.file_name));
-          }, std::move(reply));
+          run_in_order([folder = s_.downloads_folder,
+                        args] { return to_reply(save_begin(folder, args.file_name)); },
+                       std::move(reply));
         } else if constexpr (std::is_same_v<T, SaveAppendArgs>) {
           // The request's bytes are gone once dispatch returns; the worker keeps a copy.
           auto bytes =
               std::make_shared<std::vector<std::uint8_t>>(args.body.begin(), args.body.end());
-          run_in_order(
-              [folder = s_.downloads_folder, x_path = args.x_path, raw = args.body_is_raw, bytes] {
-                return to_reply(save_append(folder, x_path, raw, *bytes));
-              },
-              std::move(reply));
+          run_in_order([folder = s_.downloads_folder, x_path = args.x_path, raw = args.body_is_raw,
+                        bytes] { return to_reply(save_append(folder, x_path, raw, *bytes)); },
+                       std::move(reply));
         } else if constexpr (std::is_same_v<T, SaveFinishArgs>) {
-          run_in_order([folder = s_.downloads_folder, args] {
-            return to_reply(save_finish(folder, args.path));
-          }, std::move(reply));
+          run_in_order([folder = s_.downloads_folder,
+                        args] { return to_reply(save_finish(folder, args.path)); },
+                       std::move(reply));
         } else if constexpr (std::is_same_v<T, SaveAbortArgs>) {
           run_in_order(
               [folder = s_.downloads_folder, args] {

@@ -4,9 +4,8 @@
 
 #include <functional>
 #include <future>
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "bridge/call_args.h"
 #include "commands/resize_window.h"

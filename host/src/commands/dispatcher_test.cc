@@ -33,14 +33,14 @@ class DispatcherTest : public ::testing::Test {
     main_->actions.clear();
     credentials_ = platform::make_credential_store(config_.identifier);
     clipboard_ = platform::make_clipboard_writer();
-    dispatcher_ = std::make_unique<Dispatcher>(HostServices{
-        &config_, &host_, credentials_.get(), clipboard_.get(), &opener_, &viewer_key_,
-        [](std::function<void()> work) {
-          work();  // the fake host answers posts at once, so this stays synchronous
-          return Status();
-        },
-        [](std::chrono::milliseconds) {},
-        [this] { return Result<fs::path>(home_ / "Downloads"); }});
+    dispatcher_ = std::make_unique<Dispatcher>(
+        HostServices{&config_, &host_, credentials_.get(), clipboard_.get(), &opener_, &viewer_key_,
+                     [](std::function<void()> work) {
+                       work();  // the fake host answers posts at once, so this stays synchronous
+                       return Status();
+                     },
+                     [](std::chrono::milliseconds) {},
+                     [this] { return Result<fs::path>(home_ / "Downloads"); }});
   }
   void TearDown() override { fs::remove_all(home_); }
 
@@ -50,7 +50,8 @@ class DispatcherTest : public ::testing::Test {
                     std::map<std::string, std::string> headers = {},
                     platform::Window* caller = nullptr) {
     headers["content-type"] = content_type;
-    const CallInput input{&headers, {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}};
+    const CallInput input{&headers,
+                          {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}};
     std::optional<Result<json>> answer;
     dispatcher_->dispatch(name, caller ? *caller : *main_, input,
                           [&answer](Result<json> r) { answer.emplace(std::move(r)); });
@@ -80,12 +81,14 @@ TEST_F(DispatcherTest, NamesOutsideThePermittedSetDoNotExist) {
 }
 
 TEST_F(DispatcherTest, AFractionalDurationFailsBeforeTheWindowMoves) {
-  Result<json> r = call("resize_window", R"({"width":440,"height":600,"resizable":true,"durationMs":280.5})");
+  Result<json> r =
+      call("resize_window", R"({"width":440,"height":600,"resizable":true,"durationMs":280.5})");
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().message.find("durationMs"), std::string::npos);
   EXPECT_TRUE(main_->actions.empty());
 
-  r = call("resize_window", R"({"width":440,"height":600,"resizable":true,"minWidth":360,"minHeight":420})");
+  r = call("resize_window",
+           R"({"width":440,"height":600,"resizable":true,"minWidth":360,"minHeight":420})");
   ASSERT_TRUE(r.ok()) << r.error().message;
   EXPECT_TRUE(r->is_null());
   EXPECT_EQ(main_->rects.size(), 17u);
@@ -97,7 +100,8 @@ TEST_F(DispatcherTest, SaveAppendWithAJsonBodyWritesNothing) {
   ASSERT_TRUE(begun.ok()) << begun.error().message;
   const std::string path = begun->get<std::string>();
   const std::string encoded = "%2F" + path.substr(1);  // any percent form decodes the same
-  Result<json> r = call("save_append", R"({"bytes":[1,2,3]})", "application/json", {{"x-path", encoded}});
+  Result<json> r =
+      call("save_append", R"({"bytes":[1,2,3]})", "application/json", {{"x-path", encoded}});
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message, "expected raw bytes");
   EXPECT_EQ(fs::file_size(path + ".part"), 0u);
@@ -125,8 +129,7 @@ TEST_F(DispatcherTest, SavesRunOnWorkersInTheOrderTheyArrived) {
         }).detach();
         return Status();
       },
-      [](std::chrono::milliseconds) {},
-      [this] { return Result<fs::path>(home_ / "Downloads"); }});
+      [](std::chrono::milliseconds) {}, [this] { return Result<fs::path>(home_ / "Downloads"); }});
   auto send = [&](const std::string& name, const std::string& body, const std::string& type,
                   std::map<std::string, std::string> headers) {
     headers["content-type"] = type;
@@ -158,7 +161,8 @@ TEST_F(DispatcherTest, ViewerKeyIsSharedByBothWindows) {
   platform::Window* viewer = host_.create_window(viewer_window_options("x")).value();
   EXPECT_TRUE(call("viewer_key_get")->is_null());
   ASSERT_TRUE(call("viewer_key_set", R"({"value":"{\"k\":1}"})").ok());
-  EXPECT_EQ(call("viewer_key_get", "{}", "application/json", {}, viewer).value(), json(R"({"k":1})"));
+  EXPECT_EQ(call("viewer_key_get", "{}", "application/json", {}, viewer).value(),
+            json(R"({"k":1})"));
   ASSERT_TRUE(call("viewer_key_set", "{}").ok());  // left out means null
   EXPECT_TRUE(call("viewer_key_get", "{}", "application/json", {}, viewer)->is_null());
 }
@@ -179,7 +183,8 @@ TEST_F(DispatcherTest, OpenerTakesOnlyMailTelAndWebUrls) {
     EXPECT_FALSE(r.ok()) << url;
   }
   EXPECT_TRUE(opener_.opened.empty());
-  for (const char* url : {"https://a.example/x", "http://127.0.0.1:8790", "MAILTO:a@b.c", "tel:+4912"}) {
+  for (const char* url :
+       {"https://a.example/x", "http://127.0.0.1:8790", "MAILTO:a@b.c", "tel:+4912"}) {
     EXPECT_TRUE(call("opener.open_url", json{{"url", url}}.dump()).ok()) << url;
   }
   EXPECT_EQ(opener_.opened.size(), 4u);

@@ -55,10 +55,9 @@ struct ViewerKeySetArgs {
   std::optional<std::string> value;
 };
 
-using HostCommand =
-    std::variant<DownloadFileArgs, ResizeWindowArgs, SaveBeginArgs, SaveAppendArgs, SaveFinishArgs,
-                 SaveAbortArgs, SecretGetArgs, SecretSetArgs, SecretDeleteArgs, ViewerKeyGetArgs,
-                 ViewerKeySetArgs>;
+using HostCommand = std::variant<DownloadFileArgs, ResizeWindowArgs, SaveBeginArgs, SaveAppendArgs,
+                                 SaveFinishArgs, SaveAbortArgs, SecretGetArgs, SecretSetArgs,
+                                 SecretDeleteArgs, ViewerKeyGetArgs, ViewerKeySetArgs>;
 
 // nullopt when `name` is not a host command; otherwise the typed arguments
 // or the argument error naming the command and the argument. save_append's

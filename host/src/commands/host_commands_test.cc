@@ -30,14 +30,18 @@ TEST(HostCommandArgs, BadArgumentsFailWithTextNamingCommandAndArgument) {
     const char* error;
   } cases[] = {
       {"resize_window", R"({"width":440,"height":600,"resizable":true,"durationMs":280.5})",
-       "command resize_window: invalid argument durationMs: expected a whole number of at least 0, or null"},
+       "command resize_window: invalid argument durationMs: expected a whole number of at least 0, "
+       "or null"},
       {"resize_window", R"({"width":440,"height":600,"resizable":true,"durationMs":-1})",
-       "command resize_window: invalid argument durationMs: expected a whole number of at least 0, or null"},
+       "command resize_window: invalid argument durationMs: expected a whole number of at least 0, "
+       "or null"},
       // 280.0 is a float to the JSON parser, not the whole number a page sends.
       {"resize_window", R"({"width":440,"height":600,"resizable":true,"durationMs":280.0})",
-       "command resize_window: invalid argument durationMs: expected a whole number of at least 0, or null"},
+       "command resize_window: invalid argument durationMs: expected a whole number of at least 0, "
+       "or null"},
       {"resize_window", R"({"width":440,"height":600,"resizable":true,"durationMs":"280"})",
-       "command resize_window: invalid argument durationMs: expected a whole number of at least 0, or null"},
+       "command resize_window: invalid argument durationMs: expected a whole number of at least 0, "
+       "or null"},
       {"resize_window", R"({"height":600,"resizable":true})",
        "command resize_window: missing required argument width"},
       {"resize_window", R"({"width":0,"height":600,"resizable":true})",
@@ -45,12 +49,18 @@ TEST(HostCommandArgs, BadArgumentsFailWithTextNamingCommandAndArgument) {
       {"resize_window", R"({"width":440,"height":600,"resizable":"yes"})",
        "command resize_window: invalid argument resizable: expected a boolean"},
       {"resize_window", R"({"width":440,"height":600,"resizable":false,"minWidth":-5})",
-       "command resize_window: invalid argument minWidth: expected a number of at least 0, or null"},
-      {"save_begin", R"({"filename":"a.txt"})", "command save_begin: missing required argument fileName"},
-      {"save_begin", R"({"fileName":7})", "command save_begin: invalid argument fileName: expected a string"},
-      {"secret_set", R"({"account":"e2ee"})", "command secret_set: missing required argument value"},
-      {"secret_set", R"({"account":"e2ee","value":null})", "command secret_set: missing required argument value"},
-      {"download_file", R"({"url":"https://x/y"})", "command download_file: missing required argument fileName"},
+       "command resize_window: invalid argument minWidth: expected a number of at least 0, or "
+       "null"},
+      {"save_begin", R"({"filename":"a.txt"})",
+       "command save_begin: missing required argument fileName"},
+      {"save_begin", R"({"fileName":7})",
+       "command save_begin: invalid argument fileName: expected a string"},
+      {"secret_set", R"({"account":"e2ee"})",
+       "command secret_set: missing required argument value"},
+      {"secret_set", R"({"account":"e2ee","value":null})",
+       "command secret_set: missing required argument value"},
+      {"download_file", R"({"url":"https://x/y"})",
+       "command download_file: missing required argument fileName"},
       {"viewer_key_set", R"({"value":42})",
        "command viewer_key_set: invalid argument value: expected a string or null"},
       {"secret_get", R"(["e2ee"])", "command secret_get: arguments must be a JSON object"},
@@ -66,7 +76,9 @@ TEST(HostCommandArgs, BadArgumentsFailWithTextNamingCommandAndArgument) {
 
 TEST(HostCommandArgs, ResizeWindowReadsOptionalArguments) {
   std::optional<Result<HostCommand>> r = parse(
-      "resize_window", Call(R"({"width":440,"height":600,"resizable":true,"minWidth":360,"minHeight":420,"durationMs":280})"));
+      "resize_window",
+      Call(
+          R"({"width":440,"height":600,"resizable":true,"minWidth":360,"minHeight":420,"durationMs":280})"));
   ASSERT_TRUE(r && r->ok());
   const auto& args = std::get<ResizeWindowArgs>(r->value());
   EXPECT_EQ(args.width, 440);
@@ -74,7 +86,8 @@ TEST(HostCommandArgs, ResizeWindowReadsOptionalArguments) {
   EXPECT_EQ(args.min_height, 420);
   EXPECT_EQ(args.duration_ms, 280u);
 
-  r = parse("resize_window", Call(R"({"width":520.5,"height":300,"resizable":false,"minWidth":null})"));
+  r = parse("resize_window",
+            Call(R"({"width":520.5,"height":300,"resizable":false,"minWidth":null})"));
   ASSERT_TRUE(r && r->ok());
   const auto& bare = std::get<ResizeWindowArgs>(r->value());
   EXPECT_EQ(bare.width, 520.5);
@@ -106,7 +119,8 @@ TEST(HostCommandArgs, SaveAppendPassesHeaderAndBodyKindThrough) {
 }
 
 TEST(HostCommandArgs, RawBodyToAJsonCommandAndUnknownNames) {
-  std::optional<Result<HostCommand>> r = parse("save_begin", Call("abc", "application/octet-stream"));
+  std::optional<Result<HostCommand>> r =
+      parse("save_begin", Call("abc", "application/octet-stream"));
   ASSERT_TRUE(r && !r->ok());
   EXPECT_EQ(r->error().message, "command save_begin: expected JSON arguments");
   EXPECT_FALSE(parse("window.show", Call("{}")).has_value());

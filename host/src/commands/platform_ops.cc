@@ -124,9 +124,10 @@ const std::map<std::string_view, Op>& ops() {
       {"window.title", query(&Window::title)},
       {"window.inner_size", rect_query(&Window::inner_rect, size_of)},
       {"window.outer_size", rect_query(&Window::outer_rect, size_of)},
-      {"window.outer_position", rect_query(&Window::outer_rect, [](const platform::Rect& r) {
-         return json{{"x", r.x}, {"y", r.y}};
-       })},
+      {"window.outer_position", rect_query(&Window::outer_rect,
+                                           [](const platform::Rect& r) {
+                                             return json{{"x", r.x}, {"y", r.y}};
+                                           })},
       {"window.work_area", on_window([](Window& w) -> Result<json> {
          Result<std::optional<platform::Rect>> r = w.work_area();
          if (!r.ok()) return r.error();
@@ -183,13 +184,12 @@ bool opener_allows_url(std::string_view url) {
   std::string head(url.substr(0, 8));
   std::transform(head.begin(), head.end(), head.begin(),
                  [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-  return head.starts_with("mailto:") || head.starts_with("tel:") ||
-         head.starts_with("http://") || head.starts_with("https://");
+  return head.starts_with("mailto:") || head.starts_with("tel:") || head.starts_with("http://") ||
+         head.starts_with("https://");
 }
 
 std::optional<Result<json>> run_platform_op(std::string_view name, Window& caller,
-                                            const CallInput& input,
-                                            const HostServices& services) {
+                                            const CallInput& input, const HostServices& services) {
   auto it = ops().find(name);
   if (it == ops().end()) return std::nullopt;
   ArgReader args(name, input);

@@ -37,7 +37,7 @@ class ResizeAnimation {
   platform::Rect frame(std::uint64_t i) const;
 
  private:
-  double x_, y_, ow_, oh_;  // start
+  double x_, y_, ow_, oh_;    // start
   double tx_, ty_, tw_, th_;  // target
   bool moves_;
   std::uint64_t steps_;

@@ -60,7 +60,8 @@ TEST(ResizeGeometry, TargetIsClampedIntoTheWorkArea) {
   EXPECT_EQ(ResizeAnimation(frameless(0, 0, 520, 300), 600, 600, 0).target(),
             (platform::Rect{0, 0, 600, 600}));
   // Larger than the work area: the left and top edges go to the area's.
-  const WindowMetrics small{1, {100, 100, 520, 300}, {100, 100, 520, 300}, platform::Rect{50, 20, 400, 400}};
+  const WindowMetrics small{
+      1, {100, 100, 520, 300}, {100, 100, 520, 300}, platform::Rect{50, 20, 400, 400}};
   EXPECT_EQ(ResizeAnimation(small, 800, 900, 0).target(), (platform::Rect{50, 20, 800, 900}));
 }
 
@@ -68,7 +69,8 @@ TEST(ResizeGeometry, HalvesRoundAwayFromZero) {
   // Shrinking by 1 pixel keeps the centre at a half pixel: x = 10.5 -> 11.
   const ResizeAnimation a({1, {10, 10, 521, 300}, {10, 10, 521, 300}, std::nullopt}, 520, 300, 0);
   EXPECT_EQ(a.target().x, 11);
-  const ResizeAnimation b({1, {-10, -10, 521, 300}, {-10, -10, 521, 300}, std::nullopt}, 520, 300, 0);
+  const ResizeAnimation b({1, {-10, -10, 521, 300}, {-10, -10, 521, 300}, std::nullopt}, 520, 300,
+                          0);
   EXPECT_EQ(b.target().x, -10);  // -9.5 -> -10
 }
 

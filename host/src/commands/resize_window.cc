@@ -74,9 +74,8 @@ Status run_resize_window(platform::WindowHost& host, std::uint64_t window_id,
     }
   }
 
-  status = on_window<Status>(host, window_id, [&args](platform::Window& w) {
-    return w.set_resizable(args.resizable);
-  });
+  status = on_window<Status>(
+      host, window_id, [&args](platform::Window& w) { return w.set_resizable(args.resizable); });
   if (!status.ok() || !min_size) return status;
   return on_window<Status>(host, window_id,
                            [&min_size](platform::Window& w) { return w.set_min_size(min_size); });

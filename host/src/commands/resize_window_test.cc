@@ -20,8 +20,9 @@ class ResizeWindowTest : public ::testing::Test {
   }
 
   Status resize(const ResizeWindowArgs& args) {
-    return run_resize_window(host_, window_->id(), args,
-                             [this](std::chrono::milliseconds ms) { sleeps_.push_back(ms.count()); });
+    return run_resize_window(host_, window_->id(), args, [this](std::chrono::milliseconds ms) {
+      sleeps_.push_back(ms.count());
+    });
   }
 
   platform::FakeWindowHost host_;

@@ -44,8 +44,9 @@ Result<std::string> save_begin(const DownloadsFolder& downloads, const std::stri
   return path_text(claimed->final_path);
 }
 
-Status save_append(const DownloadsFolder& downloads, const std::optional<std::string>& x_path_header,
-                   bool body_is_raw, std::span<const std::uint8_t> body) {
+Status save_append(const DownloadsFolder& downloads,
+                   const std::optional<std::string>& x_path_header, bool body_is_raw,
+                   std::span<const std::uint8_t> body) {
   Result<std::string> path = decode_x_path_header(x_path_header);
   if (!path) return path.error();
   if (!body_is_raw) return Error{"expected raw bytes"};

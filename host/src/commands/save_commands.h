@@ -25,8 +25,9 @@ Result<std::string> save_begin(const DownloadsFolder& downloads, const std::stri
 // "expected raw bytes" when the body arrived as JSON, with a text naming the
 // path when it does not lie directly in the Downloads folder, and with the
 // system's error text when the ".part" file does not exist or a write fails.
-Status save_append(const DownloadsFolder& downloads, const std::optional<std::string>& x_path_header,
-                   bool body_is_raw, std::span<const std::uint8_t> body);
+Status save_append(const DownloadsFolder& downloads,
+                   const std::optional<std::string>& x_path_header, bool body_is_raw,
+                   std::span<const std::uint8_t> body);
 
 // Moves the ".part" file into place without ever replacing an existing file:
 // when `path` has been taken meanwhile, the next free name is used. Returns

@@ -19,7 +19,8 @@ std::string encode_component(const std::string& text) {
   static const char* kHex = "0123456789ABCDEF";
   std::string out;
   for (const unsigned char c : text) {
-    if (std::isalnum(c) || std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
+    if (std::isalnum(c) ||
+        std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -115,9 +116,9 @@ TEST_F(SaveCommandsTest, PathsOutsideTheDownloadsFolderAreRefusedBeforeAnyEffect
   const fs::path outside = home_.root() / "outside.txt";
   std::ofstream(outside.string() + ".part") << "victim";
   const std::string downloads = home_.downloads().string();
-  for (const std::string& path : std::vector<std::string>{outside.string(), downloads + "/../outside.txt",
-                                 downloads + "/sub/x.txt", std::string("outside.txt"),
-                                 downloads + "/..", downloads}) {
+  for (const std::string& path : std::vector<std::string>{
+           outside.string(), downloads + "/../outside.txt", downloads + "/sub/x.txt",
+           std::string("outside.txt"), downloads + "/..", downloads}) {
     const Status appended = append(path, "evil");
     ASSERT_FALSE(appended.ok()) << path;
     EXPECT_EQ(appended.error().message, "not a file in the Downloads folder: " + path);

@@ -9,7 +9,7 @@
 namespace vemtra {
 
 std::string make_content_security_policy(const std::string& bridge_origin,
-                                          const std::string& bridge_http_origin) {
+                                         const std::string& bridge_http_origin) {
   const std::array<std::pair<const char*, std::string>, 7> directives = {{
       {"default-src", "'self'"},
       {"style-src", "'self' 'unsafe-inline'"},

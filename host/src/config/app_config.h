@@ -11,9 +11,9 @@ namespace vemtra {
 struct AppConfig {
   std::string product_name;
   std::string version;
-  std::string identifier;  // names the credential entries and the instance guard
-  std::string app_scheme;     // serves the document and its assets
-  std::string bridge_scheme;  // carries the host commands
+  std::string identifier;          // names the credential entries and the instance guard
+  std::string app_scheme;          // serves the document and its assets
+  std::string bridge_scheme;       // carries the host commands
   std::string bridge_http_origin;  // the bridge's loopback HTTP form
   std::string content_security_policy;
   platform::WindowOptions main_window;

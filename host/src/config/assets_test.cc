@@ -22,15 +22,15 @@ TEST(Assets, PathFallbacks) {
     const char* path;
     const char* expected;
   } cases[] = {
-      {"", "/index.html"},                   // the empty path is the document
-      {"index.html", "/index.html"},         // the window URL
+      {"", "/index.html"},            // the empty path is the document
+      {"index.html", "/index.html"},  // the window URL
       {"/assets/index.js", "/assets/index.js"},
       {"assets/index.js", "/assets/index.js"},
-      {"/about", "/about.html"},             // "<path>.html"
-      {"/docs", "/docs/index.html"},         // "<path>/index.html"
+      {"/about", "/about.html"},      // "<path>.html"
+      {"/docs", "/docs/index.html"},  // "<path>/index.html"
       {"/docs/", "/docs/index.html"},
       {"/", "/index.html"},
-      {"/missing.js", "/index.html"},        // anything else: the document
+      {"/missing.js", "/index.html"},  // anything else: the document
       {"/assets", "/index.html"},
   };
   for (const Case& c : cases) {

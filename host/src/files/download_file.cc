@@ -71,8 +71,8 @@ class Transfer {
     if (failing_status_) return Error{"download failed: " + status_failure_text(url)};
     if (save_error_) return Error{"couldn't save the file: " + *save_error_};
     if (code != CURLE_OK) {
-      const std::string detail = error_buffer[0] != '\0' ? std::string(error_buffer.data())
-                                                         : curl_easy_strerror(code);
+      const std::string detail =
+          error_buffer[0] != '\0' ? std::string(error_buffer.data()) : curl_easy_strerror(code);
       if (claimed_) return Error{"couldn't save the file: " + detail};
       return Error{"download failed: " + detail};
     }

@@ -139,8 +139,8 @@ TEST_F(DownloadFileTest, ABodyCutShortLeavesNothingBehind) {
 }
 
 TEST_F(DownloadFileTest, RefusesOtherSchemesAndUnreachableServers) {
-  for (const std::string& url : std::vector<std::string>{
-           "file:///x.txt", "ftp://127.0.0.1/x", "/relative", server_.url("/to-file")}) {
+  for (const std::string& url : std::vector<std::string>{"file:///x.txt", "ftp://127.0.0.1/x",
+                                                         "/relative", server_.url("/to-file")}) {
     Result<std::string> refused = download(url, "x");
     ASSERT_FALSE(refused.ok()) << url;
     EXPECT_TRUE(refused.error().message.starts_with("download failed: "))

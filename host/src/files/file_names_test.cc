@@ -17,11 +17,20 @@ TEST(SafeFileName, Rules) {
       {"a<b>:c?.txt", "a_b__c_.txt", "reserved characters must not reach the file system"},
       {"x/y\\z|w*\"q", "x_y_z_w__q", "slashes would leave the folder"},
       {std::string("a\0b\x1f\x7f", 5), "a_b__", "C0 controls and DEL"},
-      {"a\xC2\x85" "b\xC2\x9F", "a_b_", "C1 controls (U+0085 is also White_Space)"},
+      {"a\xC2\x85"
+       "b\xC2\x9F",
+       "a_b_", "C1 controls (U+0085 is also White_Space)"},
       {"photo\xE2\x80\xAEgpj.exe", "photo_gpj.exe", "right-to-left override disguises a program"},
-      {"a\xE2\x80\x8E" "b\xE2\x80\x8F" "c\xE2\x80\xAA" "d\xE2\x81\xA6" "e\xE2\x81\xA9",
+      {"a\xE2\x80\x8E"
+       "b\xE2\x80\x8F"
+       "c\xE2\x80\xAA"
+       "d\xE2\x81\xA6"
+       "e\xE2\x81\xA9",
        "a_b_c_d_e_", "marks, embeddings and isolates at both ends of each range"},
-      {"a\xE2\x80\x8D" "b\xE2\x81\xAA", "a\xE2\x80\x8D" "b\xE2\x81\xAA",
+      {"a\xE2\x80\x8D"
+       "b\xE2\x81\xAA",
+       "a\xE2\x80\x8D"
+       "b\xE2\x81\xAA",
        "neighbours of the ranges (zero-width joiner, U+206A) stay"},
       {". . .", "file", "only full stops and spaces"},
       {"", "file", "empty name"},

@@ -32,7 +32,6 @@ bool is_taken(const fs::path& folder, const std::string& name) {
   return name_exists(candidate) || name_exists(part_path_of(candidate));
 }
 
-
 // Renames `from` to `to` unless `to` exists; fails with EEXIST otherwise.
 int rename_no_replace(const fs::path& from, const fs::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -76,7 +75,8 @@ Result<ClaimedPath> claim_free_path(const fs::path& folder, std::string_view saf
 }
 
 Status append_to_part(const fs::path& final_path, std::span<const std::uint8_t> bytes) {
-  UniqueFd fd(::open(part_path_of(final_path).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+  UniqueFd fd(
+      ::open(part_path_of(final_path).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0) return errno_error(errno);
   if (const int error = write_all(fd.get(), bytes); error != 0) return errno_error(error);
   if (const int error = fd.close(); error != 0) return errno_error(error);

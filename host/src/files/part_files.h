@@ -39,8 +39,7 @@ Result<ClaimedPath> claim_free_path(const std::filesystem::path& folder,
 
 // Appends to the existing "<final>.part" of `final_path`; never creates it
 // and never follows a symbolic link in its place.
-Status append_to_part(const std::filesystem::path& final_path,
-                      std::span<const std::uint8_t> bytes);
+Status append_to_part(const std::filesystem::path& final_path, std::span<const std::uint8_t> bytes);
 
 // Flushes "<final>.part" to the disk and renames it to `final_path`, or to
 // the next free name when `final_path` exists by now. Returns the path the

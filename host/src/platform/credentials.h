@@ -34,7 +34,6 @@ class CredentialStore {
 
 // Linux: the Secret Service through libsecret, under a schema named after
 // `application_identifier`. Dummy: in memory.
-std::unique_ptr<CredentialStore> make_credential_store(
-    const std::string& application_identifier);
+std::unique_ptr<CredentialStore> make_credential_store(const std::string& application_identifier);
 
 }  // namespace vemtra::platform

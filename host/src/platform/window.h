@@ -36,7 +36,7 @@ struct LogicalSize {
 struct WindowOptions {
   std::string label;
   std::string title;
-  std::string url;  // relative to the app origin, e.g. "index.html"
+  std::string url;   // relative to the app origin, e.g. "index.html"
   LogicalSize size;  // of the client area
   std::optional<LogicalSize> min_size;
   bool resizable = false;  // maximisable goes with it
@@ -150,9 +150,9 @@ struct IconImage {
 };
 
 struct WindowHostOptions {
-  std::string app_scheme;     // e.g. "vemtra": serves the built-in assets
-  std::string bridge_scheme;  // e.g. "vemtra-ipc": carries host commands
-  std::string data_dir_name;  // folder of the web view's storage
+  std::string app_scheme;        // e.g. "vemtra": serves the built-in assets
+  std::string bridge_scheme;     // e.g. "vemtra-ipc": carries host commands
+  std::string data_dir_name;     // folder of the web view's storage
   std::vector<IconImage> icons;  // default window icon
   // Lets WebKitWebDriver drive the main web view (test builds only).
   bool allow_automation = false;

@@ -62,9 +62,8 @@ bool is_valid_utf8(std::string_view bytes) {
 std::string to_valid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for_each_scalar(bytes, [&](char32_t scalar, std::size_t, std::size_t) {
-    append_utf8(out, scalar);
-  });
+  for_each_scalar(bytes,
+                  [&](char32_t scalar, std::size_t, std::size_t) { append_utf8(out, scalar); });
   return out;
 }
 
@@ -88,8 +87,8 @@ void append_utf8(std::string& out, char32_t scalar) {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string_view trim_white_space(std::string_view bytes) {
@@ -112,9 +111,8 @@ std::size_t count_scalar_values(std::string_view bytes) {
 
 std::size_t utf16_length(std::string_view bytes) {
   std::size_t units = 0;
-  for_each_scalar(bytes, [&](char32_t scalar, std::size_t, std::size_t) {
-    units += scalar > 0xFFFF ? 2 : 1;
-  });
+  for_each_scalar(
+      bytes, [&](char32_t scalar, std::size_t, std::size_t) { units += scalar > 0xFFFF ? 2 : 1; });
   return units;
 }
 

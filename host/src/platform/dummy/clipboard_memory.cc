@@ -10,8 +10,8 @@ namespace {
 
 struct MemoryClipboard {
   std::mutex mutex;
-  std::uint32_t sequence = 1;                 // guarded by mutex
-  std::optional<std::string> text;            // guarded by mutex
+  std::uint32_t sequence = 1;       // guarded by mutex
+  std::optional<std::string> text;  // guarded by mutex
 };
 
 MemoryClipboard& memory_clipboard() {

@@ -6,7 +6,10 @@
 namespace vemtra::platform {
 
 FakeWindow::FakeWindow(std::uint64_t id, const WindowOptions& opts)
-    : resizable(opts.resizable), min_size(opts.min_size), window_title(opts.title), id_(id),
+    : resizable(opts.resizable),
+      min_size(opts.min_size),
+      window_title(opts.title),
+      id_(id),
       label_(opts.label) {
   inner = {0, 0, static_cast<int>(std::lround(opts.size.width)),
            static_cast<int>(std::lround(opts.size.height))};
@@ -101,7 +104,8 @@ Status FakeWindow::set_min_size(std::optional<LogicalSize> size) {
 }
 
 Result<Window*> FakeWindowHost::create_window(const WindowOptions& opts) {
-  if (find_window(opts.label) != nullptr) return Error{"a window labelled " + opts.label + " already exists"};
+  if (find_window(opts.label) != nullptr)
+    return Error{"a window labelled " + opts.label + " already exists"};
   windows_.push_back(std::make_unique<FakeWindow>(next_id_++, opts));
   return static_cast<Window*>(windows_.back().get());
 }

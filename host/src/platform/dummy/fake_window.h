@@ -35,7 +35,7 @@ class FakeWindow final : public Window {
   std::vector<std::string> failing;
   // Every action in order, e.g. "unminimize", "show", "set_outer_rect".
   std::vector<std::string> actions;
-  std::vector<Rect> rects;  // each set_outer_rect
+  std::vector<Rect> rects;                                  // each set_outer_rect
   std::vector<std::pair<std::string, std::string>> events;  // (name, payload)
 
   std::uint64_t id() const override { return id_; }

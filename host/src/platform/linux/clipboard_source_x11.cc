@@ -12,8 +12,8 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -178,9 +178,9 @@ class X11ClipboardSource final : public ClipboardSource {
     unsigned long bytes_after = 0;
     unsigned char* raw = nullptr;
     const long longest_in_words = static_cast<long>(kLongestRead / 4);
-    if (XGetWindowProperty(display_, window_, property_, 0, longest_in_words, True,
-                           AnyPropertyType, &property.type, &property.format, &count,
-                           &bytes_after, &raw) != Success) {
+    if (XGetWindowProperty(display_, window_, property_, 0, longest_in_words, True, AnyPropertyType,
+                           &property.type, &property.format, &count, &bytes_after,
+                           &raw) != Success) {
       return std::nullopt;
     }
     XData data(raw);

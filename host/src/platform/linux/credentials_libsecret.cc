@@ -87,8 +87,8 @@ class SecretServiceStore final : public CredentialStore {
     ServicePtr service = connect(&raw_error);
     if (!service) return storage_error(ErrorPtr(raw_error));
     AttributesPtr attributes = attributes_for(target, user);
-    ValuePtr value(secret_service_lookup_sync(service.get(), &schema_, attributes.get(),
-                                              nullptr, &raw_error));
+    ValuePtr value(
+        secret_service_lookup_sync(service.get(), &schema_, attributes.get(), nullptr, &raw_error));
     if (raw_error != nullptr) return storage_error(ErrorPtr(raw_error));
     if (!value) return std::optional<std::string>();
 
@@ -105,12 +105,11 @@ class SecretServiceStore final : public CredentialStore {
     if (!service) return storage_error(ErrorPtr(raw_error));
     AttributesPtr attributes = attributes_for(target, user);
     // secret_value_new copies into memory that libsecret clears on release.
-    ValuePtr secret(secret_value_new(value.data(), static_cast<gssize>(value.size()),
-                                     "text/plain"));
-    const gboolean stored =
-        secret_service_store_sync(service.get(), &schema_, attributes.get(),
-                                  SECRET_COLLECTION_DEFAULT, target.c_str(), secret.get(),
-                                  nullptr, &raw_error);
+    ValuePtr secret(
+        secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain"));
+    const gboolean stored = secret_service_store_sync(service.get(), &schema_, attributes.get(),
+                                                      SECRET_COLLECTION_DEFAULT, target.c_str(),
+                                                      secret.get(), nullptr, &raw_error);
     if (!stored) return storage_error(ErrorPtr(raw_error));
     return {};
   }

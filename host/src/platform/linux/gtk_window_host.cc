@@ -31,7 +31,11 @@ class GtkWebWindow final : public Window {
  public:
   GtkWebWindow(GtkHost& host, std::uint64_t id, const WindowOptions& opts, GtkWindow* window,
                WebKitWebView* view)
-      : host_(host), id_(id), label_(opts.label), window_(window), view_(view),
+      : host_(host),
+        id_(id),
+        label_(opts.label),
+        window_(window),
+        view_(view),
         resizable_(opts.resizable) {}
 
   std::uint64_t id() const override { return id_; }
@@ -51,7 +55,9 @@ class GtkWebWindow final : public Window {
   Result<bool> is_maximized() override { return (state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0; }
   Result<bool> is_focused() override;
   Result<bool> is_resizable() override { return resizable_; }
-  Result<double> scale_factor() override { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
+  Result<double> scale_factor() override {
+    return gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  }
 
   Result<Rect> outer_rect() override {
     const int s = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
@@ -116,7 +122,8 @@ class GtkWebWindow final : public Window {
   Status set_focus() override {
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
     // A server time stamp lets the window manager accept the activation.
-    const guint32 time = gdk && GDK_IS_X11_WINDOW(gdk) ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
+    const guint32 time =
+        gdk && GDK_IS_X11_WINDOW(gdk) ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
     gtk_window_present_with_time(window_, time);
     return {};
   }
@@ -385,7 +392,8 @@ void GtkWebWindow::emit(std::string_view event, std::string_view payload_json) {
   g_variant_dict_insert_value(&args, "name",
                               g_variant_new_take_string(g_strndup(event.data(), event.size())));
   g_variant_dict_insert_value(
-      &args, "payload", g_variant_new_take_string(g_strndup(payload_json.data(), payload_json.size())));
+      &args, "payload",
+      g_variant_new_take_string(g_strndup(payload_json.data(), payload_json.size())));
   webkit_web_view_call_async_javascript_function(view_, kEmitScript, -1, g_variant_dict_end(&args),
                                                  nullptr, nullptr, nullptr, nullptr, nullptr);
 }
@@ -416,8 +424,8 @@ Status GtkHost::init() {
 
   GList* icons = nullptr;
   for (const IconImage& icon : opts_.icons) {
-    GObjectPtr<GInputStream> in(g_memory_input_stream_new_from_data(icon.png.data(),
-                                                                     static_cast<gssize>(icon.png.size()), nullptr));
+    GObjectPtr<GInputStream> in(g_memory_input_stream_new_from_data(
+        icon.png.data(), static_cast<gssize>(icon.png.size()), nullptr));
     if (GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(in.get(), nullptr, nullptr)) {
       icons = g_list_append(icons, pixbuf);
     }
@@ -436,9 +444,9 @@ Result<Window*> GtkHost::create_window(const WindowOptions& opts) {
   gchar* label_json = g_strescape(opts.label.c_str(), nullptr);
   const std::string label_script = std::string("window.__vemtraLabel=\"") + label_json + "\";";
   g_free(label_json);
-  WebKitUserScript* script = webkit_user_script_new(
-      label_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(label_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 
@@ -452,14 +460,14 @@ Result<Window*> GtkHost::create_window(const WindowOptions& opts) {
                                           "user-content-manager", content, nullptr));
   } else {
     WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings",
-                                          settings, "user-content-manager", content,
-                                          "is-controlled-by-automation", automated ? TRUE : FALSE,
-                                          nullptr));
+    view_widget = GTK_WIDGET(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings", settings, "user-content-manager",
+        content, "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
   }
   g_object_unref(content);
@@ -499,8 +507,14 @@ Result<Window*> GtkHost::create_window(const WindowOptions& opts) {
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active), this);
-  g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget* w, gpointer self) { on_active(G_OBJECT(w), nullptr, self); }), this);
-  g_signal_connect(window, "unmap", G_CALLBACK(+[](GtkWidget* w, gpointer self) { on_active(G_OBJECT(w), nullptr, self); }), this);
+  g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget* w, gpointer self) {
+                     on_active(G_OBJECT(w), nullptr, self);
+                   }),
+                   this);
+  g_signal_connect(window, "unmap", G_CALLBACK(+[](GtkWidget* w, gpointer self) {
+                     on_active(G_OBJECT(w), nullptr, self);
+                   }),
+                   this);
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_state), this);
 
   const std::string url = app_origin_ + "/" + opts.url;
@@ -575,7 +589,8 @@ gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
 gboolean GtkHost::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
   auto* host = static_cast<GtkHost*>(self);
   for (auto& w : host->windows_) {
-    if (GTK_WIDGET(w->gtk_window()) == widget) return host->handler_.on_close_requested(*w) ? TRUE : FALSE;
+    if (GTK_WIDGET(w->gtk_window()) == widget)
+      return host->handler_.on_close_requested(*w) ? TRUE : FALSE;
   }
   return FALSE;
 }

@@ -24,7 +24,10 @@ class X11Hotkey final : public Hotkey {
  public:
   X11Hotkey(Display* display, ::Window root, KeyCode code, unsigned modifiers,
             std::function<void()> on_press)
-      : display_(display), root_(root), code_(code), modifiers_(modifiers),
+      : display_(display),
+        root_(root),
+        code_(code),
+        modifiers_(modifiers),
         on_press_(std::move(on_press)) {}
 
   ~X11Hotkey() override {

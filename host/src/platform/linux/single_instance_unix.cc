@@ -26,9 +26,7 @@ constexpr int kHandoverTimeoutMs = 10'000;
 constexpr size_t kMaxHandover = 64 * 1024;
 constexpr char kTaken = '1';
 
-std::string system_error(const std::string& what) {
-  return what + ": " + errno_text(errno);
-}
+std::string system_error(const std::string& what) { return what + ": " + errno_text(errno); }
 
 bool socket_address(const std::string& path, sockaddr_un& address) {
   std::memset(&address, 0, sizeof address);

@@ -1,5 +1,3 @@
-#include "platform/single_instance.h"
-
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/single_instance.h"
+
 namespace vemtra::platform {
 namespace {
 
@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 class RuntimeDir : public ::testing::Environment {
  public:
   static const fs::path& path() {
-    static const fs::path dir = fs::temp_directory_path() / ("vemtra-si-" + std::to_string(::getpid()));
+    static const fs::path dir =
+        fs::temp_directory_path() / ("vemtra-si-" + std::to_string(::getpid()));
     return dir;
   }
   void SetUp() override {

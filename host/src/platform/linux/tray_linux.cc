@@ -84,7 +84,8 @@ class LinuxTray final : public Tray {
 
   ~LinuxTray() override {
     if (watch_id_ != 0) g_bus_unwatch_name(watch_id_);
-    if (connection_ && object_id_ != 0) g_dbus_connection_unregister_object(connection_.get(), object_id_);
+    if (connection_ && object_id_ != 0)
+      g_dbus_connection_unregister_object(connection_.get(), object_id_);
     if (owner_id_ != 0) g_bus_unown_name(owner_id_);
     if (status_icon_) {
       G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -118,8 +119,8 @@ class LinuxTray final : public Tray {
       if (!item.id.empty()) {
         g_object_set_data_full(G_OBJECT(widget), "vemtra-id", g_strdup(item.id.c_str()), g_free);
         g_signal_connect(widget, "activate", G_CALLBACK(+[](GtkMenuItem* w, gpointer self) {
-                           static_cast<LinuxTray*>(self)->menu_item(
-                               static_cast<const char*>(g_object_get_data(G_OBJECT(w), "vemtra-id")));
+                           static_cast<LinuxTray*>(self)->menu_item(static_cast<const char*>(
+                               g_object_get_data(G_OBJECT(w), "vemtra-id")));
                          }),
                          this);
       }
@@ -161,9 +162,8 @@ class LinuxTray final : public Tray {
   void export_item() {
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
     static const GDBusInterfaceVTable vtable = {on_method, on_get_property, nullptr, {}};
-    object_id_ = g_dbus_connection_register_object(connection_.get(), kItemPath,
-                                                   node->interfaces[0], &vtable, this, nullptr,
-                                                   nullptr);
+    object_id_ = g_dbus_connection_register_object(
+        connection_.get(), kItemPath, node->interfaces[0], &vtable, this, nullptr, nullptr);
     g_dbus_node_info_unref(node);
 
     menu_server_.reset(dbusmenu_server_new(kMenuPath));
@@ -171,14 +171,15 @@ class LinuxTray final : public Tray {
     for (const TrayMenuItem& item : opts_.menu) {
       DbusmenuMenuitem* entry = dbusmenu_menuitem_new();
       if (item.id.empty()) {
-        dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_TYPE, DBUSMENU_CLIENT_TYPES_SEPARATOR);
+        dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_TYPE,
+                                       DBUSMENU_CLIENT_TYPES_SEPARATOR);
       } else {
         dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_LABEL, item.text.c_str());
         g_object_set_data_full(G_OBJECT(entry), "vemtra-id", g_strdup(item.id.c_str()), g_free);
         g_signal_connect(entry, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
                          G_CALLBACK(+[](DbusmenuMenuitem* e, guint, gpointer self) {
-                           static_cast<LinuxTray*>(self)->menu_item(
-                               static_cast<const char*>(g_object_get_data(G_OBJECT(e), "vemtra-id")));
+                           static_cast<LinuxTray*>(self)->menu_item(static_cast<const char*>(
+                               g_object_get_data(G_OBJECT(e), "vemtra-id")));
                          }),
                          this);
       }
@@ -189,7 +190,8 @@ class LinuxTray final : public Tray {
     g_object_unref(root);
 
     static int serial = 0;
-    bus_name_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    bus_name_ =
+        "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     owner_id_ = g_bus_own_name_on_connection(connection_.get(), bus_name_.c_str(),
                                              G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr, nullptr,
                                              nullptr);

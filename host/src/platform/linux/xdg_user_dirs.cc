@@ -49,8 +49,7 @@ std::optional<std::filesystem::path> parse_line(std::string_view line, std::stri
 
 }  // namespace
 
-std::optional<std::filesystem::path> find_user_dir(std::string_view content,
-                                                   std::string_view key,
+std::optional<std::filesystem::path> find_user_dir(std::string_view content, std::string_view key,
                                                    const std::filesystem::path& home) {
   std::optional<std::filesystem::path> found;
   while (!content.empty()) {

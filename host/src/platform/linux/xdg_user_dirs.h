@@ -12,8 +12,7 @@ namespace vemtra::platform {
 //   KEY="$HOME/sub/dir"  or  KEY="/absolute/dir"
 // wins; backslash escapes are honoured. Returns nullopt when no line gives
 // an absolute or $HOME-relative value.
-std::optional<std::filesystem::path> find_user_dir(std::string_view content,
-                                                   std::string_view key,
+std::optional<std::filesystem::path> find_user_dir(std::string_view content, std::string_view key,
                                                    const std::filesystem::path& home);
 
 }  // namespace vemtra::platform
