@@ -145,11 +145,10 @@ void Session::read_head() {
 
 void Session::on_head(beast::error_code ec) {
   if (ec == bhttp::error::header_limit || ec == bhttp::error::buffer_overflow) {
-    // The head did not end within the limit; if its first line did not end
-    // either, the request line is what is too long.
-    const auto seen = buffer_.data();
-    const std::string_view text(static_cast<const char*>(seen.data()), seen.size());
-    if (text.find("\r\n") == std::string_view::npos) {
+    // The head did not end within the limit; the parser keeps the request
+    // line's target once that line ended, so without one the line itself
+    // is what is too long.
+    if (head_->get().target().empty()) {
       return refuse({414, "The request line is too long", "uri_too_long"}, false);
     }
     return refuse({431, "The request header fields are too large", "header_too_large"}, false);
