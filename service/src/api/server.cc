@@ -10,6 +10,7 @@
 #include "api/routes.h"
 #include "db/database.h"
 #include "http/server.h"
+#include "model/file_keys.h"
 #include "storage/object_store.h"
 #include "storage/storage_routes.h"
 #include "storage/sweeper.h"
@@ -104,7 +105,9 @@ int serve(const ServeOptions& options) {
   mount_upload_routes(routes);
   mount_e2ee_routes(routes);
 
-  storage::Sweeper sweeper(store);
+  storage::Sweeper sweeper(store, [&db](const std::string& key) {
+    return model::file_key_named(**db, key);
+  });
   stop_on_signal(server);
   std::printf("listening on %s\n", origin.c_str());
   std::fflush(stdout);

@@ -313,6 +313,27 @@ std::size_t ObjectStore::sweep_stale_uploads(std::chrono::seconds idle) {
   return swept;
 }
 
+std::size_t ObjectStore::sweep_orphans(const std::function<bool(const std::string& key)>& named,
+                                       std::chrono::seconds age) {
+  const auto cutoff = now() - age.count();
+  std::size_t swept = 0;
+  std::error_code owners_ec;
+  std::error_code objects_ec;
+  const fs::directory_iterator end;
+  for (fs::directory_iterator owner(objects_, owners_ec); !owners_ec && owner != end;
+       owner.increment(owners_ec)) {
+    for (fs::directory_iterator object(owner->path(), objects_ec); !objects_ec && object != end;
+         object.increment(objects_ec)) {
+      struct stat st {};
+      if (::stat(object->path().c_str(), &st) != 0 || st.st_mtime >= cutoff) continue;
+      const auto key = owner->path().filename().string() + "/" + object->path().filename().string();
+      if (!parse_key(key) || named(key)) continue;
+      if (::unlink(object->path().c_str()) == 0) ++swept;
+    }
+  }
+  return swept;
+}
+
 Result<SignedFields> ObjectStore::check_url(const PresentedUrl& url) const {
   switch (signer_.verify(url.fields, url.signature, now())) {
     case UrlCheck::kOk:

@@ -62,6 +62,10 @@ inline constexpr std::chrono::seconds kGetUrlLifetime{900};
 // An unfinished upload untouched this long is given up: far beyond a PUT
 // URL's lifetime, so a slow client that keeps asking for part URLs is safe.
 inline constexpr std::chrono::seconds kStaleUploadAge{24 * 3600};
+// A finished object that no clip names this long after it was written is
+// deleted: a crash came between completion and the clip's insert. Far
+// beyond the moment between the two.
+inline constexpr std::chrono::seconds kOrphanAge{3600};
 
 // Grant of a single PUT of the whole body: send `headers` with it.
 struct SingleGrant {
@@ -158,6 +162,11 @@ class ObjectStore {
   // (clients that gave up without aborting), except any being completed.
   // Answers how many were deleted.
   std::size_t sweep_stale_uploads(std::chrono::seconds idle);
+
+  // Deletes finished objects written at least `age` ago for which
+  // `named(key)` is false. Answers how many were deleted.
+  std::size_t sweep_orphans(const std::function<bool(const std::string& key)>& named,
+                            std::chrono::seconds age);
 
   // Checks a URL presented to the storage routes: its signature and expiry.
   // Fails with 403 (bad_signature or url_expired).

@@ -184,6 +184,10 @@ TEST_F(StorageRoutesTest, RangeRequests) {
       {"bytes=50-1000", 206, "bytes 50-99/100", 50, 50},
       {"bytes=100-", 416, "bytes */100", 0, 0},
       {"bytes=0-1,4-5", 200, "", 0, 100},
+      // An invalid range or an unknown unit is ignored (RFC 9110 14.2).
+      {"items=0-5", 200, "", 0, 100},
+      {"bytes=abc", 200, "", 0, 100},
+      {"bytes=9-3", 200, "", 0, 100},
   };
   for (const auto& c : cases) {
     auto res = client().Get(link(key), {{"Range", c.range}});

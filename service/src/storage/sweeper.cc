@@ -2,7 +2,8 @@
 
 namespace vemtra::service::storage {
 
-Sweeper::Sweeper(ObjectStore& store) : thread_([this, &store] { run(store); }) {}
+Sweeper::Sweeper(ObjectStore& store, Named named)
+    : named_(std::move(named)), thread_([this, &store] { run(store); }) {}
 
 Sweeper::~Sweeper() {
   {
@@ -18,6 +19,7 @@ void Sweeper::run(ObjectStore& store) {
   do {
     lock.unlock();
     store.sweep_stale_uploads(kStaleUploadAge);
+    store.sweep_orphans(named_, kOrphanAge);
     lock.lock();
   } while (!wake_.wait_for(lock, std::chrono::hours(1), [this] { return stopping_; }));
 }

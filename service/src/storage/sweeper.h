@@ -1,9 +1,12 @@
 // Sweeper: deletes what a store no longer needs, at start and then every
 // hour, on its own thread, until destroyed: unfinished uploads nobody
-// wrote to for kStaleUploadAge.
+// wrote to for kStaleUploadAge, and objects older than kOrphanAge that
+// nothing names.
 #pragma once
 
 #include <condition_variable>
+#include <functional>
+#include <string>
 #include <mutex>
 #include <thread>
 
@@ -13,8 +16,9 @@ namespace vemtra::service::storage {
 
 class Sweeper {
  public:
-  // REQUIRES: `store` outlives the sweeper.
-  explicit Sweeper(ObjectStore& store);
+  using Named = std::function<bool(const std::string& key)>;
+  // REQUIRES: `store` and what `named` uses outlive the sweeper.
+  Sweeper(ObjectStore& store, Named named);
   ~Sweeper();
   Sweeper(const Sweeper&) = delete;
   Sweeper& operator=(const Sweeper&) = delete;
@@ -22,6 +26,7 @@ class Sweeper {
  private:
   void run(ObjectStore& store);
 
+  Named named_;
   std::mutex mu_;
   std::condition_variable wake_;
   bool stopping_ = false;  // GUARDED_BY(mu_)
