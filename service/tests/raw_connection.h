@@ -3,8 +3,6 @@
 // checking when the service closes. Every wait is bounded.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,27 +10,16 @@
 #include <chrono>
 #include <string>
 
+#include "http/testing/loopback.h"
+
 namespace vemtra::service::testing {
 
 class RawConnection {
  public:
-  // Connects to 127.0.0.1:port from `source`, another loopback address, so
-  // that per-address limits can be met without touching 127.0.0.1.
-  explicit RawConnection(int port, const char* source = "127.0.0.1") {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source, &local.sin_addr);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_port = htons(static_cast<std::uint16_t>(port));
-    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
+  // Connects to 127.0.0.1:port, from `source` when given (see
+  // connect_loopback).
+  explicit RawConnection(int port, const char* source = nullptr)
+      : fd_(http::testing::connect_loopback(port, source)) {}
   ~RawConnection() {
     if (fd_ >= 0) ::close(fd_);
   }
