@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "common/text.h"
+#include "base/text.h"
+#include "storage/storage_routes.h"
 #include "validation/json_text.h"
 
 namespace vemtra::service::api {
@@ -45,13 +46,24 @@ void Routes::open(const std::string& method, const std::string& pattern, PublicH
 }
 
 void Routes::authed(const std::string& method, const std::string& pattern, Handler handler) {
-  router_.add(method, pattern, [this, handler = std::move(handler)](const http::Request& req, http::Response& res) {
+  router_.add(method, pattern, [&db = context_.db, handler = std::move(handler)](const http::Request& req,
+                                                                                 http::Response& res) {
     guarded(res, [&]() -> Result<Reply> {
-      auto caller = model::authenticate(context_.db, bearer_token(req));
+      auto caller = model::authenticate(db, bearer_token(req));
       if (!caller) return caller.error();
       return handler(req, *caller);
     });
   });
+}
+
+void mount_service_routes(http::Router& router, const Context& context) {
+  storage::mount_storage_routes(router, context.store);
+  router.add("OPTIONS", "/api/.*", [](const http::Request&, http::Response& res) { res.status = 204; });
+  Routes routes(router, context);
+  mount_auth_routes(routes);
+  mount_clip_routes(routes);
+  mount_upload_routes(routes);
+  mount_e2ee_routes(routes);
 }
 
 Result<Json> checked_body(const http::Request& req, const validation::Schema& schema) {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "common/result.h"
+#include "base/result.h"
 #include "db/database.h"
 #include "http/error_reply.h"
 #include "http/router.h"
@@ -31,7 +31,8 @@ inline Reply no_content() { return {204, nullptr}; }
 using PublicHandler = std::function<Result<Reply>(const http::Request&)>;
 using Handler = std::function<Result<Reply>(const http::Request&, const model::Caller&)>;
 
-// What every handler may use. Outlives the server.
+// What every handler may use. What it names outlives the server; routes
+// keep their own copy of the rest.
 struct Context {
   db::Database& db;
   storage::ObjectStore& store;
@@ -84,6 +85,10 @@ Result<Reply> with_body(const http::Request& req, const validation::Schema& sche
 Result<std::string> path_id(const http::Request& req, std::size_t index);
 
 using http::send_error;
+
+// Registers every route of the service: storage, CORS preflight, the API.
+// REQUIRES: what `context` names outlives the server.
+void mount_service_routes(http::Router& router, const Context& context);
 
 // Registers each area's routes.
 void mount_auth_routes(Routes& routes);

@@ -12,7 +12,6 @@
 #include "http/server.h"
 #include "model/file_keys.h"
 #include "storage/object_store.h"
-#include "storage/storage_routes.h"
 #include "storage/sweeper.h"
 
 namespace vemtra::service::api {
@@ -96,14 +95,7 @@ int serve(const ServeOptions& options) {
   }
   auto& store = *opened.value();
 
-  auto& router = server.router();
-  storage::mount_storage_routes(router, store);
-  router.add("OPTIONS", "/api/.*", [](const http::Request&, http::Response& res) { res.status = 204; });
-  Routes routes(router, {**db, store, options.public_url.value_or(origin)});
-  mount_auth_routes(routes);
-  mount_clip_routes(routes);
-  mount_upload_routes(routes);
-  mount_e2ee_routes(routes);
+  mount_service_routes(server.router(), {**db, store, options.public_url.value_or(origin)});
 
   storage::Sweeper sweeper(store, [&db](const std::string& key) {
     return model::file_key_named(**db, key);

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "api/routes.h"
-#include "common/text.h"
+#include "base/text.h"
 #include "model/clips.h"
 #include "model/settings.h"
 #include "model/teams.h"

@@ -2,7 +2,7 @@
 // body {"error":{"message","code"}} with its status.
 #pragma once
 
-#include "common/result.h"
+#include "base/result.h"
 #include "message.h"
 
 namespace vemtra::service::http {

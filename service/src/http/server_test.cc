@@ -143,6 +143,16 @@ TEST_F(ServerTest, LargeBodyArrivesWholeAndKeepsTheConnection) {
   EXPECT_NE(socket.answer().find("pong"), std::string::npos);
 }
 
+// A client waiting for leave to send its body gets it before the answer.
+TEST_F(ServerTest, ExpectContinueIsAnswered) {
+  Socket socket(port_);
+  socket.send_all("PUT /echo HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n");
+  EXPECT_EQ(socket.answer().rfind("HTTP/1.1 100 Continue", 0), 0u);
+  socket.send_all("hello");
+  const auto answer = socket.answer();
+  EXPECT_EQ(answer.substr(answer.size() - 5), "hello");
+}
+
 TEST_F(ServerTest, UnreadBodyEndsTheConnection) {
   struct Case {
     const char* what;

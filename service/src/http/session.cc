@@ -170,14 +170,21 @@ void Session::on_head(beast::error_code ec) {
   const std::string path(head.target().substr(0, head.target().find('?')));
   route_ = state_.router.find(std::string(head.method_string()), path, matches_);
   if (!route_) return refuse(not_found(), head_->keep_alive() && !body_pending(*head_));
-  if (route_->streaming || !body_pending(*head_)) {
-    stream_.expires_never();
-    return net::post(state_.workers, [self = shared_from_this()] { self->serve(); });
-  }
+  const bool buffered_body = !route_->streaming && body_pending(*head_);
   // The parser checks a declared length against its limit only while it
   // reads the head.
-  if (head_->content_length().value_or(0) > kMaxBufferedBody) {
+  if (buffered_body && head_->content_length().value_or(0) > kMaxBufferedBody) {
     return refuse({413, "The request body is too large", "too_large"}, false);
+  }
+  // A client that waits for leave to send its body (curl does, above
+  // 1 MiB) gets it once the route is known; a later refusal still closes.
+  if (body_pending(*head_) && beast::iequals(head[bhttp::field::expect], "100-continue")) {
+    constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    ::send(fd_, kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  if (!buffered_body) {
+    stream_.expires_never();
+    return net::post(state_.workers, [self = shared_from_this()] { self->serve(); });
   }
   body_.emplace(std::move(*head_));
   head_.reset();

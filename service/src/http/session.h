@@ -20,7 +20,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
-#include "common/result.h"
+#include "base/result.h"
 #include "server_state.h"
 
 namespace vemtra::service::http {

@@ -1,8 +1,8 @@
 #include "model/accounts.h"
 
-#include "common/clock.h"
-#include "common/crypto.h"
-#include "common/text.h"
+#include "base/clock.h"
+#include "base/crypto.h"
+#include "base/text.h"
 #include "model/hash_gate.h"
 #include "model/settings.h"
 

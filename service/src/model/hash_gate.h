@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <mutex>
 
-#include "common/result.h"
+#include "base/result.h"
 
 namespace vemtra::service::model {
 

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "body_sink.h"
-#include "common/result.h"
+#include "base/result.h"
 #include "file_io.h"
 #include "storage_key.h"
 #include "url_signer.h"
