@@ -1,7 +1,6 @@
 #include "attacks.h"
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 
@@ -81,7 +81,8 @@ void drip(const std::string& origin, int count, const std::atomic<bool>& stop) {
       const std::string start = "GET /api/auth/me HTTP/1.1\r\nHost: x\r\nX-Slow: ";
       if (fd >= 0) ::send(fd, start.data(), start.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
-    for (int tick = 0; tick < 10 && !stop; ++tick) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int tick = 0; tick < 10 && !stop; ++tick)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   for (const int fd : fds) {
     if (fd >= 0) ::close(fd);
@@ -127,10 +128,12 @@ double flood(const std::string& origin, const std::string& pid, int clients, std
 
 int attacks(const std::string& origin, const std::string& pid, int slow, int seconds) {
   httplib::Client api(origin);
-  const auto email = "attacks-" + std::to_string(Clock::now().time_since_epoch().count()) + "@bench.example";
-  auto made = api.Post("/api/auth/signup",
-                       "{\"email\":\"" + email + "\",\"password\":\"bench password\",\"deviceType\":\"desktop\"}",
-                       "application/json");
+  const auto email =
+      "attacks-" + std::to_string(Clock::now().time_since_epoch().count()) + "@bench.example";
+  auto made = api.Post(
+      "/api/auth/signup",
+      "{\"email\":\"" + email + "\",\"password\":\"bench password\",\"deviceType\":\"desktop\"}",
+      "application/json");
   if (!made || made->status != 201) {
     std::fprintf(stderr, "sign-up failed\n");
     return 1;
@@ -148,8 +151,10 @@ int attacks(const std::string& origin, const std::string& pid, int slow, int sec
   dripping.join();
   std::printf("  me alone:             p50 %.2f ms, p99 %.2f ms, %ld failed of %ld\n", alone.p50,
               alone.p99, alone.failures, alone.count + alone.failures);
-  std::printf("  me beside %d slow:  p50 %.2f ms, p99 %.2f ms, %ld failed of %ld   (goal p99 <= 2x alone, none failed)\n",
-              slow, attacked.p50, attacked.p99, attacked.failures, attacked.count + attacked.failures);
+  std::printf(
+      "  me beside %d slow:  p50 %.2f ms, p99 %.2f ms, %ld failed of %ld   (goal p99 <= 2x alone, "
+      "none failed)\n",
+      slow, attacked.p50, attacked.p99, attacked.failures, attacked.count + attacked.failures);
 
   const auto before = rss_mib(pid);
   const auto one = flood(origin, pid, 1, 60u << 20);

@@ -1,5 +1,7 @@
 // What a hostile client can do to the service without an account: each
 // limit of the HTTP layer (http/limits.h) against the real binary.
+#include "http/limits.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "harness.h"
-#include "http/limits.h"
 #include "raw_connection.h"
 #include "validation/json_text.h"
 
@@ -18,8 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string request(const std::string& method, const std::string& path, const std::string& fields = {},
-                    const std::string& body = {}) {
+std::string request(const std::string& method, const std::string& path,
+                    const std::string& fields = {}, const std::string& body = {}) {
   return method + " " + path + " HTTP/1.1\r\nHost: x\r\n" + fields + "\r\n" + body;
 }
 
@@ -65,12 +66,15 @@ TEST_F(LimitsTest, OversizedHeadsAreCutAndMemoryStaysBounded) {
     int status;
   };
   std::string many_fields;
-  for (std::size_t i = 0; i <= http::kMaxHeaderFields; ++i) many_fields += "X-F" + std::to_string(i) + ": 1\r\n";
+  for (std::size_t i = 0; i <= http::kMaxHeaderFields; ++i)
+    many_fields += "X-F" + std::to_string(i) + ": 1\r\n";
   const Case cases[] = {
       {"one field too many", request("GET", "/api/auth/me", many_fields), 431},
-      {"fields past the head size", request("GET", "/api/auth/me", "X-Big: " + std::string(http::kMaxHeadBytes, 'a') + "\r\n"),
+      {"fields past the head size",
+       request("GET", "/api/auth/me", "X-Big: " + std::string(http::kMaxHeadBytes, 'a') + "\r\n"),
        431},
-      {"a request line past the head size", "GET /" + std::string(http::kMaxHeadBytes + 10, 'a'), 414},
+      {"a request line past the head size", "GET /" + std::string(http::kMaxHeadBytes + 10, 'a'),
+       414},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -95,7 +99,8 @@ TEST_F(LimitsTest, OversizedHeadsAreCutAndMemoryStaysBounded) {
 }
 
 TEST_F(LimitsTest, OversizedBufferedBodiesAre413AndClose) {
-  const std::string declared = request("POST", "/api/clips", "Content-Length: 5000000\r\n", std::string(1000, 'x'));
+  const std::string declared =
+      request("POST", "/api/clips", "Content-Length: 5000000\r\n", std::string(1000, 'x'));
   std::string chunked = request("POST", "/api/clips", "Transfer-Encoding: chunked\r\n");
   const std::string chunk(1 << 20, 'x');
   for (int i = 0; i < 5; ++i) chunked += "100000\r\n" + chunk + "\r\n";
@@ -118,7 +123,8 @@ TEST_F(LimitsTest, SmugglingShapesAnswerOnceAndTheEmbeddedRequestNeverRuns) {
                                                {"deviceSource", "desktop"}});
   ASSERT_EQ(made.status, 201) << made.raw;
   const std::string id = made.body["clip"]["id"];
-  const auto embedded = request("DELETE", "/api/clips/" + id, "Authorization: Bearer " + alice_.token() + "\r\n");
+  const auto embedded =
+      request("DELETE", "/api/clips/" + id, "Authorization: Bearer " + alice_.token() + "\r\n");
   const auto length = "Content-Length: " + std::to_string(embedded.size()) + "\r\n";
   struct Case {
     const char* what;
@@ -126,12 +132,22 @@ TEST_F(LimitsTest, SmugglingShapesAnswerOnceAndTheEmbeddedRequestNeverRuns) {
     int status;
   };
   const Case cases[] = {
-      {"length then chunked", request("POST", "/api/auth/login", "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", "0\r\n\r\n" + embedded), 400},
-      {"chunked then length", request("POST", "/api/auth/login", "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n", "0\r\n\r\n" + embedded), 400},
-      {"two different lengths", request("POST", "/api/auth/login", "Content-Length: 0\r\n" + length, embedded), 400},
-      {"a length that is not a number", request("POST", "/api/auth/login", "Content-Length: abc\r\n", embedded), 400},
-      {"a coding other than chunked", request("POST", "/api/auth/login", "Transfer-Encoding: gzip\r\n", embedded), 400},
-      {"a body too large", request("POST", "/api/auth/login", "Content-Length: 5000000\r\n", embedded), 413},
+      {"length then chunked",
+       request("POST", "/api/auth/login", "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n",
+               "0\r\n\r\n" + embedded),
+       400},
+      {"chunked then length",
+       request("POST", "/api/auth/login", "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n",
+               "0\r\n\r\n" + embedded),
+       400},
+      {"two different lengths",
+       request("POST", "/api/auth/login", "Content-Length: 0\r\n" + length, embedded), 400},
+      {"a length that is not a number",
+       request("POST", "/api/auth/login", "Content-Length: abc\r\n", embedded), 400},
+      {"a coding other than chunked",
+       request("POST", "/api/auth/login", "Transfer-Encoding: gzip\r\n", embedded), 400},
+      {"a body too large",
+       request("POST", "/api/auth/login", "Content-Length: 5000000\r\n", embedded), 413},
       {"a body sent to no route", request("POST", "/api/nothing", length, embedded), 404},
   };
   for (const auto& c : cases) {

@@ -74,24 +74,28 @@ TEST(Orphans, ACrashBetweenCompletionAndInsertLeavesNoObjectAfterRestart) {
   auto fresh = store.value()->request_upload("alice", body.size());
   const auto& fresh_single = std::get<storage::SingleGrant>(fresh.value());
   ASSERT_TRUE(store.value()
-                  ->receive({fresh_single.key, fresh_single.upload_id, 0, body.size()},
-                            [&](int fd, std::uint64_t want, int&) -> std::uint64_t {
-                              return ::write(fd, body.data(), want) == static_cast<ssize_t>(want) ? want : 0;
-                            },
-                            moved)
+                  ->receive(
+                      {fresh_single.key, fresh_single.upload_id, 0, body.size()},
+                      [&](int fd, std::uint64_t want, int&) -> std::uint64_t {
+                        return ::write(fd, body.data(), want) == static_cast<ssize_t>(want) ? want
+                                                                                            : 0;
+                      },
+                      moved)
                   .ok());
   ASSERT_TRUE(store.value()->complete(fresh_single.key, std::nullopt, {}).ok());
 
   service = std::make_unique<ServiceProcess>(data);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (objects_under(data / "storage").size() > 2 && std::chrono::steady_clock::now() < deadline) {
+  while (objects_under(data / "storage").size() > 2 &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   auto left = objects_under(data / "storage");
   std::sort(left.begin(), left.end());
   ASSERT_EQ(left.size(), 2u);
   EXPECT_TRUE(fs::exists(named[0])) << "the named object was swept";
-  EXPECT_TRUE(fs::exists(data / "storage" / "objects" / fresh_single.key)) << "a fresh orphan was swept";
+  EXPECT_TRUE(fs::exists(data / "storage" / "objects" / fresh_single.key))
+      << "a fresh orphan was swept";
 }
 
 }  // namespace

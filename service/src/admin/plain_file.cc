@@ -15,8 +15,9 @@ constexpr std::size_t kCopyBlock = 256 * 1024;
 
 // Stores bytes [offset, offset + length) of the open file as the body (or
 // part) of an upload; answers the ETag.
-Result<std::string> store_range(storage::ObjectStore& store, const storage::ObjectStore::Incoming& incoming,
-                                int file, std::uint64_t offset) {
+Result<std::string> store_range(storage::ObjectStore& store,
+                                const storage::ObjectStore::Incoming& incoming, int file,
+                                std::uint64_t offset) {
   std::vector<char> block(kCopyBlock);
   bool moved = false;
   return store.receive(
@@ -24,7 +25,8 @@ Result<std::string> store_range(storage::ObjectStore& store, const storage::Obje
       [&](int out, std::uint64_t want, int& file_error) -> std::uint64_t {
         std::uint64_t done = 0;
         while (done < want) {
-          const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), want - done));
+          const auto take =
+              static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), want - done));
           const auto got = storage::pread_full(file, block.data(), take, offset);
           if (got <= 0) break;
           if (!storage::write_full(out, block.data(), static_cast<std::size_t>(got))) {
@@ -41,8 +43,8 @@ Result<std::string> store_range(storage::ObjectStore& store, const storage::Obje
 
 }  // namespace
 
-Result<StoredFile> store_plain_file(const std::filesystem::path& data, const std::filesystem::path& file,
-                                    const std::string& owner) {
+Result<StoredFile> store_plain_file(const std::filesystem::path& data,
+                                    const std::filesystem::path& file, const std::string& owner) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
   if (ec) return bad_request("cannot read " + file.string() + ": " + ec.message());

@@ -38,8 +38,11 @@ Service& service() {
     const std::filesystem::path data = ::mkdtemp(folder);
     auto opened_db = db::Database::open(data / "service.db");
     s->port = s->server.bind("127.0.0.1", 0);
-    auto opened_store = storage::ObjectStore::open(
-        {data / "storage", "http://127.0.0.1:" + std::to_string(s->port), 64ull << 20, 8ull << 20, {}});
+    auto opened_store = storage::ObjectStore::open({data / "storage",
+                                                    "http://127.0.0.1:" + std::to_string(s->port),
+                                                    64ull << 20,
+                                                    8ull << 20,
+                                                    {}});
     if (!opened_db || !opened_store || s->port <= 0) std::abort();
     s->db = std::move(opened_db).value();
     s->store = std::move(opened_store).value();

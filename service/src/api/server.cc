@@ -22,12 +22,12 @@ namespace {
 // header, never in cookies, so any origin may call. The lists cover what the
 // storage routes allow and expose too, since theirs are only set when absent.
 http::Fields cors_headers() {
-  return {{"Access-Control-Allow-Origin", "*"},
-          {"Access-Control-Allow-Methods", "GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS"},
-          {"Access-Control-Allow-Headers", "Authorization, Content-Type, Range"},
-          {"Access-Control-Expose-Headers",
-           "ETag, Content-Length, Content-Range, Content-Disposition"},
-          {"Access-Control-Max-Age", "600"}};
+  return {
+      {"Access-Control-Allow-Origin", "*"},
+      {"Access-Control-Allow-Methods", "GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS"},
+      {"Access-Control-Allow-Headers", "Authorization, Content-Type, Range"},
+      {"Access-Control-Expose-Headers", "ETag, Content-Length, Content-Range, Content-Disposition"},
+      {"Access-Control-Max-Age", "600"}};
 }
 
 // Waits for SIGINT or SIGTERM (blocked in every thread) and stops the server.
@@ -97,9 +97,8 @@ int serve(const ServeOptions& options) {
 
   mount_service_routes(server.router(), {**db, store, options.public_url.value_or(origin)});
 
-  storage::Sweeper sweeper(store, [&db](const std::string& key) {
-    return model::file_key_named(**db, key);
-  });
+  storage::Sweeper sweeper(
+      store, [&db](const std::string& key) { return model::file_key_named(**db, key); });
   stop_on_signal(server);
   std::printf("listening on %s\n", origin.c_str());
   std::fflush(stdout);

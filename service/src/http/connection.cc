@@ -102,8 +102,8 @@ std::uint64_t Connection::move_to_file(int out, std::uint64_t size, int& file_er
   }
   while (done < size) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kPipeSize));
-    const ssize_t in =
-        ::splice(fd_, nullptr, pipe.write, nullptr, want, SPLICE_F_MOVE | SPLICE_F_MORE | SPLICE_F_NONBLOCK);
+    const ssize_t in = ::splice(fd_, nullptr, pipe.write, nullptr, want,
+                                SPLICE_F_MOVE | SPLICE_F_MORE | SPLICE_F_NONBLOCK);
     if (in < 0 && errno == EINTR) continue;
     if (in < 0 && would_block() && wait_ready(fd_, POLLIN)) continue;
     // The peer closed, or stalled.

@@ -44,7 +44,9 @@ std::string decode(std::string_view text) {
 
 }  // namespace
 
-bool Request::has_header(std::string_view name) const { return find_field(headers, name) != nullptr; }
+bool Request::has_header(std::string_view name) const {
+  return find_field(headers, name) != nullptr;
+}
 
 std::string Request::header(std::string_view name) const {
   const auto* value = find_field(headers, name);
@@ -56,7 +58,9 @@ std::string Request::param(const std::string& name) const {
   return it == params.end() ? std::string() : it->second;
 }
 
-bool Response::has_header(std::string_view name) const { return find_field(headers, name) != nullptr; }
+bool Response::has_header(std::string_view name) const {
+  return find_field(headers, name) != nullptr;
+}
 
 std::string Response::header(std::string_view name) const {
   const auto* value = find_field(headers, name);

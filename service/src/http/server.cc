@@ -2,10 +2,9 @@
 
 #include <sys/socket.h>
 
-#include <cstdio>
-
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <cstdio>
 
 #include "limits.h"
 #include "server_state.h"
@@ -21,17 +20,17 @@ using tcp = net::ip::tcp;
 constexpr std::chrono::milliseconds kAcceptRetry{100};
 
 void accept_next(Server::State& state) {
-  state.acceptor.async_accept(net::make_strand(state.io), [&state](boost::system::error_code ec,
-                                                                   tcp::socket socket) {
-    if (ec == net::error::operation_aborted || !state.acceptor.is_open()) return;
-    if (ec) {
-      auto timer = std::make_shared<net::steady_timer>(state.io, kAcceptRetry);
-      timer->async_wait([&state, timer](boost::system::error_code) { accept_next(state); });
-      return;
-    }
-    std::make_shared<Session>(state, std::move(socket))->start();
-    accept_next(state);
-  });
+  state.acceptor.async_accept(
+      net::make_strand(state.io), [&state](boost::system::error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || !state.acceptor.is_open()) return;
+        if (ec) {
+          auto timer = std::make_shared<net::steady_timer>(state.io, kAcceptRetry);
+          timer->async_wait([&state, timer](boost::system::error_code) { accept_next(state); });
+          return;
+        }
+        std::make_shared<Session>(state, std::move(socket))->start();
+        accept_next(state);
+      });
 }
 
 }  // namespace

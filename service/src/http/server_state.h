@@ -2,18 +2,16 @@
 // pool and the connection counts. Private to the server.
 #pragma once
 
-#include <condition_variable>
-#include <utility>
-
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/thread_pool.hpp>
-
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "message.h"
 #include "router.h"

@@ -2,14 +2,13 @@
 
 #include <sys/socket.h>
 
-#include <cstdio>
-#include <limits>
-#include <sstream>
-
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+#include <cstdio>
+#include <limits>
+#include <sstream>
 
 #include "body_reader.h"
 #include "connection.h"
@@ -62,7 +61,8 @@ void fill_request(const bhttp::request_header<>& head, const std::vector<std::st
   const auto query = target.find('?');
   req.path = std::string(target.substr(0, query));
   if (query != beast::string_view::npos) {
-    req.params = parse_query(std::string_view(target.data() + query + 1, target.size() - query - 1));
+    req.params =
+        parse_query(std::string_view(target.data() + query + 1, target.size() - query - 1));
   }
   for (const auto& field : head) {
     req.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
@@ -121,12 +121,12 @@ void Session::await_request() {
   route_ = nullptr;
   if (buffer_.size() > 0) return read_head();
   stream_.expires_after(kIdleTimeout);
-  stream_.async_read_some(buffer_.prepare(512), [self = shared_from_this()](beast::error_code ec,
-                                                                            std::size_t n) {
-    if (ec || n == 0) return;
-    self->buffer_.commit(n);
-    self->read_head();
-  });
+  stream_.async_read_some(buffer_.prepare(512),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                            if (ec || n == 0) return;
+                            self->buffer_.commit(n);
+                            self->read_head();
+                          });
 }
 
 void Session::read_head() {
@@ -137,10 +137,9 @@ void Session::read_head() {
   // for a limit of zero where a length is declared.)
   head_->body_limit(std::numeric_limits<std::uint64_t>::max());
   stream_.expires_after(kHeadDeadline);
-  bhttp::async_read_header(stream_, buffer_, *head_,
-                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                             self->on_head(ec);
-                           });
+  bhttp::async_read_header(
+      stream_, buffer_, *head_,
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_head(ec); });
 }
 
 void Session::on_head(beast::error_code ec) {
@@ -190,10 +189,9 @@ void Session::on_head(beast::error_code ec) {
   head_.reset();
   body_->body_limit(kMaxBufferedBody);
   stream_.expires_after(kBodyDeadline);
-  bhttp::async_read(stream_, buffer_, *body_,
-                    [self = shared_from_this()](beast::error_code read, std::size_t) {
-                      self->on_body(read);
-                    });
+  bhttp::async_read(
+      stream_, buffer_, *body_,
+      [self = shared_from_this()](beast::error_code read, std::size_t) { self->on_body(read); });
 }
 
 void Session::on_body(beast::error_code ec) {
@@ -224,9 +222,9 @@ void Session::serve() {
     fill_request(head_->get().base(), matches_, address_, req);
     keep_alive = head_->keep_alive();
     if (route_->streaming) {
-      const auto length = head_->chunked() ? std::nullopt
-                                           : std::optional<std::uint64_t>(
-                                                 head_->content_length().value_or(0));
+      const auto length = head_->chunked()
+                              ? std::nullopt
+                              : std::optional<std::uint64_t>(head_->content_length().value_or(0));
       BodyReader body(connection, length);
       guarded(res, [&] { route_->streaming(req, res, body); });
     } else {
@@ -243,9 +241,11 @@ void Session::serve() {
     if (!streamed) {
       sent = connection.send_all(res.body.data(), res.body.size());
     } else {
-      std::vector<char> block(static_cast<std::size_t>(std::min<std::uint64_t>(kSendBlock, length)));
+      std::vector<char> block(
+          static_cast<std::size_t>(std::min<std::uint64_t>(kSendBlock, length)));
       for (std::uint64_t offset = 0; sent && offset < length;) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - offset));
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - offset));
         const long got = res.stream(offset, block.data(), want);
         // A source cut short ends the answer rather than padding it.
         sent = got > 0 && connection.send_all(block.data(), static_cast<std::size_t>(got));
@@ -253,9 +253,8 @@ void Session::serve() {
       }
     }
   }
-  net::post(stream_.get_executor(), [self = shared_from_this(), keep = keep_alive && sent] {
-    self->next_or_close(keep);
-  });
+  net::post(stream_.get_executor(),
+            [self = shared_from_this(), keep = keep_alive && sent] { self->next_or_close(keep); });
 }
 
 void Session::next_or_close(bool keep_alive) {

@@ -2,9 +2,7 @@
 
 namespace vemtra::service::model {
 
-ApiError hashing_busy() {
-  return {503, "The service is busy; try again in a moment", "busy"};
-}
+ApiError hashing_busy() { return {503, "The service is busy; try again in a moment", "busy"}; }
 
 HashGate::Turn::~Turn() {
   if (!gate_) return;

@@ -6,8 +6,8 @@
 
 #include <condition_variable>
 #include <functional>
-#include <string>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "object_store.h"

@@ -2,9 +2,8 @@
 // its size: nesting is bounded before anything recurses over the document.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 
