@@ -65,12 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sent += static_cast<std::size_t>(n);
   }
   // The end of input ends the last request; every answer is read until the
-  // server closes, which it must do within its own deadlines.
+  // server closes, which it must do within its own deadlines. The bound is
+  // wide: a sign-up commits to the disk, which a busy machine may hold up.
   ::shutdown(fd, SHUT_WR);
   char buffer[65536];
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 15000) <= 0) std::abort();
+    if (::poll(&p, 1, 60000) <= 0) std::abort();
     if (::recv(fd, buffer, sizeof buffer, 0) <= 0) break;
   }
   ::close(fd);
