@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -34,8 +35,9 @@ struct Service {
 Service& service() {
   static Service* running = [] {
     auto* s = new Service;
-    char folder[] = "/tmp/vemtra-request-fuzz-XXXXXX";
-    const std::filesystem::path data = ::mkdtemp(folder);
+    auto folder = (std::filesystem::temp_directory_path() / "vemtra-request-fuzz-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) std::abort();
+    const std::filesystem::path data = folder;
     auto opened_db = db::Database::open(data / "service.db");
     s->port = s->server.bind("127.0.0.1", 0);
     auto opened_store = storage::ObjectStore::open({data / "storage",
@@ -61,18 +63,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t sent = 0;
   while (sent < size) {
     const auto n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     sent += static_cast<std::size_t>(n);
   }
   // The end of input ends the last request; every answer is read until the
-  // server closes, which it must do within its own deadlines. The bound is
-  // wide: a sign-up commits to the disk, which a busy machine may hold up.
+  // server closes, which it must do within its own deadlines. (libFuzzer's
+  // timer interrupts waits: EINTR is not a hang.)
   ::shutdown(fd, SHUT_WR);
   char buffer[65536];
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 60000) <= 0) std::abort();
-    if (::recv(fd, buffer, sizeof buffer, 0) <= 0) break;
+    const int ready = ::poll(&p, 1, 15000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) std::abort();
+    const auto n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
   }
   ::close(fd);
   return 0;
