@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Stand-in service figures, loopback only:
 #  1. change-feed polls from 200 keep-alive clients (goal: >= 2,000 req/s, p99 < 50 ms);
+#  1b. hostile clients: `me` latency beside 1,000 slow clients dripping a byte
+#     a second (goal: p99 <= 2x alone, none failed), and the server's RSS
+#     during header floods (goal: < 64 MiB, back near the start after);
 #  2. a 1 GiB multipart upload and its download through the API and the
 #     storage routes, against dd writing as many bytes to the same disk,
 #     with the server's peak RSS (goals: >= 0.5x dd, < 64 MiB).
@@ -10,6 +13,7 @@ cd "$(dirname "$0")/.."
 BIN=${BUILD:-build}/bin
 CLIENTS=${CLIENTS:-200}
 SECONDS_OF_POLLING=${SECONDS_OF_POLLING:-10}
+SLOW_CLIENTS=${SLOW_CLIENTS:-1000}
 UPLOAD_MIB=${UPLOAD_MIB:-1024}
 ROUNDS=${ROUNDS:-3}
 
@@ -58,6 +62,10 @@ median() {
 
 start_service "$work/polls"
 "$BIN/vemtra-service-bench" polls "$origin" --clients "$CLIENTS" --seconds "$SECONDS_OF_POLLING"
+stop_service
+
+start_service "$work/attacks"
+"$BIN/vemtra-service-bench" attacks "$origin" "$pid" --slow "$SLOW_CLIENTS" --seconds "$SECONDS_OF_POLLING"
 stop_service
 
 # This machine's disk and page-cache figures swing by 2-3x from one run to

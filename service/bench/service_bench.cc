@@ -5,6 +5,8 @@
 //     N accounts (one keep-alive connection each) poll the change feed, first
 //     paced at R requests/s in all, then as fast as they can; prints
 //     requests/s and p50/p99 latency of each phase.
+//   vemtra-service-bench attacks ORIGIN PID [--slow N] [--seconds S]
+//     see attacks.h.
 //   vemtra-service-bench upload ORIGIN PID [--mib SIZE]
 //     one multipart upload of SIZE MiB as the Client sends it (part URLs in
 //     batches of 24, three PUTs in flight), its completion, then one GET of
@@ -17,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "attacks.h"
 #include "http/testing/loopback.h"
 
 #include <algorithm>
@@ -314,8 +317,13 @@ int main(int argc, char** argv) {
     return polls(argv[2], std::stoi(flag(argc, argv, "--clients", "200")), std::stoi(flag(argc, argv, "--seconds", "10")),
                  std::stod(flag(argc, argv, "--rate", "2000")));
   }
+  if (mode == "attacks" && argc > 3) {
+    return attacks(argv[2], argv[3], std::stoi(flag(argc, argv, "--slow", "1000")),
+                   std::stoi(flag(argc, argv, "--seconds", "10")));
+  }
   if (mode == "upload" && argc > 3) return upload(argv[2], argv[3], std::stoull(flag(argc, argv, "--mib", "1024")));
   std::fputs("usage: vemtra-service-bench polls ORIGIN [--clients N] [--seconds S] [--rate R]\n"
+             "       vemtra-service-bench attacks ORIGIN PID [--slow N] [--seconds S]\n"
              "       vemtra-service-bench upload ORIGIN PID [--mib SIZE]\n",
              stderr);
   return 2;

@@ -5,13 +5,11 @@
 #include <vector>
 
 #include "admin/admin.h"
+#include "common/version.h"
 #include "api/server.h"
 #include "options.h"
 
 namespace {
-
-// The packaging test holds this to the package version.
-constexpr const char* kVersion = "0.2.0";
 
 // On stdout when asked for, on stderr after a usage error (exit status 2).
 void usage(std::FILE* to) {
@@ -37,7 +35,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args[0] == "--version") {
-    std::printf("vemtra-service %s\n", kVersion);
+    std::printf("vemtra-service %s\n", vemtra::kVersion);
     return 0;
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());

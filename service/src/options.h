@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "api/server.h"
-#include "common/result.h"
+#include "base/result.h"
 
 namespace vemtra::service {
 

@@ -12,7 +12,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "common/text.h"
+#include "base/text.h"
 
 namespace vemtra::service::testing {
 namespace {

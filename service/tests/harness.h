@@ -39,6 +39,7 @@ class ServiceProcess {
 
   const std::string& origin() const { return origin_; }
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   // SIGKILL, as a crash would end it.
   void kill_hard();
 

@@ -6,7 +6,7 @@
 
 #include "admin/legacy_record.h"
 #include "admin/plain_file.h"
-#include "common/text.h"
+#include "base/text.h"
 #include "db/database.h"
 #include "model/accounts.h"
 #include "model/clips.h"
@@ -53,10 +53,10 @@ Output team_create(Invocation& in) {
 Output apply_settings(Invocation& in) {
   const auto patch = Json::parse(in.words[0], nullptr, false);
   if (!patch.is_object()) return bad_request("settings takes a JSON object");
+  const auto& known = validation::settings();
   for (const auto& [name, value] : patch.items()) {
-    static const std::vector<std::string> kKnown = {"announcement",       "maintenance",       "signupsEnabled",
-                                                    "fileSharingEnabled", "minDesktopVersion", "minMobileVersion"};
-    if (std::find(kKnown.begin(), kKnown.end(), name) == kKnown.end()) return bad_request("unknown setting " + name);
+    const auto is_named = [&name = name](const validation::Setting& setting) { return setting.name == name; };
+    if (std::none_of(known.begin(), known.end(), is_named)) return bad_request("unknown setting " + name);
   }
   auto checked = validation::check(validation::settings_patch(), patch);
   if (!checked) return checked.error();

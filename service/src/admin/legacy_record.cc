@@ -3,8 +3,8 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
-#include "common/crypto.h"
-#include "common/text.h"
+#include "base/crypto.h"
+#include "base/text.h"
 
 namespace vemtra::service::admin {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/result.h"
+#include "base/result.h"
 
 namespace vemtra::service::admin {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/result.h"
+#include "base/result.h"
 
 namespace vemtra::service::admin {
 

@@ -7,28 +7,28 @@ namespace vemtra::service::api {
 void mount_auth_routes(Routes& routes) {
   auto& db = routes.context().db;
 
-  routes.open("POST", "/api/auth/signup", [&db](const httplib::Request& req) {
+  routes.open("POST", "/api/auth/signup", [&db](const http::Request& req) {
     return with_body(req, validation::signup_body(), [&](const Json& body) { return answer(model::sign_up(db, body), 201); });
   });
 
-  routes.open("POST", "/api/auth/login", [&db](const httplib::Request& req) {
+  routes.open("POST", "/api/auth/login", [&db](const http::Request& req) {
     return with_body(req, validation::login_body(), [&](const Json& body) { return answer(model::log_in(db, body)); });
   });
 
-  routes.authed("GET", "/api/auth/me", [&db](const httplib::Request&, const model::Caller& caller) {
+  routes.authed("GET", "/api/auth/me", [&db](const http::Request&, const model::Caller& caller) {
     return answer(model::account_info(db, caller));
   });
 
   // There is no web site behind this stand-in: the link opens the page at
   // the service's own origin and carries no credential.
-  routes.authed("POST", "/api/auth/web-link", [origin = routes.context().public_url](const httplib::Request& req,
+  routes.authed("POST", "/api/auth/web-link", [origin = routes.context().public_url](const http::Request& req,
                                                                                       const model::Caller&) {
     return with_body(req, validation::web_link_body(), [&](const Json& body) -> Result<Reply> {
       return Reply{200, {{"url", origin + body["next"].get<std::string>()}}};
     });
   });
 
-  routes.authed("POST", "/api/auth/logout", [&db](const httplib::Request&, const model::Caller& caller) {
+  routes.authed("POST", "/api/auth/logout", [&db](const http::Request&, const model::Caller& caller) {
     return answer(model::log_out(db, caller));
   });
 }

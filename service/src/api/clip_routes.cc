@@ -11,7 +11,7 @@ void mount_clip_routes(Routes& routes) {
   auto& db = routes.context().db;
   auto& store = routes.context().store;
 
-  routes.authed("GET", "/api/clips", [&db](const httplib::Request& req, const model::Caller& caller) -> Result<Reply> {
+  routes.authed("GET", "/api/clips", [&db](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
     auto query = checked_query(req, validation::list_query());
     if (!query) return query.error();
     return answer(model::list_page(db, caller, (*query)["limit"].get<std::int64_t>(),
@@ -19,14 +19,14 @@ void mount_clip_routes(Routes& routes) {
   });
 
   routes.authed("GET", "/api/clips/changes",
-                [&db](const httplib::Request& req, const model::Caller& caller) -> Result<Reply> {
+                [&db](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
                   auto query = checked_query(req, validation::changes_query());
                   if (!query) return query.error();
                   return answer(model::changes_page(db, caller, (*query)["since"].get<std::int64_t>(),
                                                     (*query)["limit"].get<std::int64_t>()));
                 });
 
-  routes.authed("POST", "/api/clips", [&db](const httplib::Request& req, const model::Caller& caller) {
+  routes.authed("POST", "/api/clips", [&db](const http::Request& req, const model::Caller& caller) {
     return with_body(req, validation::create_clip_body(), [&](const Json& body) -> Result<Reply> {
       auto made = model::create_clip(db, caller, body);
       if (!made) return made.error();
@@ -35,7 +35,7 @@ void mount_clip_routes(Routes& routes) {
   });
 
   routes.authed("PATCH", "/api/clips/([^/]+)",
-                [&db](const httplib::Request& req, const model::Caller& caller) -> Result<Reply> {
+                [&db](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
                   auto id = path_id(req, 1);
                   if (!id) return id.error();
                   return with_body(req, validation::pin_body(), [&](const Json& body) {
@@ -44,7 +44,7 @@ void mount_clip_routes(Routes& routes) {
                 });
 
   routes.authed("DELETE", "/api/clips/([^/]+)",
-                [&db, &store](const httplib::Request& req, const model::Caller& caller) -> Result<Reply> {
+                [&db, &store](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
                   auto id = path_id(req, 1);
                   if (!id) return id.error();
                   auto removed = model::remove_clip(db, caller, *id);
@@ -54,7 +54,7 @@ void mount_clip_routes(Routes& routes) {
                 });
 
   routes.authed("GET", "/api/clips/([^/]+)/file",
-                [&db, &store](const httplib::Request& req, const model::Caller& caller) -> Result<Reply> {
+                [&db, &store](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
                   auto id = path_id(req, 1);
                   if (!id) return id.error();
                   auto query = checked_query(req, validation::file_url_query());

@@ -31,37 +31,37 @@ const IdRoute kIdRoutes[] = {
 void mount_e2ee_routes(Routes& routes) {
   auto& db = routes.context().db;
 
-  routes.authed("PUT", "/api/e2ee/key", [&db](const httplib::Request& req, const model::Caller& caller) {
+  routes.authed("PUT", "/api/e2ee/key", [&db](const http::Request& req, const model::Caller& caller) {
     return with_body(req, validation::register_key_body(),
                      [&](const Json& body) { return answer(model::register_key(db, caller, body)); });
   });
 
-  routes.authed("POST", "/api/e2ee/pairings", [&db](const httplib::Request& req, const model::Caller& caller) {
+  routes.authed("POST", "/api/e2ee/pairings", [&db](const http::Request& req, const model::Caller& caller) {
     return with_body(req, validation::start_pairing_body(),
                      [&](const Json& body) { return answer(model::start_pairing(db, caller, body), 201); });
   });
 
   routes.authed("GET", "/api/e2ee/pairings/([^/]+)",
-                [&db](const httplib::Request& req, const model::Caller& caller) -> Result<Reply> {
+                [&db](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
                   auto id = path_id(req, 1);
                   if (!id) return id.error();
                   return answer(model::pairing_view(db, caller, *id));
                 });
 
   routes.authed("DELETE", "/api/e2ee/pairings/([^/]+)",
-                [&db](const httplib::Request& req, const model::Caller& caller) -> Result<Reply> {
+                [&db](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
                   auto id = path_id(req, 1);
                   if (!id) return id.error();
                   return answer(model::cancel_pairing(db, caller, *id));
                 });
 
-  routes.authed("GET", "/api/e2ee/teams", [&db](const httplib::Request&, const model::Caller& caller) {
+  routes.authed("GET", "/api/e2ee/teams", [&db](const http::Request&, const model::Caller& caller) {
     return answer(model::team_key_states(db, caller));
   });
 
   for (const auto& route : kIdRoutes) {
     routes.authed("POST", route.pattern,
-                  [&db, route](const httplib::Request& req, const model::Caller& caller) -> Result<Reply> {
+                  [&db, route](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
                     auto id = path_id(req, 1);
                     if (!id) return id.error();
                     return with_body(req, route.schema(), [&](const Json& body) {
@@ -70,11 +70,11 @@ void mount_e2ee_routes(Routes& routes) {
                   });
   }
 
-  routes.authed("GET", "/api/e2ee/plaintext", [&db](const httplib::Request&, const model::Caller& caller) {
+  routes.authed("GET", "/api/e2ee/plaintext", [&db](const http::Request&, const model::Caller& caller) {
     return answer(model::plaintext_clips(db, caller));
   });
 
-  routes.authed("POST", "/api/e2ee/migrate", [&db](const httplib::Request& req, const model::Caller& caller) {
+  routes.authed("POST", "/api/e2ee/migrate", [&db](const http::Request& req, const model::Caller& caller) {
     return with_body(req, validation::migrate_body(),
                      [&](const Json& body) { return answer(model::migrate_clips(db, caller, body)); });
   });

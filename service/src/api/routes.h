@@ -4,15 +4,15 @@
 // errors into {"error":{"message","code"}}, and keeps exceptions inside.
 #pragma once
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <functional>
 #include <string>
 
-#include "common/result.h"
+#include "base/result.h"
 #include "db/database.h"
 #include "http/error_reply.h"
+#include "http/router.h"
 #include "model/accounts.h"
 #include "storage/object_store.h"
 #include "validation/schema.h"
@@ -28,10 +28,11 @@ struct Reply {
 
 inline Reply no_content() { return {204, nullptr}; }
 
-using PublicHandler = std::function<Result<Reply>(const httplib::Request&)>;
-using Handler = std::function<Result<Reply>(const httplib::Request&, const model::Caller&)>;
+using PublicHandler = std::function<Result<Reply>(const http::Request&)>;
+using Handler = std::function<Result<Reply>(const http::Request&, const model::Caller&)>;
 
-// What every handler may use. Outlives the server.
+// What every handler may use. What it names outlives the server; routes
+// keep their own copy of the rest.
 struct Context {
   db::Database& db;
   storage::ObjectStore& store;
@@ -40,9 +41,9 @@ struct Context {
 
 class Routes {
  public:
-  Routes(httplib::Server& server, Context context) : server_(server), context_(context) {}
+  Routes(http::Router& router, Context context) : router_(router), context_(context) {}
 
-  // `method` is GET, POST, PUT, PATCH or DELETE; `pattern` a regular
+  // `method` is GET, POST, PUT, PATCH, DELETE or OPTIONS; `pattern` a regular
   // expression over the path whose groups are the path parameters.
   void open(const std::string& method, const std::string& pattern, PublicHandler handler);
   void authed(const std::string& method, const std::string& pattern, Handler handler);
@@ -50,18 +51,16 @@ class Routes {
   Context& context() { return context_; }
 
  private:
-  void add(const std::string& method, const std::string& pattern, httplib::Server::Handler handler);
-
-  httplib::Server& server_;
+  http::Router& router_;
   Context context_;
 };
 
 // The request body checked against `schema`: invalid JSON and violations
 // become 400 refusals. An empty body counts as {}.
-Result<Json> checked_body(const httplib::Request& req, const validation::Schema& schema);
+Result<Json> checked_body(const http::Request& req, const validation::Schema& schema);
 
 // The query parameters checked against `schema` (values as text).
-Result<Json> checked_query(const httplib::Request& req, const validation::Schema& schema);
+Result<Json> checked_query(const http::Request& req, const validation::Schema& schema);
 
 // A model's answer as a reply: a record with `status`, or 204 for a Status.
 inline Result<Reply> answer(Result<Json> result, int status = 200) {
@@ -75,7 +74,7 @@ inline Result<Reply> answer(const Status& done) {
 
 // Checks the body against `schema` and hands the normalised body to `fn`.
 template <typename Fn>
-Result<Reply> with_body(const httplib::Request& req, const validation::Schema& schema, Fn&& fn) {
+Result<Reply> with_body(const http::Request& req, const validation::Schema& schema, Fn&& fn) {
   auto body = checked_body(req, schema);
   if (!body) return body.error();
   return fn(*body);
@@ -83,9 +82,13 @@ Result<Reply> with_body(const httplib::Request& req, const validation::Schema& s
 
 // The path parameter `index` (1-based) when it is a UUID; anything else
 // names nothing and answers 404.
-Result<std::string> path_id(const httplib::Request& req, std::size_t index);
+Result<std::string> path_id(const http::Request& req, std::size_t index);
 
 using http::send_error;
+
+// Registers every route of the service: storage, CORS preflight, the API.
+// REQUIRES: what `context` names outlives the server.
+void mount_service_routes(http::Router& router, const Context& context);
 
 // Registers each area's routes.
 void mount_auth_routes(Routes& routes);

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "api/routes.h"
-#include "common/text.h"
+#include "base/text.h"
 #include "model/clips.h"
 #include "model/settings.h"
 #include "model/teams.h"
@@ -53,7 +53,7 @@ void mount_upload_routes(Routes& routes) {
   auto& db = routes.context().db;
   auto& store = routes.context().store;
 
-  routes.authed("POST", "/api/clips/uploads", [&db, &store](const httplib::Request& req, const model::Caller& caller) {
+  routes.authed("POST", "/api/clips/uploads", [&db, &store](const http::Request& req, const model::Caller& caller) {
     return with_body(req, validation::upload_request_body(), [&](const Json& body) -> Result<Reply> {
       if (auto enabled = file_sharing_enabled(db); !enabled) return enabled.error();
       if (body.contains("teamId")) {
@@ -69,7 +69,7 @@ void mount_upload_routes(Routes& routes) {
     });
   });
 
-  routes.authed("POST", "/api/clips/uploads/parts", [&store](const httplib::Request& req, const model::Caller& caller) {
+  routes.authed("POST", "/api/clips/uploads/parts", [&store](const http::Request& req, const model::Caller& caller) {
     return with_body(req, validation::upload_parts_body(), [&](const Json& body) -> Result<Reply> {
       if (auto owned = own_key(body, caller); !owned) return owned.error();
       auto urls = store.part_urls(body["key"].get<std::string>(), body["uploadId"].get<std::string>(),
@@ -81,7 +81,7 @@ void mount_upload_routes(Routes& routes) {
     });
   });
 
-  routes.authed("POST", "/api/clips/uploads/abort", [&store](const httplib::Request& req, const model::Caller& caller) {
+  routes.authed("POST", "/api/clips/uploads/abort", [&store](const http::Request& req, const model::Caller& caller) {
     return with_body(req, validation::upload_abort_body(), [&](const Json& body) -> Result<Reply> {
       if (auto owned = own_key(body, caller); !owned) return owned.error();
       store.abort(body["key"].get<std::string>(), body["uploadId"].get<std::string>());
@@ -89,7 +89,7 @@ void mount_upload_routes(Routes& routes) {
     });
   });
 
-  routes.authed("POST", "/api/clips/files", [&db, &store](const httplib::Request& req, const model::Caller& caller) {
+  routes.authed("POST", "/api/clips/files", [&db, &store](const http::Request& req, const model::Caller& caller) {
     return with_body(req, validation::upload_complete_body(), [&](const Json& body) -> Result<Reply> {
       if (auto owned = own_key(body, caller); !owned) return owned.error();
       if (auto allowed = may_complete(db, caller, body); !allowed) return allowed.error();

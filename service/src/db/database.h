@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "common/result.h"
+#include "base/result.h"
 #include "db/sqlite.h"
 
 namespace vemtra::service::db {

@@ -1,6 +1,5 @@
-// BodyReader: the body of one request, read by its handler in blocks
-// straight from the connection instead of through the HTTP library's
-// 4 KiB reads.
+// BodyReader: the body of one request to a streaming route, read by its
+// handler in blocks straight from the connection.
 //
 // Not thread-safe: lives for one handler call on the connection's worker.
 #pragma once

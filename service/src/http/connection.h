@@ -1,52 +1,40 @@
-// Connection: one accepted socket as the HTTP library's stream. Reads go
-// through a buffer of our own with the socket's kernel timeouts (no poll
-// before every read), and a request body can be taken in large blocks
-// straight from the socket, which is what lets a storage PUT run near the
-// speed of the disk.
+// Connection: the socket of one request while a worker serves it. Reads
+// take the bytes the head's parser already buffered first, then go to the
+// socket; a body can be moved from the socket to a file in the kernel
+// (splice), which is what lets a storage PUT run near the speed of the
+// disk. The socket is non-blocking (the server's event loop owns it between
+// requests): every wait is a poll bounded by kStallTimeout.
 //
-// Not thread-safe: the worker serving the connection owns it.
+// Not thread-safe: the worker serving the request owns it.
 #pragma once
 
-#include <httplib.h>
+#include <sys/types.h>
 
-#include <chrono>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <cstddef>
-#include <string>
-#include <vector>
+#include <cstdint>
 
 namespace vemtra::service::http {
 
-class Connection final : public httplib::Stream {
+class Connection {
  public:
-  // Sets the socket's kernel read and write timeouts (zero: none).
-  // REQUIRES: `fd` is a connected, blocking stream socket; it outlives this
-  // object and is closed by the caller.
-  Connection(int fd, std::chrono::microseconds read_timeout, std::chrono::microseconds write_timeout);
+  // REQUIRES: `fd` is a connected stream socket; it and `buffered` outlive
+  // this object.
+  Connection(int fd, boost::beast::flat_buffer& buffered) : fd_(fd), buffered_(buffered) {}
 
-  bool is_readable() const override;
-  bool is_writable() const override;
-  ssize_t read(char* ptr, size_t size) override;
-  ssize_t write(const char* ptr, size_t size) override;
-  void get_remote_ip_and_port(std::string& ip, int& port) const override;
-  void get_local_ip_and_port(std::string& ip, int& port) const override;
-  int socket() const override { return fd_; }
-
-  // Waits until the next request's first bytes are here. false when
-  // `timeout` passed, the peer closed, or the socket failed.
-  bool wait_for_request(std::chrono::milliseconds timeout);
-
-  // Fills `out` with exactly `size` bytes: those already buffered first,
-  // then straight from the socket. Answers the count, which is smaller only
-  // when the peer closed (then possibly 0) or the read timed out; -1 when
-  // nothing could be read because of an error or a timeout.
+  // Fills `out` with exactly `size` bytes. Answers the count, which is
+  // smaller only when the peer closed or stalled; -1 when nothing could be
+  // read.
   ssize_t read_exactly(char* out, std::size_t size);
 
-  // Moves the next `size` bytes of the stream into the file `out`, in the
-  // kernel (socket, pipe, file) where they are not copied through user
-  // space. Answers the bytes written; fewer than `size` when the peer
-  // stopped sending, the read timed out, or writing the file failed, which
-  // sets `file_error` to its errno (else 0).
+  // Moves the next `size` bytes of the stream into the file `out`. Answers
+  // the bytes written; fewer than `size` when the peer stopped sending or
+  // stalled, or writing the file failed, which sets `file_error` to its
+  // errno (else 0).
   std::uint64_t move_to_file(int out, std::uint64_t size, int& file_error);
+
+  // Sends all of `data`; false when the peer is gone or stalled.
+  bool send_all(const char* data, std::size_t size);
 
   // A handler left part of a request body unread: the rest of the stream
   // is not a request, so the connection ends after this answer.
@@ -54,15 +42,10 @@ class Connection final : public httplib::Stream {
   bool must_close() const { return close_after_answer_; }
 
  private:
-  std::size_t buffered() const { return end_ - begin_; }
   std::size_t take_buffered(char* out, std::size_t size);
 
   int fd_;
-  int read_timeout_ms_;   // for polls; -1: none
-  int write_timeout_ms_;  // for polls; -1: none
-  std::vector<char> buffer_;
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
+  boost::beast::flat_buffer& buffered_;
   bool close_after_answer_ = false;
 };
 

@@ -4,7 +4,7 @@
 
 namespace vemtra::service::http {
 
-void send_error(httplib::Response& res, const ApiError& error) {
+void send_error(Response& res, const ApiError& error) {
   res.status = error.status;
   res.set_content(
       nlohmann::json{{"error", {{"message", error.message}, {"code", error.code}}}}.dump(),

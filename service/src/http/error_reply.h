@@ -2,12 +2,11 @@
 // body {"error":{"message","code"}} with its status.
 #pragma once
 
-#include <httplib.h>
-
-#include "common/result.h"
+#include "base/result.h"
+#include "message.h"
 
 namespace vemtra::service::http {
 
-void send_error(httplib::Response& res, const ApiError& error);
+void send_error(Response& res, const ApiError& error);
 
 }  // namespace vemtra::service::http

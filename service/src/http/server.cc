@@ -1,80 +1,116 @@
 #include "server.h"
 
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <optional>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <cstdio>
+
+#include "limits.h"
+#include "server_state.h"
+#include "session.h"
 
 namespace vemtra::service::http {
 namespace {
 
-// The connection whose request this worker thread is handling: how a
-// streaming handler, called by the HTTP library, reaches its socket.
-thread_local Connection* serving = nullptr;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
 
-// The declared length of a body; nullopt for a chunked one or a
-// Content-Length that is not a plain number.
-std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
-  if (req.has_header("Transfer-Encoding")) return std::nullopt;
-  if (!req.has_header("Content-Length")) return 0;
-  const auto text = req.get_header_value("Content-Length");
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  errno = 0;
-  const auto value = std::strtoull(text.c_str(), nullptr, 10);
-  if (errno == ERANGE) return std::nullopt;
-  return value;
+// After a failed accept (out of descriptors), the next one waits this long.
+constexpr std::chrono::milliseconds kAcceptRetry{100};
+
+void accept_next(Server::State& state) {
+  state.acceptor.async_accept(
+      net::make_strand(state.io), [&state](boost::system::error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || !state.acceptor.is_open()) return;
+        if (ec) {
+          auto timer = std::make_shared<net::steady_timer>(state.io, kAcceptRetry);
+          timer->async_wait([&state, timer](boost::system::error_code) { accept_next(state); });
+          return;
+        }
+        std::make_shared<Session>(state, std::move(socket))->start();
+        accept_next(state);
+      });
 }
 
 }  // namespace
 
-Server& Server::put_streaming(const std::string& pattern, StreamingHandler handler) {
-  Put(pattern, [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
-                                              const httplib::ContentReader&) {
-    BodyReader body(*serving, declared_length(req));
-    handler(req, res, body);
+Server::State::State(Fields default_fields)
+    : defaults(std::move(default_fields)),
+      keep_running(net::make_work_guard(io)),
+      acceptor(io),
+      workers(kWorkerThreads) {}
+
+bool Server::State::admit(const std::string& address, std::string& refusal) {
+  std::lock_guard lock(mu);
+  if (open >= kMaxConnections) {
+    refusal = "The service has too many connections; try again shortly";
+    return false;
+  }
+  auto& mine = open_per_address[address];
+  if (mine >= kMaxConnectionsPerAddress) {
+    refusal = "Too many connections from your address; try again shortly";
+    return false;
+  }
+  ++mine;
+  ++open;
+  return true;
+}
+
+// REQUIRES: mu held.
+void Server::State::release(const std::string& address) {
+  --open;
+  const auto it = open_per_address.find(address);
+  if (it != open_per_address.end() && --it->second == 0) open_per_address.erase(it);
+}
+
+Server::Server(Fields defaults) : state_(std::make_unique<State>(std::move(defaults))) {}
+
+Router& Server::router() { return state_->router; }
+
+Server::~Server() {
+  shut_down();
+  state_->workers.join();
+}
+
+int Server::bind(const std::string& host, int port) {
+  boost::system::error_code ec;
+  const auto address = net::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);
+  if (ec) return -1;
+  auto& acceptor = state_->acceptor;
+  const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) return -1;
+  return acceptor.local_endpoint().port();
+}
+
+void Server::run() {
+  auto& state = *state_;
+  accept_next(state);
+  std::vector<std::thread> loops;
+  for (std::size_t i = 0; i < kIoThreads; ++i) loops.emplace_back([&state] { state.io.run(); });
+  {
+    std::unique_lock lock(state.mu);
+    state.stopping.wait(lock, [&state] { return state.stopped; });
+  }
+  net::post(state.io, [&state] {
+    boost::system::error_code ignored;
+    state.acceptor.close(ignored);
   });
-  return *this;
+  // Every worker ends quickly once its socket is shut down.
+  state.workers.join();
+  state.io.stop();
+  for (auto& loop : loops) loop.join();
 }
 
 void Server::shut_down() {
-  // The library's stop() does nothing until listen() has started, and a
-  // listen() that starts afterwards would then serve on. Closing the
-  // listening socket ourselves covers both orders.
-  const auto listening = svr_sock_.exchange(INVALID_SOCKET);
-  if (listening != INVALID_SOCKET) {
-    ::shutdown(listening, SHUT_RDWR);
-    ::close(listening);
-  }
-  std::lock_guard lock(mu_);
-  for (const int fd : open_) ::shutdown(fd, SHUT_RDWR);
-}
-
-bool Server::process_and_close_socket(socket_t sock) {
-  {
-    std::lock_guard lock(mu_);
-    open_.insert(sock);
-  }
-  using std::chrono::microseconds;
-  using std::chrono::seconds;
-  Connection connection(sock, seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
-                        seconds(write_timeout_sec_) + microseconds(write_timeout_usec_));
-  bool ok = true;
-  const std::chrono::milliseconds idle(keep_alive_timeout_sec_ * 1000);
-  for (auto left = keep_alive_max_count_; left > 0 && is_running(); --left) {
-    if (!connection.wait_for_request(idle)) break;
-    bool closed = false;
-    serving = &connection;
-    ok = process_request(connection, left == 1, closed, nullptr);
-    serving = nullptr;
-    if (!ok || closed || connection.must_close()) break;
-  }
-  std::lock_guard lock(mu_);
-  open_.erase(sock);
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
-  return ok;
+  std::lock_guard lock(state_->mu);
+  state_->stopped = true;
+  for (const int fd : state_->sockets) ::shutdown(fd, SHUT_RDWR);
+  state_->stopping.notify_all();
 }
 
 }  // namespace vemtra::service::http

@@ -1,43 +1,58 @@
-// Server: the HTTP library's server with our own connection loop. Every
-// connection is read through a Connection, idle keep-alive connections
-// wait in one poll instead of waking every few milliseconds, shut_down()
-// ends them at once, and PUT routes may read their bodies themselves.
+// Server: HTTP/1.1 over Boost.Beast and Asio. A few event-loop threads
+// accept connections and read request heads (and the bodies of buffered
+// routes) asynchronously, so an idle or slow client costs a socket and a
+// few kilobytes, not a thread; a complete request is then handed to a pool
+// of workers, where routes may block on the database or the disk and
+// streaming routes read their bodies straight from the socket. The limits
+// in limits.h apply to every connection.
 //
-// Routes are registered before listening; shut_down() may be called from
-// any thread.
+// router(), bind() and run() from one thread, routes all added before
+// run(); shut_down() from any thread.
 #pragma once
 
-#include <httplib.h>
-
-#include <functional>
+#include <atomic>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "body_reader.h"
+#include "message.h"
+#include "router.h"
 
 namespace vemtra::service::http {
 
-class Server : public httplib::Server {
+class Session;
+
+class Server {
  public:
-  using StreamingHandler =
-      std::function<void(const httplib::Request&, httplib::Response&, BodyReader& body)>;
+  // `defaults` are added to every answer that does not set them itself.
+  explicit Server(Fields defaults = {});
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
 
-  // Registers a PUT handler that reads the request body itself from
-  // `body`, in blocks of its choosing. A body it leaves unread ends the
-  // connection after the answer.
-  Server& put_streaming(const std::string& pattern, StreamingHandler handler);
+  Router& router();
 
-  // Stops listening and ends every open connection, idle ones included, so
-  // listen() returns without waiting out keep-alive timeouts. Called before
-  // listen(), it makes listen() return at once.
+  // Listens on host:port (port 0: a free one) with the system's largest
+  // backlog, so clients connecting all at once (every desktop after a
+  // restart) are queued rather than dropped. Answers the port, or -1.
+  int bind(const std::string& host, int port);
+
+  // Serves until shut_down(). Answers at once when shut_down() came first.
+  void run();
+
+  // Stops accepting and ends every connection, idle ones included.
   void shut_down();
 
- private:
-  bool process_and_close_socket(socket_t sock) override;
+  // What the connections share; defined in server_state.h for the
+  // server's own files.
+  struct State;
 
-  std::mutex mu_;
-  std::set<int> open_;  // GUARDED_BY(mu_): sockets being served
+ private:
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace vemtra::service::http

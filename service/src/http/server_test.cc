@@ -84,9 +84,9 @@ const std::string kGet = "GET /ping HTTP/1.1\r\nHost: x\r\n\r\n";
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    auto& router = server_.router();
     // /echo reads its body in blocks and answers it; /refuse reads nothing.
-    server_.put_streaming("/echo", [](const httplib::Request&, httplib::Response& res,
-                                      BodyReader& body) {
+    router.add_streaming("PUT", "/echo", [](const Request&, Response& res, BodyReader& body) {
       if (!body.length()) {
         res.status = 411;
         return;
@@ -97,18 +97,15 @@ class ServerTest : public ::testing::Test {
       while ((n = body.read(block.data(), block.size())) > 0) all.append(block, 0, n);
       res.set_content(n == 0 ? all : "broken", "application/octet-stream");
     });
-    server_.put_streaming("/refuse", [](const httplib::Request&, httplib::Response& res,
-                                        BodyReader& body) {
+    router.add_streaming("PUT", "/refuse", [](const Request&, Response& res, BodyReader& body) {
       res.status = body.discard_rest(1024) ? 403 : 413;
     });
-    server_.Get("/ping", [](const httplib::Request&, httplib::Response& res) {
+    router.add("GET", "/ping", [](const Request&, Response& res) {
       res.set_content("pong", "text/plain");
     });
-    server_.set_keep_alive_timeout(60);
-    port_ = server_.bind_to_any_port("127.0.0.1");
+    port_ = server_.bind("127.0.0.1", 0);
     ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
+    thread_ = std::thread([this] { server_.run(); });
   }
   void TearDown() override {
     server_.shut_down();
@@ -144,6 +141,16 @@ TEST_F(ServerTest, LargeBodyArrivesWholeAndKeepsTheConnection) {
   EXPECT_TRUE(answer.compare(answer.size() - body.size(), body.size(), body) == 0);
   socket.send_all(kGet);
   EXPECT_NE(socket.answer().find("pong"), std::string::npos);
+}
+
+// A client waiting for leave to send its body gets it before the answer.
+TEST_F(ServerTest, ExpectContinueIsAnswered) {
+  Socket socket(port_);
+  socket.send_all("PUT /echo HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n");
+  EXPECT_EQ(socket.answer().rfind("HTTP/1.1 100 Continue", 0), 0u);
+  socket.send_all("hello");
+  const auto answer = socket.answer();
+  EXPECT_EQ(answer.substr(answer.size() - 5), "hello");
 }
 
 TEST_F(ServerTest, UnreadBodyEndsTheConnection) {
@@ -185,8 +192,7 @@ TEST_F(ServerTest, BodyCutShortIsAFailure) {
   EXPECT_TRUE(socket.closed_by_server());
 }
 
-// Idle keep-alive connections (their timeout here is a minute) end at
-// once on shut_down.
+// Idle keep-alive connections end at once on shut_down.
 TEST_F(ServerTest, ShutDownEndsIdleConnections) {
   Socket socket(port_);
   socket.send_all(kGet);
@@ -197,14 +203,13 @@ TEST_F(ServerTest, ShutDownEndsIdleConnections) {
   thread_ = std::thread([] {});
 }
 
-// A caller that gives up before its server thread got to listen() must
-// not leave that thread serving forever.
-TEST(ServerShutDown, BeforeListenMakesListenReturn) {
+// A caller that gives up before its server thread got to run() must not
+// leave that thread serving forever.
+TEST(ServerShutDown, BeforeRunMakesRunReturn) {
   Server server;
-  ASSERT_GT(server.bind_to_any_port("127.0.0.1"), 0);
+  ASSERT_GT(server.bind("127.0.0.1", 0), 0);
   server.shut_down();
-  server.listen_after_bind();  // returns at once instead of serving on
-  EXPECT_FALSE(server.is_running());
+  server.run();  // returns at once instead of serving on
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "model/accounts.h"
 
-#include "common/clock.h"
-#include "common/crypto.h"
-#include "common/text.h"
+#include "base/clock.h"
+#include "base/crypto.h"
+#include "base/text.h"
+#include "model/hash_gate.h"
 #include "model/settings.h"
 
 namespace vemtra::service::model {
@@ -33,7 +34,12 @@ const std::string& decoy_hash() {
 
 Result<Json> sign_up(db::Database& db, const Json& body) {
   const auto email = body["email"].get<std::string>();
-  const auto hash = crypto::hash_password(body["password"].get<std::string>());
+  std::string hash;
+  {
+    const auto turn = HashGate::shared().enter(kHashWait);
+    if (!turn) return hashing_busy();
+    hash = crypto::hash_password(body["password"].get<std::string>());
+  }
   if (hash.empty()) return ApiError{500, "Something went wrong on the server", "internal"};
   return db.write([&](db::Connection& c) -> Result<Json> {
     if (!read_settings(c)["signupsEnabled"].get<bool>()) {
@@ -62,7 +68,12 @@ Result<Json> log_in(db::Database& db, const Json& body) {
   });
   if (!found) return found.error();
   const bool known = !found->id.empty();
-  const bool matches = crypto::verify_password(body["password"].get<std::string>(), known ? found->hash : decoy_hash());
+  bool matches = false;
+  {
+    const auto turn = HashGate::shared().enter(kHashWait);
+    if (!turn) return hashing_busy();
+    matches = crypto::verify_password(body["password"].get<std::string>(), known ? found->hash : decoy_hash());
+  }
   if (!known || !matches) return ApiError{401, "Wrong email or password", "invalid_credentials"};
   if (found->banned) return banned_error();
   return db.write([&](db::Connection& c) -> Result<Json> {

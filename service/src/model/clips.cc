@@ -1,8 +1,8 @@
 #include "model/clips.h"
 
-#include "common/clock.h"
-#include "common/crypto.h"
-#include "common/text.h"
+#include "base/clock.h"
+#include "base/crypto.h"
+#include "base/text.h"
 #include "model/feed.h"
 #include "model/teams.h"
 

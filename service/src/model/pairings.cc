@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "common/clock.h"
-#include "common/crypto.h"
+#include "base/clock.h"
+#include "base/crypto.h"
 
 namespace vemtra::service::model {
 namespace {

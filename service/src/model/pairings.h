@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/result.h"
+#include "base/result.h"
 #include "db/database.h"
 #include "model/accounts.h"
 

@@ -1,11 +1,14 @@
 #include "model/settings.h"
 
+#include "validation/bodies.h"
+
 namespace vemtra::service::model {
 namespace {
 
 nlohmann::json defaults() {
-  return {{"announcement", nullptr},    {"maintenance", false},        {"signupsEnabled", true},
-          {"fileSharingEnabled", true}, {"minDesktopVersion", nullptr}, {"minMobileVersion", nullptr}};
+  nlohmann::json all = nlohmann::json::object();
+  for (const auto& setting : validation::settings()) all[setting.name] = setting.fallback;
+  return all;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/result.h"
+#include "base/result.h"
 #include "db/database.h"
 
 namespace vemtra::service::model {

@@ -1,7 +1,7 @@
 #include "model/teams.h"
 
-#include "common/clock.h"
-#include "common/crypto.h"
+#include "base/clock.h"
+#include "base/crypto.h"
 #include "model/feed.h"
 
 namespace vemtra::service::model {

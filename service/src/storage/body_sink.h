@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "common/result.h"
+#include "base/result.h"
 #include "file_io.h"
 
 namespace vemtra::service::storage {

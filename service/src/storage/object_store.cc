@@ -122,7 +122,8 @@ Result<UploadGrant> ObjectStore::request_upload(const std::string& owner, std::u
   SignedFields put{"PUT", key_text, meta.upload_id, 0, size, now() + kPutUrlLifetime.count(), {},
                    {},    {}};
   return UploadGrant{
-      SingleGrant{key_text, url_for(put), {{"Content-Type", "application/octet-stream"}}}};
+      SingleGrant{key_text, url_for(put), {{"Content-Type", "application/octet-stream"}},
+                  meta.upload_id}};
 }
 
 Result<std::vector<PartUrl>> ObjectStore::part_urls(const std::string& key,
@@ -312,29 +313,72 @@ std::size_t ObjectStore::sweep_stale_uploads(std::chrono::seconds idle) {
   return swept;
 }
 
-Result<ObjectStore::PutPlace> ObjectStore::put_place(const SignedFields& url) const {
-  const auto parts = parse_key(url.key);
+std::size_t ObjectStore::sweep_orphans(const std::function<bool(const std::string& key)>& named,
+                                       std::chrono::seconds age) {
+  const auto cutoff = now() - age.count();
+  std::size_t swept = 0;
+  std::error_code owners_ec;
+  std::error_code objects_ec;
+  const fs::directory_iterator end;
+  for (fs::directory_iterator owner(objects_, owners_ec); !owners_ec && owner != end;
+       owner.increment(owners_ec)) {
+    for (fs::directory_iterator object(owner->path(), objects_ec); !objects_ec && object != end;
+         object.increment(objects_ec)) {
+      struct stat st {};
+      if (::stat(object->path().c_str(), &st) != 0 || st.st_mtime >= cutoff) continue;
+      const auto key = owner->path().filename().string() + "/" + object->path().filename().string();
+      if (!parse_key(key) || named(key)) continue;
+      if (::unlink(object->path().c_str()) == 0) ++swept;
+    }
+  }
+  return swept;
+}
+
+Result<SignedFields> ObjectStore::check_url(const PresentedUrl& url) const {
+  switch (signer_.verify(url.fields, url.signature, now())) {
+    case UrlCheck::kOk:
+      return url.fields;
+    case UrlCheck::kExpired:
+      return ApiError{403, "This storage URL has expired", "url_expired"};
+    case UrlCheck::kBadSignature:
+      break;
+  }
+  return ApiError{403, "Storage URL signature does not match", "bad_signature"};
+}
+
+Result<std::string> ObjectStore::receive(const Incoming& incoming, const BodySink::Mover& move,
+                                         bool& moved) {
+  moved = false;
+  const auto parts = parse_key(incoming.key);
   if (!parts) return not_found("Upload not found");
   const auto dir = upload_dir(*parts);
   const auto meta = read_meta(dir);
-  if (!meta || meta->upload_id != url.upload_id) return not_found("Upload not found");
-  if (meta->part_length(url.part) != url.length || url.length == 0) {
+  if (!meta || meta->upload_id != incoming.upload_id) return not_found("Upload not found");
+  if (meta->part_length(incoming.part) != incoming.length || incoming.length == 0) {
     return invalid("This URL does not fit the upload");
   }
-  if (!meta->multipart()) return PutPlace{dir, dir / kSingleBody, false};
-  return PutPlace{dir, dir / part_prefix(url.part), true};
-}
-
-Result<std::string> ObjectStore::keep_body(const PutPlace& place, BodySink& sink) const {
-  auto etag = sink.finish();
+  auto sink = BodySink::open(dir, incoming.length);
+  if (!sink) return sink.error();
+  moved = true;
+  if (!sink.value()->fill(move)) return *sink.value()->failure();
+  auto etag = sink.value()->finish();
   if (!etag) return etag;
-  auto target = place.final_name_prefix;
-  if (place.multipart) target += etag.value();
-  if (!sink.commit(target)) {
+  auto target = meta->multipart() ? dir / part_prefix(incoming.part) : dir / kSingleBody;
+  if (meta->multipart()) target += etag.value();
+  if (!sink.value()->commit(target)) {
     if (errno == ENOENT) return not_found("Upload not found");
     return disk_failure("rename", errno);
   }
   return etag;
+}
+
+Result<ObjectStore::StoredObject> ObjectStore::open_object(const std::string& key) const {
+  const auto parts = parse_key(key);
+  if (!parts) return not_found("File not found");
+  FileHandle file(::open(object_path(*parts).c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (!file || ::fstat(file.get(), &st) != 0) return not_found("File not found");
+  return StoredObject{std::move(file), static_cast<std::uint64_t>(st.st_size)};
 }
 
 Result<std::unique_ptr<ObjectStore>> ObjectStore::open(StorageConfig config) {

@@ -32,17 +32,14 @@
 #include <variant>
 #include <vector>
 
-#include "common/result.h"
+#include "body_sink.h"
+#include "base/result.h"
+#include "file_io.h"
 #include "storage_key.h"
 #include "url_signer.h"
 
-namespace vemtra::service::http {
-class Server;
-}
-
 namespace vemtra::service::storage {
 
-class BodySink;
 struct UploadMeta;
 
 // Multipart part sizes must be a multiple of this (the Client encrypts in
@@ -65,12 +62,17 @@ inline constexpr std::chrono::seconds kGetUrlLifetime{900};
 // An unfinished upload untouched this long is given up: far beyond a PUT
 // URL's lifetime, so a slow client that keeps asking for part URLs is safe.
 inline constexpr std::chrono::seconds kStaleUploadAge{24 * 3600};
+// A finished object that no clip names this long after it was written is
+// deleted: a crash came between completion and the clip's insert. Far
+// beyond the moment between the two.
+inline constexpr std::chrono::seconds kOrphanAge{3600};
 
 // Grant of a single PUT of the whole body: send `headers` with it.
 struct SingleGrant {
   std::string key;
   std::string url;
   std::map<std::string, std::string> headers;
+  std::string upload_id;  // inside the URL; for callers of ObjectStore::receive
 };
 
 // Grant of a multipart upload: parts 1..part_count, each part_size bytes
@@ -161,32 +163,41 @@ class ObjectStore {
   // Answers how many were deleted.
   std::size_t sweep_stale_uploads(std::chrono::seconds idle);
 
-  // Registers PUT, GET, HEAD and OPTIONS handlers under /storage/. Their
-  // answers carry their own CORS headers (Access-Control-Allow-Origin "*",
-  // ETag exposed); a server-wide hook that adds CORS headers must add each
-  // only where it is still absent, or the browser sees it twice.
-  // PUT bodies are read by the route itself, bounded by their signed length
-  // (the server's payload limit does not apply to them).
-  // REQUIRES: called before server.listen(); the store outlives the server.
-  void mount(http::Server& server);
+  // Deletes finished objects written at least `age` ago for which
+  // `named(key)` is false. Answers how many were deleted.
+  std::size_t sweep_orphans(const std::function<bool(const std::string& key)>& named,
+                            std::chrono::seconds age);
 
-  // What the /storage/ routes build on. Where a PUT whose URL verified may
-  // write: the upload's folder, once its pending upload is found to match the
-  // URL's upload id, part and length.
-  struct PutPlace {
-    std::filesystem::path dir;
-    std::filesystem::path final_name_prefix;  // + etag for parts; whole name for a single body
-    bool multipart = false;
+  // Checks a URL presented to the storage routes: its signature and expiry.
+  // Fails with 403 (bad_signature or url_expired).
+  Result<SignedFields> check_url(const PresentedUrl& url) const;
+
+  // The body of one granted upload arriving: the whole body of a single
+  // upload (part 0), or one part of a multipart upload.
+  struct Incoming {
+    std::string key;
+    std::string upload_id;
+    int part = 0;
+    std::uint64_t length = 0;
   };
-  // Fails with 404 when the upload is gone or its id differs, 400 when the
-  // URL's part or length does not fit it.
-  Result<PutPlace> put_place(const SignedFields& url) const;
-  // Moves a finished body into its place; answers its ETag or the failure.
-  Result<std::string> keep_body(const PutPlace& place, BodySink& sink) const;
+  // Moves `length` bytes in through `move` (see BodySink::Mover) and keeps
+  // them as that body or part once whole; answers its ETag. Fails with 404
+  // when the upload is gone or its id differs, 400 when the part or length
+  // does not fit it, or with the failure of the move; `moved` tells whether
+  // `move` was called, that is whether the sender's body was read at all.
+  Result<std::string> receive(const Incoming& incoming, const BodySink::Mover& move,
+                              bool& moved);
+
+  // A finished object, open for reading.
+  struct StoredObject {
+    FileHandle file;
+    std::uint64_t size = 0;
+  };
+  // Fails with 404 when there is no such object.
+  Result<StoredObject> open_object(const std::string& key) const;
+
   // Unix seconds by the configured clock.
   std::int64_t now() const;
-  const UrlSigner& signer() const { return signer_; }
-  std::filesystem::path object_path(const KeyParts& key) const;
 
  private:
   ObjectStore(StorageConfig config, UrlSigner signer);
@@ -201,6 +212,7 @@ class ObjectStore {
                                            const std::vector<CompletedPart>& parts);
   std::optional<ApiError> publish(const KeyParts& key, const std::filesystem::path& file,
                                   const std::filesystem::path& dir);
+  std::filesystem::path object_path(const KeyParts& key) const;
 
   const StorageConfig config_;
   const UrlSigner signer_;

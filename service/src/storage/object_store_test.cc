@@ -32,17 +32,16 @@ class ObjectStoreTest : public ::testing::Test {
   Result<std::string> put(const std::string& url, const std::string& body) {
     const auto presented = present("PUT", url);
     if (!presented) return ApiError{403, "unreadable url", ""};
-    const auto place = store_->put_place(presented->fields);
-    if (!place) return place.error();
-    auto sink = BodySink::open(place->dir, presented->fields.length);
-    if (!sink) return sink.error();
-    const auto filled = sink.value()->fill([&body](int fd, std::uint64_t want, int& file_error) {
-      const auto n = std::min<std::uint64_t>(want, body.size());
-      if (!write_full(fd, body.data(), n)) file_error = errno;
-      return n;
-    });
-    if (!filled) return *sink.value()->failure();
-    return store_->keep_body(place.value(), *sink.value());
+    const auto& fields = presented->fields;
+    bool moved = false;
+    return store_->receive(
+        {fields.key, fields.upload_id, fields.part, fields.length},
+        [&body](int fd, std::uint64_t want, int& file_error) {
+          const auto n = std::min<std::uint64_t>(want, body.size());
+          if (!write_full(fd, body.data(), n)) file_error = errno;
+          return n;
+        },
+        moved);
   }
 
   MultipartGrant multipart(std::uint64_t size) {
@@ -68,8 +67,11 @@ class ObjectStoreTest : public ::testing::Test {
   }
 
   std::string read_object(const std::string& key) {
-    std::ifstream in(store_->object_path(*parse_key(key)), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    auto object = store_->open_object(key);
+    if (!object) return {};
+    std::string bytes(object->size, '\0');
+    pread_full(object->file.get(), bytes.data(), bytes.size(), 0);
+    return bytes;
   }
 
   TestDir dir_;

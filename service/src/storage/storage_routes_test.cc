@@ -13,6 +13,7 @@
 #include "http/server.h"
 #include "http/testing/loopback.h"
 #include "object_store.h"
+#include "storage_routes.h"
 #include "storage_key.h"
 #include "test_support.h"
 #include "test_url.h"
@@ -47,15 +48,15 @@ class StorageRoutesTest : public ::testing::Test {
   virtual std::uint64_t single_max() const { return 6 * kMiB; }
 
   void SetUp() override {
-    port_ = server_.bind_to_any_port("127.0.0.1");
+    port_ = server_.bind("127.0.0.1", 0);
     ASSERT_GT(port_, 0);
     auto store = ObjectStore::open(
         {dir_.path(), "http://127.0.0.1:" + std::to_string(port_), single_max(), 4 * kMiB,
          [this] { return std::chrono::system_clock::now() + skew_.load(); }});
     ASSERT_TRUE(store.ok()) << store.error().message;
     store_ = std::move(store).value();
-    store_->mount(server_);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    mount_storage_routes(server_.router(), *store_);
+    thread_ = std::thread([this] { server_.run(); });
   }
   void TearDown() override {
     server_.shut_down();
@@ -183,6 +184,10 @@ TEST_F(StorageRoutesTest, RangeRequests) {
       {"bytes=50-1000", 206, "bytes 50-99/100", 50, 50},
       {"bytes=100-", 416, "bytes */100", 0, 0},
       {"bytes=0-1,4-5", 200, "", 0, 100},
+      // An invalid range or an unknown unit is ignored (RFC 9110 14.2).
+      {"items=0-5", 200, "", 0, 100},
+      {"bytes=abc", 200, "", 0, 100},
+      {"bytes=9-3", 200, "", 0, 100},
   };
   for (const auto& c : cases) {
     auto res = client().Get(link(key), {{"Range", c.range}});

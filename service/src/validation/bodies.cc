@@ -1,6 +1,6 @@
 #include "validation/bodies.h"
 
-#include "common/text.h"
+#include "base/text.h"
 
 namespace vemtra::service::validation {
 namespace {
@@ -206,20 +206,35 @@ const Schema& migrate_body() {
   return s;
 }
 
+const std::vector<Setting>& settings() {
+  static const std::vector<Setting> table = [] {
+    std::vector<Setting> t;
+    t.push_back({"announcement",
+                 std::move(Schema::object(Fields{
+                                              {"text", std::move(Schema::string().max(500))},
+                                              {"level", Schema::one_of({"info", "warning"})},
+                                          })
+                               .nullable()),
+                 nullptr});
+    t.push_back({"maintenance", Schema::boolean(), false});
+    t.push_back({"signupsEnabled", Schema::boolean(), true});
+    t.push_back({"fileSharingEnabled", Schema::boolean(), true});
+    t.push_back({"minDesktopVersion", std::move(Schema::string().max(20).nullable()), nullptr});
+    t.push_back({"minMobileVersion", std::move(Schema::string().max(20).nullable()), nullptr});
+    return t;
+  }();
+  return table;
+}
+
 const Schema& settings_patch() {
-  static const Schema s = Schema::object(Fields{
-      {"announcement", std::move(Schema::object(Fields{
-                                                    {"text", std::move(Schema::string().max(500))},
-                                                    {"level", Schema::one_of({"info", "warning"})},
-                                                })
-                                     .nullable()
-                                     .optional())},
-      {"maintenance", std::move(Schema::boolean().optional())},
-      {"signupsEnabled", std::move(Schema::boolean().optional())},
-      {"fileSharingEnabled", std::move(Schema::boolean().optional())},
-      {"minDesktopVersion", std::move(Schema::string().max(20).nullable().optional())},
-      {"minMobileVersion", std::move(Schema::string().max(20).nullable().optional())},
-  });
+  static const Schema s = [] {
+    Fields fields;
+    for (const auto& setting : settings()) {
+      auto schema = setting.schema;
+      fields.emplace_back(setting.name, std::move(schema.optional()));
+    }
+    return Schema::object(std::move(fields));
+  }();
   return s;
 }
 

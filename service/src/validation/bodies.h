@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "validation/schema.h"
 
@@ -52,7 +54,18 @@ const Schema& create_team_key_body();
 const Schema& add_team_shares_body();
 const Schema& migrate_body();
 
-// Service-wide settings as the admin merges them, and team names.
+// One service-wide setting: its name, what a value must be, and its value
+// until the admin sets one.
+struct Setting {
+  std::string name;
+  Schema schema;
+  Json fallback;
+};
+// Every setting, in the order they are checked.
+const std::vector<Setting>& settings();
+
+// Service-wide settings as the admin merges them (any of settings()), and
+// team names.
 const Schema& settings_patch();
 const Schema& team_name();
 

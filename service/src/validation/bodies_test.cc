@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "common/text.h"
+#include "base/text.h"
 
 namespace vemtra::service::validation {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/text.h"
+#include "base/text.h"
 
 namespace vemtra::service::validation {
 namespace {

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/result.h"
+#include "base/result.h"
 
 namespace vemtra::service::validation {
 

@@ -11,9 +11,17 @@
 
 namespace vemtra::service::http::testing {
 
-// A connected socket, or -1.
-inline int connect_loopback(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+// A connected socket, or -1. `source`, another loopback address such as
+// "127.0.0.2", lets a test or bench meet per-address limits without
+// touching 127.0.0.1.
+inline int connect_loopback(int port, const char* source = nullptr) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (source != nullptr) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &local.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+  }
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<std::uint16_t>(port));

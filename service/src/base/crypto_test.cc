@@ -1,4 +1,4 @@
-#include "common/crypto.h"
+#include "base/crypto.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "admin/legacy_record.h"
-#include "common/text.h"
+#include "base/text.h"
 
 namespace vemtra::service::crypto {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/crypto.h"
+#include "base/crypto.h"
 
 #include <argon2.h>
 #include <openssl/evp.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "common/text.h"
+#include "base/text.h"
 
 namespace vemtra::service::crypto {
 namespace {
