@@ -17,11 +17,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
-#include "attacks.h"
-#include "http/testing/loopback.h"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,10 +24,14 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "attacks.h"
+#include "http/testing/loopback.h"
 
 namespace {
 
@@ -41,15 +40,16 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kMiB = 1 << 20;
 
-Json call(httplib::Client& client, const std::string& method, const std::string& path, const std::string& token,
-          const Json& body = nullptr) {
+Json call(httplib::Client& client, const std::string& method, const std::string& path,
+          const std::string& token, const Json& body = nullptr) {
   httplib::Headers headers;
   if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-  auto res = method == "GET" ? client.Get(path, headers)
+  auto res = method == "GET"   ? client.Get(path, headers)
              : method == "PUT" ? client.Put(path, headers, body.dump(), "application/json")
                                : client.Post(path, headers, body.dump(), "application/json");
   if (!res || res->status / 100 != 2) {
-    std::fprintf(stderr, "%s %s failed: %s\n", method.c_str(), path.c_str(), res ? res->body.c_str() : "no answer");
+    std::fprintf(stderr, "%s %s failed: %s\n", method.c_str(), path.c_str(),
+                 res ? res->body.c_str() : "no answer");
     std::exit(1);
   }
   return res->body.empty() ? Json() : Json::parse(res->body);
@@ -57,13 +57,15 @@ Json call(httplib::Client& client, const std::string& method, const std::string&
 
 std::string sign_up(const std::string& origin, const std::string& email) {
   httplib::Client client(origin);
-  return call(client, "POST", "/api/auth/signup", "",
-              {{"email", email}, {"password", "bench password"}, {"deviceType", "desktop"}})["token"];
+  return call(
+      client, "POST", "/api/auth/signup", "",
+      {{"email", email}, {"password", "bench password"}, {"deviceType", "desktop"}})["token"];
 }
 
 double percentile(std::vector<double>& sorted, double p) {
   if (sorted.empty()) return 0;
-  return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
+  return sorted[std::min(sorted.size() - 1,
+                         static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
 }
 
 // One phase of polling: every client polls on its own keep-alive connection,
@@ -75,10 +77,12 @@ struct PollFigures {
   long failures = 0;
 };
 
-PollFigures poll_phase(const std::string& origin, const std::vector<std::string>& tokens, int seconds, double rate) {
+PollFigures poll_phase(const std::string& origin, const std::vector<std::string>& tokens,
+                       int seconds, double rate) {
   const auto clients = tokens.size();
-  const auto interval = rate > 0 ? std::chrono::duration<double>(static_cast<double>(clients) / rate)
-                                 : std::chrono::duration<double>(0);
+  const auto interval = rate > 0
+                            ? std::chrono::duration<double>(static_cast<double>(clients) / rate)
+                            : std::chrono::duration<double>(0);
   std::mutex mutex;
   std::vector<double> latencies;
   std::atomic<long> failures{0};
@@ -93,13 +97,16 @@ PollFigures poll_phase(const std::string& origin, const std::vector<std::string>
       const httplib::Headers headers = {{"Authorization", "Bearer " + tokens[i]}};
       std::vector<double> mine;
       // Spread the clients' first polls over one interval.
-      auto due = begin + std::chrono::duration_cast<Clock::duration>(interval * (static_cast<double>(i) / clients));
+      auto due = begin + std::chrono::duration_cast<Clock::duration>(
+                             interval * (static_cast<double>(i) / clients));
       while (due < deadline) {
         std::this_thread::sleep_until(due);
         auto res = client.Get("/api/clips/changes?since=0", headers);
         const auto done = Clock::now();
-        if (!res || res->status != 200) ++failures;
-        else mine.push_back(std::chrono::duration<double, std::milli>(done - due).count());
+        if (!res || res->status != 200)
+          ++failures;
+        else
+          mine.push_back(std::chrono::duration<double, std::milli>(done - due).count());
         due = rate > 0 ? due + std::chrono::duration_cast<Clock::duration>(interval) : done;
       }
       std::lock_guard lock(mutex);
@@ -108,37 +115,45 @@ PollFigures poll_phase(const std::string& origin, const std::vector<std::string>
   }
   for (auto& t : pollers) t.join();
   std::sort(latencies.begin(), latencies.end());
-  return {static_cast<double>(latencies.size()) / seconds, percentile(latencies, 0.50), percentile(latencies, 0.99),
-          failures.load()};
+  return {static_cast<double>(latencies.size()) / seconds, percentile(latencies, 0.50),
+          percentile(latencies, 0.99), failures.load()};
 }
 
 int polls(const std::string& origin, int clients, int seconds, double rate) {
   std::vector<std::string> tokens(static_cast<std::size_t>(clients));
   std::atomic<int> next{0};
   std::vector<std::thread> signers;
-  const std::string run = std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+  const std::string run =
+      std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
   for (int t = 0; t < 4; ++t) {
     signers.emplace_back([&] {
       for (int i; (i = next++) < clients;) {
-        tokens[static_cast<std::size_t>(i)] = sign_up(origin, "poll" + std::to_string(i) + "-" + run + "@bench.example");
+        tokens[static_cast<std::size_t>(i)] =
+            sign_up(origin, "poll" + std::to_string(i) + "-" + run + "@bench.example");
       }
     });
   }
   for (auto& t : signers) t.join();
 
-  std::printf("changes polls: %d accounts, one keep-alive connection each, %d s per phase\n", clients, seconds);
+  std::printf("changes polls: %d accounts, one keep-alive connection each, %d s per phase\n",
+              clients, seconds);
   const auto paced = poll_phase(origin, tokens, seconds, rate);
-  std::printf("  paced at %.0f req/s:   %.0f req/s, p50 %.2f ms, p99 %.2f ms, %ld failed   (goal p99 < 50 ms)\n", rate,
-              paced.per_second, paced.p50, paced.p99, paced.failures);
+  std::printf(
+      "  paced at %.0f req/s:   %.0f req/s, p50 %.2f ms, p99 %.2f ms, %ld failed   (goal p99 < 50 "
+      "ms)\n",
+      rate, paced.per_second, paced.p50, paced.p99, paced.failures);
   const auto flat_out = poll_phase(origin, tokens, seconds, 0);
-  std::printf("  as fast as they can:  %.0f req/s, p50 %.2f ms, p99 %.2f ms, %ld failed   (goal >= 2000 req/s)\n",
-              flat_out.per_second, flat_out.p50, flat_out.p99, flat_out.failures);
+  std::printf(
+      "  as fast as they can:  %.0f req/s, p50 %.2f ms, p99 %.2f ms, %ld failed   (goal >= 2000 "
+      "req/s)\n",
+      flat_out.per_second, flat_out.p50, flat_out.p99, flat_out.failures);
   return paced.failures + flat_out.failures == 0 ? 0 : 1;
 }
 
 // A socket connected to `host` (http://127.0.0.1:PORT), or -1.
 int connect_to(const std::string& host) {
-  return vemtra::service::http::testing::connect_loopback(std::stoi(host.substr(host.rfind(':') + 1)));
+  return vemtra::service::http::testing::connect_loopback(
+      std::stoi(host.substr(host.rfind(':') + 1)));
 }
 
 // Reads an answer's head (through the blank line); the bytes after it are
@@ -183,8 +198,10 @@ std::optional<std::string> put_part(const std::string& host, const std::string& 
                                     std::uint64_t length) {
   const int fd = connect_to(host);
   if (fd < 0) return std::nullopt;
-  const auto head = "PUT " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
-                    "Content-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+  const auto head = "PUT " + path +
+                    " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
+                    "Content-Length: " +
+                    std::to_string(length) + "\r\nConnection: close\r\n\r\n";
   ::send(fd, head.data(), head.size(), MSG_NOSIGNAL | MSG_MORE);
   off_t offset = 0;
   while (static_cast<std::uint64_t>(offset) < length) {
@@ -232,13 +249,17 @@ std::pair<std::string, std::string> split_url(const std::string& url) {
 }
 
 int upload(const std::string& origin, const std::string& pid, std::uint64_t mib) {
-  const auto token = sign_up(origin, "upload-" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "@bench.example");
+  const auto token = sign_up(
+      origin, "upload-" +
+                  std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) +
+                  "@bench.example");
   httplib::Client api(origin);
   const std::string key_id(32, 'a');
   const std::string public_key = std::string(1622, 'A') + "==." + std::string(43, 'A') + "=";
   call(api, "PUT", "/api/e2ee/key", token, {{"keyId", key_id}, {"publicKey", public_key}});
   const std::uint64_t size = mib * kMiB;
-  const auto grant = call(api, "POST", "/api/clips/uploads", token, {{"name", "encrypted"}, {"size", size}});
+  const auto grant =
+      call(api, "POST", "/api/clips/uploads", token, {{"name", "encrypted"}, {"size", size}});
   if (grant["mode"] != "multipart") {
     std::fprintf(stderr, "expected a multipart grant, got %s\n", grant.dump().c_str());
     return 1;
@@ -254,7 +275,10 @@ int upload(const std::string& origin, const std::string& pid, std::uint64_t mib)
     std::vector<int> numbers;
     for (int n = first; n < first + 24 && n <= part_count; ++n) numbers.push_back(n);
     auto urls = call(api, "POST", "/api/clips/uploads/parts", token,
-                     {{"key", grant["key"]}, {"uploadId", grant["uploadId"]}, {"size", size}, {"partNumbers", numbers}})["parts"];
+                     {{"key", grant["key"]},
+                      {"uploadId", grant["uploadId"]},
+                      {"size", size},
+                      {"partNumbers", numbers}})["parts"];
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
     for (int w = 0; w < 3; ++w) {
@@ -278,12 +302,17 @@ int upload(const std::string& origin, const std::string& pid, std::uint64_t mib)
   const double put_seconds = std::chrono::duration<double>(Clock::now() - put_start).count();
   const auto complete_start = Clock::now();
   const auto clip = call(api, "POST", "/api/clips/files", token,
-                         {{"key", grant["key"]}, {"uploadId", grant["uploadId"]}, {"parts", parts},
-                          {"encryptedMeta", "e2." + key_id + ".bWV0YQ=="}, {"name", "encrypted"},
+                         {{"key", grant["key"]},
+                          {"uploadId", grant["uploadId"]},
+                          {"parts", parts},
+                          {"encryptedMeta", "e2." + key_id + ".bWV0YQ=="},
+                          {"name", "encrypted"},
                           {"deviceSource", "desktop"}})["clip"];
-  const double complete_seconds = std::chrono::duration<double>(Clock::now() - complete_start).count();
+  const double complete_seconds =
+      std::chrono::duration<double>(Clock::now() - complete_start).count();
 
-  const auto link = call(api, "GET", "/api/clips/" + clip["id"].get<std::string>() + "/file", token);
+  const auto link =
+      call(api, "GET", "/api/clips/" + clip["id"].get<std::string>() + "/file", token);
   const auto [host, path] = split_url(link["url"]);
   const auto get_start = Clock::now();
   const auto received = download(host, path);
@@ -293,12 +322,15 @@ int upload(const std::string& origin, const std::string& pid, std::uint64_t mib)
                  static_cast<unsigned long long>(size));
     return 1;
   }
-  std::printf("multipart upload of %llu MiB in %d parts of %llu MiB, 3 in flight\n", static_cast<unsigned long long>(mib),
-              part_count, static_cast<unsigned long long>(part_size / kMiB));
-  std::printf("  PUT          %.0f MiB/s (all parts stored)\n", static_cast<double>(mib) / put_seconds);
+  std::printf("multipart upload of %llu MiB in %d parts of %llu MiB, 3 in flight\n",
+              static_cast<unsigned long long>(mib), part_count,
+              static_cast<unsigned long long>(part_size / kMiB));
+  std::printf("  PUT          %.0f MiB/s (all parts stored)\n",
+              static_cast<double>(mib) / put_seconds);
   std::printf("  complete     %.2f s (parts joined and flushed to disk)\n", complete_seconds);
   std::printf("  GET          %.0f MiB/s\n", static_cast<double>(mib) / get_seconds);
-  std::printf("  server peak RSS  %.1f MiB   (goal < 64 MiB)\n", static_cast<double>(peak_rss_kib(pid)) / 1024.0);
+  std::printf("  server peak RSS  %.1f MiB   (goal < 64 MiB)\n",
+              static_cast<double>(peak_rss_kib(pid)) / 1024.0);
   return 0;
 }
 
@@ -314,17 +346,20 @@ std::string flag(int argc, char** argv, const std::string& name, const std::stri
 int main(int argc, char** argv) {
   const std::string mode = argc > 2 ? argv[1] : "";
   if (mode == "polls") {
-    return polls(argv[2], std::stoi(flag(argc, argv, "--clients", "200")), std::stoi(flag(argc, argv, "--seconds", "10")),
+    return polls(argv[2], std::stoi(flag(argc, argv, "--clients", "200")),
+                 std::stoi(flag(argc, argv, "--seconds", "10")),
                  std::stod(flag(argc, argv, "--rate", "2000")));
   }
   if (mode == "attacks" && argc > 3) {
     return attacks(argv[2], argv[3], std::stoi(flag(argc, argv, "--slow", "1000")),
                    std::stoi(flag(argc, argv, "--seconds", "10")));
   }
-  if (mode == "upload" && argc > 3) return upload(argv[2], argv[3], std::stoull(flag(argc, argv, "--mib", "1024")));
-  std::fputs("usage: vemtra-service-bench polls ORIGIN [--clients N] [--seconds S] [--rate R]\n"
-             "       vemtra-service-bench attacks ORIGIN PID [--slow N] [--seconds S]\n"
-             "       vemtra-service-bench upload ORIGIN PID [--mib SIZE]\n",
-             stderr);
+  if (mode == "upload" && argc > 3)
+    return upload(argv[2], argv[3], std::stoull(flag(argc, argv, "--mib", "1024")));
+  std::fputs(
+      "usage: vemtra-service-bench polls ORIGIN [--clients N] [--seconds S] [--rate R]\n"
+      "       vemtra-service-bench attacks ORIGIN PID [--slow N] [--seconds S]\n"
+      "       vemtra-service-bench upload ORIGIN PID [--mib SIZE]\n",
+      stderr);
   return 2;
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "admin/admin.h"
-#include "common/version.h"
 #include "api/server.h"
+#include "common/version.h"
 #include "options.h"
 
 namespace {
@@ -15,7 +15,8 @@ namespace {
 void usage(std::FILE* to) {
   std::fputs(
       "usage:\n"
-      "  vemtra-service serve [--listen HOST:PORT] [--data DIR] [--public-url URL] [--single-max BYTES]"
+      "  vemtra-service serve [--listen HOST:PORT] [--data DIR] [--public-url URL] [--single-max "
+      "BYTES]"
       " [--part-size BYTES]\n"
       "  vemtra-service admin [--data DIR] COMMAND ...\n"
       "  vemtra-service --help | --version\n",
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
     return vemtra::service::api::serve(*options);
   }
   if (args[0] == "admin") return vemtra::service::admin::run(rest);
-  if (args[0].rfind('-', 0) == 0) std::fprintf(stderr, "error: unknown option %s\n", args[0].c_str());
+  if (args[0].rfind('-', 0) == 0)
+    std::fprintf(stderr, "error: unknown option %s\n", args[0].c_str());
   usage(stderr);
   return 2;
 }

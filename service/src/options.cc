@@ -29,10 +29,12 @@ std::filesystem::path default_data_folder() {
     return std::filesystem::path(xdg) / "vemtra-service";
   }
   const char* home = std::getenv("HOME");
-  return std::filesystem::path(home != nullptr ? home : ".") / ".local" / "share" / "vemtra-service";
+  return std::filesystem::path(home != nullptr ? home : ".") / ".local" / "share" /
+         "vemtra-service";
 }
 
-Result<ParsedArgs> split_args(const std::vector<std::string>& args, const std::vector<std::string>& with_value,
+Result<ParsedArgs> split_args(const std::vector<std::string>& args,
+                              const std::vector<std::string>& with_value,
                               const std::vector<std::string>& switches) {
   ParsedArgs out;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -52,9 +54,11 @@ Result<ParsedArgs> split_args(const std::vector<std::string>& args, const std::v
 }
 
 Result<api::ServeOptions> parse_serve_options(const std::vector<std::string>& args) {
-  auto parsed = split_args(args, {"--listen", "--data", "--public-url", "--single-max", "--part-size"}, {});
+  auto parsed =
+      split_args(args, {"--listen", "--data", "--public-url", "--single-max", "--part-size"}, {});
   if (!parsed) return parsed.error();
-  if (!parsed->positional.empty()) return bad_request("unexpected argument " + parsed->positional.front());
+  if (!parsed->positional.empty())
+    return bad_request("unexpected argument " + parsed->positional.front());
   api::ServeOptions options;
   options.data = default_data_folder();
   auto& flags = parsed->flags;
@@ -90,7 +94,8 @@ Result<api::ServeOptions> parse_serve_options(const std::vector<std::string>& ar
     auto n = parse_bytes("--part-size", it->second);
     if (!n) return n.error();
     if (*n % storage::kPartSizeUnit != 0) {
-      return bad_request("--part-size must be a multiple of 4194304 bytes (the Client's encrypted chunk)");
+      return bad_request(
+          "--part-size must be a multiple of 4194304 bytes (the Client's encrypted chunk)");
     }
     options.part_size = *n;
   }

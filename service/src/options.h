@@ -26,7 +26,8 @@ struct ParsedArgs {
   std::vector<std::string> positional;
   std::map<std::string, std::string> flags;
 };
-Result<ParsedArgs> split_args(const std::vector<std::string>& args, const std::vector<std::string>& with_value,
+Result<ParsedArgs> split_args(const std::vector<std::string>& args,
+                              const std::vector<std::string>& with_value,
                               const std::vector<std::string>& switches);
 
 }  // namespace vemtra::service

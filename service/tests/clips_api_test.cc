@@ -45,7 +45,8 @@ TEST_F(ClipsApi, CreateDedupePinDeleteRaiseTheRevisionAndLeaveATombstone) {
   EXPECT_EQ(again.status, 200);
   EXPECT_EQ(again.body["clip"]["id"], id);
   EXPECT_EQ(again.body["clip"]["rev"], 2);
-  EXPECT_GE(again.body["clip"]["lastCopiedAt"].get<std::string>(), clip["lastCopiedAt"].get<std::string>());
+  EXPECT_GE(again.body["clip"]["lastCopiedAt"].get<std::string>(),
+            clip["lastCopiedAt"].get<std::string>());
   EXPECT_EQ(again.body["clip"]["createdAt"], clip["createdAt"]);
 
   // UUIDs compare without regard to case: an upper-case id names the clip.
@@ -110,7 +111,8 @@ TEST_F(ClipsApi, TwoHundredFiftyChangesArriveInTwoPages) {
   EXPECT_EQ(first["rev"], 200);
   EXPECT_EQ(first["changes"][0]["rev"], 1);
   EXPECT_EQ(first["changes"][199]["rev"], 200);
-  const auto second = alice.get("/api/clips/changes?since=" + std::to_string(first["rev"].get<int>())).body;
+  const auto second =
+      alice.get("/api/clips/changes?since=" + std::to_string(first["rev"].get<int>())).body;
   ASSERT_EQ(second["changes"].size(), 50u);
   EXPECT_EQ(second["hasMore"], false);
   EXPECT_EQ(second["rev"], 250);

@@ -77,7 +77,8 @@ TEST(CrashRecovery, EveryAnsweredCreateSurvivesAndTheFeedContinues) {
                                             {"deviceSource", "desktop"}});
   ASSERT_EQ(made.status, 201) << made.raw;
   EXPECT_EQ(made.body["clip"]["rev"], since + 1);
-  const auto catch_up = api.get("/api/clips/changes?since=" + std::to_string(highest_answered)).body;
+  const auto catch_up =
+      api.get("/api/clips/changes?since=" + std::to_string(highest_answered)).body;
   EXPECT_EQ(catch_up["changes"].back()["id"], made.body["clip"]["id"]);
   EXPECT_EQ(catch_up["changes"].size(), static_cast<std::size_t>(since + 1 - highest_answered));
 }

@@ -24,8 +24,8 @@ std::string bytes_of(std::size_t size, unsigned seed) {
 }
 
 // A request to a full URL (origin + path + query) of the storage routes.
-httplib::Result fetch(const std::string& method, const std::string& url, const std::string& body = {},
-                      const httplib::Headers& headers = {}) {
+httplib::Result fetch(const std::string& method, const std::string& url,
+                      const std::string& body = {}, const httplib::Headers& headers = {}) {
   const auto path_start = url.find('/', url.find("://") + 3);
   httplib::Client client(url.substr(0, path_start));
   const auto path = url.substr(path_start);
@@ -43,8 +43,11 @@ class FilesApi : public ::testing::Test {
   std::filesystem::path data() const { return dir.path() / "data"; }
 
   Json completion(const Json& grant, const Json& parts = nullptr) {
-    Json body = {{"key", grant["key"]}, {"encryptedMeta", envelope(key_id('a'), "bWV0YQ==")}, {"name", "encrypted"},
-                 {"mime", "application/octet-stream"}, {"deviceSource", "desktop"}};
+    Json body = {{"key", grant["key"]},
+                 {"encryptedMeta", envelope(key_id('a'), "bWV0YQ==")},
+                 {"name", "encrypted"},
+                 {"mime", "application/octet-stream"},
+                 {"deviceSource", "desktop"}};
     if (!parts.is_null()) {
       body["uploadId"] = grant["uploadId"];
       body["parts"] = parts;
@@ -68,10 +71,12 @@ class FilesApi : public ::testing::Test {
 
 TEST_F(FilesApi, SingleUploadRoundTripsAndItsLinkCannotBeTamperedWith) {
   const auto body = bytes_of(1000, 1);
-  const auto grant = alice.post("/api/clips/uploads", {{"name", "encrypted"}, {"size", body.size()}}).body;
+  const auto grant =
+      alice.post("/api/clips/uploads", {{"name", "encrypted"}, {"size", body.size()}}).body;
   ASSERT_EQ(grant["mode"], "single") << grant.dump();
   httplib::Headers headers;
-  for (const auto& [name, value] : grant["headers"].items()) headers.emplace(name, value.get<std::string>());
+  for (const auto& [name, value] : grant["headers"].items())
+    headers.emplace(name, value.get<std::string>());
   auto put = fetch("PUT", grant["url"], body, headers);
   ASSERT_TRUE(put);
   ASSERT_EQ(put->status / 100, 2) << put->body;
@@ -81,7 +86,8 @@ TEST_F(FilesApi, SingleUploadRoundTripsAndItsLinkCannotBeTamperedWith) {
   const auto done = alice.post("/api/clips/files", done_body);
   ASSERT_EQ(done.status, 201) << done.raw;
   const auto clip = done.body["clip"];
-  EXPECT_EQ(clip["file"], (Json{{"name", "encrypted"}, {"size", 1000}, {"mime", "application/octet-stream"}}));
+  EXPECT_EQ(clip["file"],
+            (Json{{"name", "encrypted"}, {"size", 1000}, {"mime", "application/octet-stream"}}));
   EXPECT_EQ(clip["contentType"], "file");
   EXPECT_EQ(clip["encrypted"], true);
   EXPECT_EQ(clip["rev"], 1);
@@ -109,7 +115,8 @@ TEST_F(FilesApi, SingleUploadRoundTripsAndItsLinkCannotBeTamperedWith) {
     fields.expires = until;
     return service.origin() + "/storage/" + fields.key + "?" + signer.value().query(fields);
   };
-  EXPECT_EQ(fetch("GET", signed_url(std::time(nullptr) + 60))->status, 200);  // the same link, still valid
+  EXPECT_EQ(fetch("GET", signed_url(std::time(nullptr) + 60))->status,
+            200);  // the same link, still valid
   EXPECT_EQ(fetch("GET", signed_url(std::time(nullptr) - 60))->status, 403);
 
   // Deleting the clip deletes the object.
@@ -120,12 +127,16 @@ TEST_F(FilesApi, SingleUploadRoundTripsAndItsLinkCannotBeTamperedWith) {
 
 TEST_F(FilesApi, MultipartUploadRoundTripsWithPartsInFinishingOrder) {
   const auto body = bytes_of(2 * kPart + 12345, 2);
-  const auto grant = alice.post("/api/clips/uploads", {{"name", "encrypted"}, {"size", body.size()}}).body;
+  const auto grant =
+      alice.post("/api/clips/uploads", {{"name", "encrypted"}, {"size", body.size()}}).body;
   ASSERT_EQ(grant["mode"], "multipart") << grant.dump();
   EXPECT_EQ(grant["partSize"], kPart);
   EXPECT_EQ(grant["partCount"], 3);
-  const auto urls = alice.post("/api/clips/uploads/parts", {{"key", grant["key"]}, {"uploadId", grant["uploadId"]},
-                                                            {"size", body.size()}, {"partNumbers", {1, 2, 3}}})
+  const auto urls = alice
+                        .post("/api/clips/uploads/parts", {{"key", grant["key"]},
+                                                           {"uploadId", grant["uploadId"]},
+                                                           {"size", body.size()},
+                                                           {"partNumbers", {1, 2, 3}}})
                         .body["parts"];
   ASSERT_EQ(urls.size(), 3u);
   Json parts = Json::array();
@@ -157,37 +168,63 @@ TEST_F(FilesApi, UploadsAreRefusedOutsideTheirLimitsAndToOtherAccounts) {
       {{{"name", "   "}, {"size", 5}}, "String must contain at least 1 character(s)"},
       {{{"name", "encrypted"}, {"size", 1.5}}, "Expected integer, received float"},
   };
-  for (const auto& c : cases) EXPECT_EQ(alice.post("/api/clips/uploads", c.body).error_message(), c.message) << c.body.dump();
-  EXPECT_EQ(alice.post("/api/clips/uploads", {{"name", "encrypted"}, {"size", 10'737'418'240ull}}).status, 200);
+  for (const auto& c : cases)
+    EXPECT_EQ(alice.post("/api/clips/uploads", c.body).error_message(), c.message) << c.body.dump();
+  EXPECT_EQ(
+      alice.post("/api/clips/uploads", {{"name", "encrypted"}, {"size", 10'737'418'240ull}}).status,
+      200);
 
-  const auto grant = alice.post("/api/clips/uploads", {{"name", "encrypted"}, {"size", 3 * kPart}}).body;
+  const auto grant =
+      alice.post("/api/clips/uploads", {{"name", "encrypted"}, {"size", 3 * kPart}}).body;
   auto bob = sign_up(service, "bob@example.com");
   register_key(bob, key_id('b'), 'B');
-  EXPECT_EQ(bob.post("/api/clips/uploads/parts", {{"key", grant["key"]}, {"uploadId", grant["uploadId"]},
-                                                  {"size", 3 * kPart}, {"partNumbers", {1}}})
+  EXPECT_EQ(bob.post("/api/clips/uploads/parts", {{"key", grant["key"]},
+                                                  {"uploadId", grant["uploadId"]},
+                                                  {"size", 3 * kPart},
+                                                  {"partNumbers", {1}}})
                 .status,
             404);
-  EXPECT_EQ(bob.post("/api/clips/uploads/abort", {{"key", grant["key"]}, {"uploadId", grant["uploadId"]}}).status, 404);
-  EXPECT_EQ(alice.post("/api/clips/uploads/abort", {{"key", grant["key"]}, {"uploadId", grant["uploadId"]}}).status, 204);
+  EXPECT_EQ(
+      bob.post("/api/clips/uploads/abort", {{"key", grant["key"]}, {"uploadId", grant["uploadId"]}})
+          .status,
+      404);
+  EXPECT_EQ(alice
+                .post("/api/clips/uploads/abort",
+                      {{"key", grant["key"]}, {"uploadId", grant["uploadId"]}})
+                .status,
+            204);
   EXPECT_NE(alice.post("/api/clips/files", completion(grant, Json::array())).status / 100, 2);
-  EXPECT_EQ(alice.post("/api/clips/uploads/parts", {{"key", grant["key"]}, {"uploadId", grant["uploadId"]},
-                                                    {"size", 3 * kPart}, {"partNumbers", Json::array()}})
+  EXPECT_EQ(alice
+                .post("/api/clips/uploads/parts", {{"key", grant["key"]},
+                                                   {"uploadId", grant["uploadId"]},
+                                                   {"size", 3 * kPart},
+                                                   {"partNumbers", Json::array()}})
                 .error_message(),
             "Array must contain at least 1 element(s)");
 
   ASSERT_EQ(run_admin(data(), {"settings", R"({"fileSharingEnabled":false})"}), 0);
-  EXPECT_EQ(alice.post("/api/clips/uploads", {{"name", "encrypted"}, {"size", 5}}).error_code(), "file_sharing_disabled");
+  EXPECT_EQ(alice.post("/api/clips/uploads", {{"name", "encrypted"}, {"size", 5}}).error_code(),
+            "file_sharing_disabled");
 }
 
 TEST_F(FilesApi, PlainClipsAreListedAndMigrated) {
   std::string text_id, file_id, team_id;
-  ASSERT_EQ(run_admin(data(), {"seed-plain", "alice@example.com", "https://example.com", "--type", "link", "--pinned"}, &text_id), 0);
+  ASSERT_EQ(run_admin(data(),
+                      {"seed-plain", "alice@example.com", "https://example.com", "--type", "link",
+                       "--pinned"},
+                      &text_id),
+            0);
   const auto file_body = bytes_of(2 * kPart + 1, 3);  // above --single-max: stored in parts
   const auto file_path = dir.path() / "photo.png";
   std::ofstream(file_path, std::ios::binary) << file_body;
-  ASSERT_EQ(run_admin(data(), {"seed-plain-file", "alice@example.com", file_path.string(), "--mime", "image/png"}, &file_id), 0);
+  ASSERT_EQ(
+      run_admin(data(),
+                {"seed-plain-file", "alice@example.com", file_path.string(), "--mime", "image/png"},
+                &file_id),
+      0);
   ASSERT_EQ(run_admin(data(), {"team-create", "Ops", "alice@example.com"}, &team_id), 0);
-  ASSERT_EQ(run_admin(data(), {"seed-plain", "alice@example.com", "team note", "--team", team_id}), 0);
+  ASSERT_EQ(run_admin(data(), {"seed-plain", "alice@example.com", "team note", "--team", team_id}),
+            0);
   EXPECT_NE(run_admin(data(), {"seed-plain", "nobody@example.com", "x"}), 0);
 
   const auto plain = alice.get("/api/e2ee/plaintext").body["clips"];
@@ -197,17 +234,21 @@ TEST_F(FilesApi, PlainClipsAreListedAndMigrated) {
   EXPECT_EQ(plain[0]["contentType"], "link");
   EXPECT_EQ(plain[0]["isPinned"], true);
   EXPECT_EQ(plain[0]["encrypted"], false);
-  EXPECT_EQ(plain[1]["file"], (Json{{"name", "photo.png"}, {"size", file_body.size()}, {"mime", "image/png"}}));
+  EXPECT_EQ(plain[1]["file"],
+            (Json{{"name", "photo.png"}, {"size", file_body.size()}, {"mime", "image/png"}}));
   EXPECT_EQ(plain[1]["contentType"], "image");
   EXPECT_EQ(plain[2]["teamId"], team_id);
   EXPECT_EQ(download(alice, file_id), file_body);
 
   const auto before = alice.get("/api/clips/changes?since=0").body["rev"].get<int>();
-  const auto migrated = alice.post("/api/e2ee/migrate", {{"items", {{{"id", text_id},
-                                                                      {"content", envelope(key_id('a'), "bGluaw==")},
-                                                                      {"contentHash", content_hash(7)}}}}});
+  const auto migrated =
+      alice.post("/api/e2ee/migrate", {{"items",
+                                        {{{"id", text_id},
+                                          {"content", envelope(key_id('a'), "bGluaw==")},
+                                          {"contentHash", content_hash(7)}}}}});
   EXPECT_EQ(migrated.status, 204) << migrated.raw;
-  const auto changes = alice.get("/api/clips/changes?since=" + std::to_string(before)).body["changes"];
+  const auto changes =
+      alice.get("/api/clips/changes?since=" + std::to_string(before)).body["changes"];
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(changes[0]["id"], text_id);
   EXPECT_EQ(changes[0]["encrypted"], true);
@@ -217,7 +258,9 @@ TEST_F(FilesApi, PlainClipsAreListedAndMigrated) {
 
   // Items of other accounts' clips change nothing and reveal nothing.
   auto bob = sign_up(service, "bob@example.com");
-  EXPECT_EQ(bob.post("/api/e2ee/migrate", {{"items", {{{"id", file_id}, {"content", "e2.x"}, {"contentHash", content_hash(8)}}}}})
+  EXPECT_EQ(bob.post("/api/e2ee/migrate",
+                     {{"items",
+                       {{{"id", file_id}, {"content", "e2.x"}, {"contentHash", content_hash(8)}}}}})
                 .status,
             204);
   EXPECT_EQ(alice.get("/api/e2ee/plaintext").body["clips"].size(), 2u);

@@ -47,7 +47,8 @@ pid_t spawn(std::vector<std::string> args, int* stdout_fd) {
 std::string read_all(int fd) {
   std::string out;
   char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<std::size_t>(n));
   return out;
 }
 
@@ -55,7 +56,8 @@ std::string read_all(int fd) {
 
 TempDir::TempDir() {
   std::random_device random;
-  path_ = std::filesystem::temp_directory_path() / ("vemtra-service-test-" + std::to_string(random()));
+  path_ =
+      std::filesystem::temp_directory_path() / ("vemtra-service-test-" + std::to_string(random()));
   std::filesystem::create_directories(path_);
 }
 
@@ -64,10 +66,12 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-ServiceProcess::ServiceProcess(const std::filesystem::path& data, const std::vector<std::string>& extra_args) {
+ServiceProcess::ServiceProcess(const std::filesystem::path& data,
+                               const std::vector<std::string>& extra_args) {
   // A refused upload may close the connection while a client still writes.
   ::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> args = {VEMTRA_SERVICE_BINARY, "serve", "--listen", "127.0.0.1:0", "--data", data.string()};
+  std::vector<std::string> args = {VEMTRA_SERVICE_BINARY, "serve",  "--listen",
+                                   "127.0.0.1:0",         "--data", data.string()};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   int out = -1;
   pid_ = spawn(args, &out);
@@ -105,7 +109,8 @@ void ServiceProcess::kill_hard() {
   pid_ = -1;
 }
 
-int run_admin(const std::filesystem::path& data, const std::vector<std::string>& args, std::string* output) {
+int run_admin(const std::filesystem::path& data, const std::vector<std::string>& args,
+              std::string* output) {
   std::vector<std::string> all = {VEMTRA_SERVICE_BINARY, "admin", "--data", data.string()};
   all.insert(all.end(), args.begin(), args.end());
   int out = -1;
@@ -119,7 +124,8 @@ int run_admin(const std::filesystem::path& data, const std::vector<std::string>&
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-Api::Api(const std::string& origin, std::string token) : origin_(origin), token_(std::move(token)) {}
+Api::Api(const std::string& origin, std::string token)
+    : origin_(origin), token_(std::move(token)) {}
 
 Answer Api::send(const std::string& method, const std::string& path, const std::string& body,
                  const httplib::Headers& extra) {
@@ -147,8 +153,12 @@ Answer Api::get(const std::string& path) { return send("GET", path, ""); }
 Answer Api::post(const std::string& path, const Json& body) {
   return send("POST", path, body.is_null() ? "" : body.dump());
 }
-Answer Api::put(const std::string& path, const Json& body) { return send("PUT", path, body.dump()); }
-Answer Api::patch(const std::string& path, const Json& body) { return send("PATCH", path, body.dump()); }
+Answer Api::put(const std::string& path, const Json& body) {
+  return send("PUT", path, body.dump());
+}
+Answer Api::patch(const std::string& path, const Json& body) {
+  return send("PATCH", path, body.dump());
+}
 Answer Api::del(const std::string& path) { return send("DELETE", path, ""); }
 
 namespace {
@@ -187,7 +197,9 @@ Api log_in(const ServiceProcess& service, const std::string& email, const std::s
 
 std::string key_id(char fill) { return std::string(32, fill); }
 
-std::string envelope(const std::string& key, const std::string& body) { return "e2." + key + "." + body; }
+std::string envelope(const std::string& key, const std::string& body) {
+  return "e2." + key + "." + body;
+}
 
 std::string content_hash(int n) {
   char buf[65];
@@ -205,10 +217,13 @@ std::string base64_32(char seed) {
   return text::encode_base64(std::vector<std::uint8_t>(32, static_cast<std::uint8_t>(seed)));
 }
 
-std::string sealed_box(const std::string& tag) { return "s1." + text::encode_base64(std::vector<std::uint8_t>(tag.begin(), tag.end())); }
+std::string sealed_box(const std::string& tag) {
+  return "s1." + text::encode_base64(std::vector<std::uint8_t>(tag.begin(), tag.end()));
+}
 
 void register_key(Api& api, const std::string& key, char public_seed) {
-  const auto answer = api.put("/api/e2ee/key", {{"keyId", key}, {"publicKey", public_key(public_seed)}});
+  const auto answer =
+      api.put("/api/e2ee/key", {{"keyId", key}, {"publicKey", public_key(public_seed)}});
   ASSERT_EQ(answer.status, 204) << answer.raw;
 }
 

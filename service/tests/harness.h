@@ -4,10 +4,10 @@
 #pragma once
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <sys/types.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -32,7 +32,8 @@ class TempDir {
 // "listening on" line; stopped with SIGTERM on destruction.
 class ServiceProcess {
  public:
-  explicit ServiceProcess(const std::filesystem::path& data, const std::vector<std::string>& extra_args = {});
+  explicit ServiceProcess(const std::filesystem::path& data,
+                          const std::vector<std::string>& extra_args = {});
   ~ServiceProcess();
   ServiceProcess(const ServiceProcess&) = delete;
   ServiceProcess& operator=(const ServiceProcess&) = delete;
@@ -51,7 +52,8 @@ class ServiceProcess {
 
 // Runs `vemtra-service admin --data DATA args...`; answers the exit status
 // and puts what it printed to stdout into `output` (trimmed).
-int run_admin(const std::filesystem::path& data, const std::vector<std::string>& args, std::string* output = nullptr);
+int run_admin(const std::filesystem::path& data, const std::vector<std::string>& args,
+              std::string* output = nullptr);
 
 struct Answer {
   int status = 0;  // 0: no answer
@@ -63,7 +65,9 @@ struct Answer {
     const auto it = headers.find(name);
     return it == headers.end() ? std::string() : it->second;
   }
-  std::string error_message() const { return body.value("error", Json::object()).value("message", ""); }
+  std::string error_message() const {
+    return body.value("error", Json::object()).value("message", "");
+  }
   std::string error_code() const { return body.value("error", Json::object()).value("code", ""); }
 };
 
@@ -95,12 +99,12 @@ Api sign_up(const ServiceProcess& service, const std::string& email, std::string
 Api log_in(const ServiceProcess& service, const std::string& email, const std::string& label = "");
 
 // Well-formed texts of the shapes the service checks.
-std::string key_id(char fill);                      // 32 hex digits
+std::string key_id(char fill);  // 32 hex digits
 std::string envelope(const std::string& key_id, const std::string& body = "AAAA");
-std::string content_hash(int n);                   // h1: + 64 hex digits from n
-std::string public_key(char seed);                 // a device public key text
-std::string base64_32(char seed);                  // 44 characters
-std::string sealed_box(const std::string& tag);    // s1.…
+std::string content_hash(int n);                 // h1: + 64 hex digits from n
+std::string public_key(char seed);               // a device public key text
+std::string base64_32(char seed);                // 44 characters
+std::string sealed_box(const std::string& tag);  // s1.…
 
 // Registers a key for the account behind `api` (fails the test otherwise).
 void register_key(Api& api, const std::string& key, char public_seed);

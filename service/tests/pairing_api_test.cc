@@ -16,12 +16,15 @@ class PairingApi : public ::testing::Test {
   }
 
   std::string start() {
-    const auto started = requester.post("/api/e2ee/pairings", {{"publicKey", public_key('R')}, {"commit", std::string(64, 'c')}});
+    const auto started = requester.post(
+        "/api/e2ee/pairings", {{"publicKey", public_key('R')}, {"commit", std::string(64, 'c')}});
     EXPECT_EQ(started.status, 201) << started.raw;
     return started.body.value("id", "");
   }
 
-  Json claim_body(char seed) { return {{"approverPublic", base64_32(seed)}, {"approverNonce", base64_32('n')}}; }
+  Json claim_body(char seed) {
+    return {{"approverPublic", base64_32(seed)}, {"approverNonce", base64_32('n')}};
+  }
   Json pairings_of(Api& api) { return api.get("/api/clips/changes?since=0").body["pairings"]; }
 
   TempDir dir;
@@ -34,8 +37,10 @@ TEST_F(PairingApi, ClaimRevealApproveAndFinish) {
   const std::string path = "/api/e2ee/pairings/" + id;
 
   EXPECT_EQ(pairings_of(requester), Json::array());  // never its own request
-  EXPECT_EQ(pairings_of(approver),
-            (Json::array({{{"id", id}, {"label", "New laptop"}, {"deviceType", "desktop"}, {"claimedElsewhere", false}}})));
+  EXPECT_EQ(pairings_of(approver), (Json::array({{{"id", id},
+                                                  {"label", "New laptop"},
+                                                  {"deviceType", "desktop"},
+                                                  {"claimedElsewhere", false}}})));
   EXPECT_EQ(approver.get("/api/clips").body["pairings"].size(), 1u);
 
   auto view = requester.get(path).body;
@@ -43,14 +48,16 @@ TEST_F(PairingApi, ClaimRevealApproveAndFinish) {
   EXPECT_EQ(view["denied"], false);
   EXPECT_EQ(view["requesterPublic"], public_key('R'));
   EXPECT_EQ(view["commit"], std::string(64, 'c'));
-  for (const char* field : {"requesterNonce", "approverPublic", "approverNonce", "sealed"}) EXPECT_TRUE(view[field].is_null());
+  for (const char* field : {"requesterNonce", "approverPublic", "approverNonce", "sealed"})
+    EXPECT_TRUE(view[field].is_null());
 
   // The requester cannot reveal before a claim, nor claim its own request.
   EXPECT_EQ(requester.post(path + "/reveal", {{"nonce", base64_32('r')}}).status, 409);
   EXPECT_EQ(requester.post(path + "/claim", claim_body('a')).status, 403);
 
   EXPECT_EQ(approver.post(path + "/claim", claim_body('a')).status, 204);
-  EXPECT_EQ(approver.post(path + "/claim", claim_body('a')).status, 204);  // a retry of the same claim
+  EXPECT_EQ(approver.post(path + "/claim", claim_body('a')).status,
+            204);  // a retry of the same claim
   EXPECT_EQ(approver.get(path).body["role"], "approver");
   EXPECT_EQ(pairings_of(third)[0]["claimedElsewhere"], true);
   EXPECT_EQ(pairings_of(approver)[0]["claimedElsewhere"], false);
@@ -98,13 +105,23 @@ TEST_F(PairingApi, OtherAccountsAndBadBodiesAreRefused) {
   EXPECT_EQ(pairings_of(stranger), Json::array());
   EXPECT_EQ(requester.get(path).body["denied"], false);
 
-  EXPECT_EQ(approver.post(path + "/claim", {{"approverPublic", "short"}, {"approverNonce", base64_32('n')}}).error_message(),
-            "Expected 32 bytes, base64");
-  EXPECT_EQ(requester.post("/api/e2ee/pairings", {{"publicKey", "abc.def"}, {"commit", std::string(64, 'c')}}).error_message(),
-            "Invalid public key");
-  EXPECT_EQ(requester.post("/api/e2ee/pairings", {{"publicKey", public_key('R')}, {"commit", std::string(64, 'C')}}).error_message(),
+  EXPECT_EQ(
+      approver
+          .post(path + "/claim", {{"approverPublic", "short"}, {"approverNonce", base64_32('n')}})
+          .error_message(),
+      "Expected 32 bytes, base64");
+  EXPECT_EQ(
+      requester
+          .post("/api/e2ee/pairings", {{"publicKey", "abc.def"}, {"commit", std::string(64, 'c')}})
+          .error_message(),
+      "Invalid public key");
+  EXPECT_EQ(requester
+                .post("/api/e2ee/pairings",
+                      {{"publicKey", public_key('R')}, {"commit", std::string(64, 'C')}})
+                .error_message(),
             "Invalid");
-  EXPECT_EQ(approver.post(path + "/approve", {{"sealed", "s2.abc"}}).error_message(), "Invalid input: must start with \"s1.\"");
+  EXPECT_EQ(approver.post(path + "/approve", {{"sealed", "s2.abc"}}).error_message(),
+            "Invalid input: must start with \"s1.\"");
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ std::optional<std::string> team_flag(const Invocation& in) {
 Output team_create(Invocation& in) {
   auto name = validation::check(validation::team_name(), in.words[0]);
   if (!name) return name.error();
-  return model::create_team(in.db, name->get<std::string>(), {in.words.begin() + 1, in.words.end()});
+  return model::create_team(in.db, name->get<std::string>(),
+                            {in.words.begin() + 1, in.words.end()});
 }
 
 Output apply_settings(Invocation& in) {
@@ -55,8 +56,11 @@ Output apply_settings(Invocation& in) {
   if (!patch.is_object()) return bad_request("settings takes a JSON object");
   const auto& known = validation::settings();
   for (const auto& [name, value] : patch.items()) {
-    const auto is_named = [&name = name](const validation::Setting& setting) { return setting.name == name; };
-    if (std::none_of(known.begin(), known.end(), is_named)) return bad_request("unknown setting " + name);
+    const auto is_named = [&name = name](const validation::Setting& setting) {
+      return setting.name == name;
+    };
+    if (std::none_of(known.begin(), known.end(), is_named))
+      return bad_request("unknown setting " + name);
   }
   auto checked = validation::check(validation::settings_patch(), patch);
   if (!checked) return checked.error();
@@ -67,8 +71,10 @@ Output apply_settings(Invocation& in) {
 
 Output seed_plain(Invocation& in) {
   const auto type = in.flag("--type", "text");
-  if (type != "text" && type != "link" && type != "code") return bad_request("--type is text, link or code");
-  model::PlainClip clip{in.words[0], in.words[1], type, team_flag(in), in.flags.count("--pinned") != 0, {}, 0};
+  if (type != "text" && type != "link" && type != "code")
+    return bad_request("--type is text, link or code");
+  model::PlainClip clip{
+      in.words[0], in.words[1], type, team_flag(in), in.flags.count("--pinned") != 0, {}, 0};
   auto record = model::seed_plain_clip(in.db, clip);
   if (!record) return record.error();
   return (*record)["id"].get<std::string>();
@@ -76,10 +82,12 @@ Output seed_plain(Invocation& in) {
 
 Output seed_plain_file(Invocation& in) {
   const std::filesystem::path path = in.words[1];
-  auto mime = validation::check(validation::upload_request_body(),
-                                Json{{"name", path.filename().string()}, {"size", 1}, {"mime", in.flag("--mime")}});
+  auto mime = validation::check(
+      validation::upload_request_body(),
+      Json{{"name", path.filename().string()}, {"size", 1}, {"mime", in.flag("--mime")}});
   if (!mime) return mime.error();
-  auto owner = in.db.read([&](db::Connection& c) { return model::user_id_by_email(c, in.words[0]); });
+  auto owner =
+      in.db.read([&](db::Connection& c) { return model::user_id_by_email(c, in.words[0]); });
   if (!owner) return owner.error();
   auto stored = store_plain_file(in.data, path, *owner);
   if (!stored) return stored.error();
@@ -124,20 +132,29 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {"team-create", "team-create NAME EMAIL...", 1, kMany, team_create},
       {"team-add", "team-add TEAM_ID EMAIL", 2, 2,
-       [](Invocation& in) { return done(model::add_team_member(in.db, in.words[0], in.words[1]), "added"); }},
+       [](Invocation& in) {
+         return done(model::add_team_member(in.db, in.words[0], in.words[1]), "added");
+       }},
       {"team-remove", "team-remove TEAM_ID EMAIL", 2, 2,
        [](Invocation& in) {
-         return done(model::remove_team_member(in.db, in.words[0], in.words[1]), "removed; team key rotated");
+         return done(model::remove_team_member(in.db, in.words[0], in.words[1]),
+                     "removed; team key rotated");
        }},
       {"team-rotate", "team-rotate TEAM_ID", 1, 1,
-       [](Invocation& in) { return done(model::rotate_team_key(in.db, in.words[0]), "team key rotated"); }},
+       [](Invocation& in) {
+         return done(model::rotate_team_key(in.db, in.words[0]), "team key rotated");
+       }},
       {"ban", "ban EMAIL", 1, 1,
        [](Invocation& in) { return done(model::set_banned(in.db, in.words[0], true), "banned"); }},
       {"unban", "unban EMAIL", 1, 1,
-       [](Invocation& in) { return done(model::set_banned(in.db, in.words[0], false), "unbanned"); }},
+       [](Invocation& in) {
+         return done(model::set_banned(in.db, in.words[0], false), "unbanned");
+       }},
       {"settings", "settings JSON", 1, 1, apply_settings},
-      {"seed-plain", "seed-plain EMAIL TEXT [--type text|link|code] [--team TEAM_ID] [--pinned]", 2, 2, seed_plain},
-      {"seed-plain-file", "seed-plain-file EMAIL PATH [--mime TYPE] [--team TEAM_ID]", 2, 2, seed_plain_file},
+      {"seed-plain", "seed-plain EMAIL TEXT [--type text|link|code] [--team TEAM_ID] [--pinned]", 2,
+       2, seed_plain},
+      {"seed-plain-file", "seed-plain-file EMAIL PATH [--mime TYPE] [--team TEAM_ID]", 2, 2,
+       seed_plain_file},
       {"legacy", "legacy EMAIL --key BASE64 --passphrase TEXT [--iterations N]", 1, 1, legacy},
   };
   return table;
@@ -151,8 +168,9 @@ void print_usage() {
 }  // namespace
 
 int run(const std::vector<std::string>& args) {
-  auto parsed = split_args(args, {"--data", "--type", "--team", "--mime", "--key", "--passphrase", "--iterations"},
-                           {"--pinned"});
+  auto parsed = split_args(
+      args, {"--data", "--type", "--team", "--mime", "--key", "--passphrase", "--iterations"},
+      {"--pinned"});
   if (!parsed) {
     std::fprintf(stderr, "error: %s\n", parsed.error().message.c_str());
     print_usage();
@@ -163,15 +181,19 @@ int run(const std::vector<std::string>& args) {
     return 2;
   }
   const auto name = parsed->positional.front();
-  const auto command = std::find_if(commands().begin(), commands().end(), [&](const Command& c) { return name == c.name; });
+  const auto command = std::find_if(commands().begin(), commands().end(),
+                                    [&](const Command& c) { return name == c.name; });
   const std::size_t words = parsed->positional.size() - 1;
   if (command == commands().end() || words < command->min_words || words > command->max_words) {
-    if (command != commands().end()) std::fprintf(stderr, "usage: vemtra-service admin --data DIR %s\n", command->usage);
-    else print_usage();
+    if (command != commands().end())
+      std::fprintf(stderr, "usage: vemtra-service admin --data DIR %s\n", command->usage);
+    else
+      print_usage();
     return 2;
   }
-  const std::filesystem::path data =
-      parsed->flags.count("--data") != 0 ? std::filesystem::path(parsed->flags["--data"]) : default_data_folder();
+  const std::filesystem::path data = parsed->flags.count("--data") != 0
+                                         ? std::filesystem::path(parsed->flags["--data"])
+                                         : default_data_folder();
   std::error_code ec;
   std::filesystem::create_directories(data, ec);
   auto db = db::Database::open(data / "service.db", 1);
@@ -179,7 +201,8 @@ int run(const std::vector<std::string>& args) {
     std::fprintf(stderr, "error: database: %s\n", db.error().message.c_str());
     return 1;
   }
-  Invocation in{**db, data, {parsed->positional.begin() + 1, parsed->positional.end()}, parsed->flags};
+  Invocation in{
+      **db, data, {parsed->positional.begin() + 1, parsed->positional.end()}, parsed->flags};
   auto output = command->run(in);
   if (!output) {
     std::fprintf(stderr, "error: %s\n", output.error().message.c_str());

@@ -33,8 +33,8 @@ Result<crypto::Bytes> key_encryption_key(const std::string& passphrase, const cr
 
 }  // namespace
 
-Result<nlohmann::json> make_legacy_record(const std::string& key_base64, const std::string& passphrase,
-                                          std::uint32_t iterations) {
+Result<nlohmann::json> make_legacy_record(const std::string& key_base64,
+                                          const std::string& passphrase, std::uint32_t iterations) {
   const auto key = text::decode_base64(key_base64);
   if (!key || key->size() != kKeyBytes) return bad_request("--key must be 32 bytes in base64");
   if (iterations < 100'000 || iterations > 10'000'000) {
@@ -46,11 +46,13 @@ Result<nlohmann::json> make_legacy_record(const std::string& key_base64, const s
   auto wrapped = crypto::random_bytes(kNonceBytes);
   const auto sealed = crypto::aes256gcm_seal(*kek, wrapped, *key);
   wrapped.insert(wrapped.end(), sealed.begin(), sealed.end());
-  return nlohmann::json{
-      {"salt", text::encode_base64(salt)}, {"wrappedKey", text::encode_base64(wrapped)}, {"iterations", iterations}};
+  return nlohmann::json{{"salt", text::encode_base64(salt)},
+                        {"wrappedKey", text::encode_base64(wrapped)},
+                        {"iterations", iterations}};
 }
 
-Result<std::string> open_legacy_record(const nlohmann::json& record, const std::string& passphrase) {
+Result<std::string> open_legacy_record(const nlohmann::json& record,
+                                       const std::string& passphrase) {
   const auto salt = text::decode_base64(record.at("salt").get<std::string>());
   const auto wrapped = text::decode_base64(record.at("wrappedKey").get<std::string>());
   if (!salt || !wrapped || wrapped->size() < kNonceBytes) return bad_request("Invalid base64");

@@ -2,9 +2,8 @@
 // from a passphrase, as accounts kept it before device pairing existed.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "base/result.h"
@@ -18,8 +17,8 @@ inline constexpr std::uint32_t kDefaultLegacyIterations = 600'000;
 // trimmed); wrappedKey is nonce (12 bytes) ‖ AES-256-GCM of the 32 key bytes
 // ‖ tag, all in base64. Fails for a key that is not 32 bytes of base64 and
 // for iterations outside 100,000 … 10,000,000.
-Result<nlohmann::json> make_legacy_record(const std::string& key_base64, const std::string& passphrase,
-                                          std::uint32_t iterations);
+Result<nlohmann::json> make_legacy_record(const std::string& key_base64,
+                                          const std::string& passphrase, std::uint32_t iterations);
 
 // The inverse, for checking: the 32 key bytes in base64, or an error when
 // the passphrase does not match.

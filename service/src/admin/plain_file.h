@@ -19,7 +19,7 @@ struct StoredFile {
 
 // Stores `file` for `owner` (a user id) under data/storage. Fails for a
 // missing or empty file and with the store's own refusals.
-Result<StoredFile> store_plain_file(const std::filesystem::path& data, const std::filesystem::path& file,
-                                    const std::string& owner);
+Result<StoredFile> store_plain_file(const std::filesystem::path& data,
+                                    const std::filesystem::path& file, const std::string& owner);
 
 }  // namespace vemtra::service::admin

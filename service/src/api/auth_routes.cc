@@ -8,11 +8,13 @@ void mount_auth_routes(Routes& routes) {
   auto& db = routes.context().db;
 
   routes.open("POST", "/api/auth/signup", [&db](const http::Request& req) {
-    return with_body(req, validation::signup_body(), [&](const Json& body) { return answer(model::sign_up(db, body), 201); });
+    return with_body(req, validation::signup_body(),
+                     [&](const Json& body) { return answer(model::sign_up(db, body), 201); });
   });
 
   routes.open("POST", "/api/auth/login", [&db](const http::Request& req) {
-    return with_body(req, validation::login_body(), [&](const Json& body) { return answer(model::log_in(db, body)); });
+    return with_body(req, validation::login_body(),
+                     [&](const Json& body) { return answer(model::log_in(db, body)); });
   });
 
   routes.authed("GET", "/api/auth/me", [&db](const http::Request&, const model::Caller& caller) {
@@ -21,16 +23,18 @@ void mount_auth_routes(Routes& routes) {
 
   // There is no web site behind this stand-in: the link opens the page at
   // the service's own origin and carries no credential.
-  routes.authed("POST", "/api/auth/web-link", [origin = routes.context().public_url](const http::Request& req,
-                                                                                      const model::Caller&) {
-    return with_body(req, validation::web_link_body(), [&](const Json& body) -> Result<Reply> {
-      return Reply{200, {{"url", origin + body["next"].get<std::string>()}}};
-    });
-  });
+  routes.authed(
+      "POST", "/api/auth/web-link",
+      [origin = routes.context().public_url](const http::Request& req, const model::Caller&) {
+        return with_body(req, validation::web_link_body(), [&](const Json& body) -> Result<Reply> {
+          return Reply{200, {{"url", origin + body["next"].get<std::string>()}}};
+        });
+      });
 
-  routes.authed("POST", "/api/auth/logout", [&db](const http::Request&, const model::Caller& caller) {
-    return answer(model::log_out(db, caller));
-  });
+  routes.authed("POST", "/api/auth/logout",
+                [&db](const http::Request&, const model::Caller& caller) {
+                  return answer(model::log_out(db, caller));
+                });
 }
 
 }  // namespace vemtra::service::api

@@ -40,25 +40,28 @@ void guarded(http::Response& res, const std::function<Result<Reply>()>& run) {
 }  // namespace
 
 void Routes::open(const std::string& method, const std::string& pattern, PublicHandler handler) {
-  router_.add(method, pattern, [handler = std::move(handler)](const http::Request& req, http::Response& res) {
-    guarded(res, [&] { return handler(req); });
-  });
+  router_.add(method, pattern,
+              [handler = std::move(handler)](const http::Request& req, http::Response& res) {
+                guarded(res, [&] { return handler(req); });
+              });
 }
 
 void Routes::authed(const std::string& method, const std::string& pattern, Handler handler) {
-  router_.add(method, pattern, [&db = context_.db, handler = std::move(handler)](const http::Request& req,
-                                                                                 http::Response& res) {
-    guarded(res, [&]() -> Result<Reply> {
-      auto caller = model::authenticate(db, bearer_token(req));
-      if (!caller) return caller.error();
-      return handler(req, *caller);
-    });
-  });
+  router_.add(method, pattern,
+              [&db = context_.db, handler = std::move(handler)](const http::Request& req,
+                                                                http::Response& res) {
+                guarded(res, [&]() -> Result<Reply> {
+                  auto caller = model::authenticate(db, bearer_token(req));
+                  if (!caller) return caller.error();
+                  return handler(req, *caller);
+                });
+              });
 }
 
 void mount_service_routes(http::Router& router, const Context& context) {
   storage::mount_storage_routes(router, context.store);
-  router.add("OPTIONS", "/api/.*", [](const http::Request&, http::Response& res) { res.status = 204; });
+  router.add("OPTIONS", "/api/.*",
+             [](const http::Request&, http::Response& res) { res.status = 204; });
   Routes routes(router, context);
   mount_auth_routes(routes);
   mount_clip_routes(routes);

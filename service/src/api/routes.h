@@ -4,9 +4,8 @@
 // errors into {"error":{"message","code"}}, and keeps exceptions inside.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "base/result.h"

@@ -42,8 +42,8 @@ std::string new_uuid() {
   b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);
   const auto hex = text::encode_hex(b.data(), b.size());
-  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
-         hex.substr(20);
+  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
+         hex.substr(16, 4) + "-" + hex.substr(20);
 }
 
 std::string new_token() {
@@ -60,11 +60,12 @@ std::string sha256_hex(std::string_view data) {
 
 std::string hash_password(std::string_view password) {
   const auto salt = random_bytes(kArgonSalt);
-  const std::size_t length =
-      argon2_encodedlen(kArgonTime, kArgonMemoryKiB, kArgonLanes, kArgonSalt, kArgonHash, Argon2_id);
+  const std::size_t length = argon2_encodedlen(kArgonTime, kArgonMemoryKiB, kArgonLanes, kArgonSalt,
+                                               kArgonHash, Argon2_id);
   std::string encoded(length, '\0');
-  const int rc = argon2id_hash_encoded(kArgonTime, kArgonMemoryKiB, kArgonLanes, password.data(), password.size(),
-                                       salt.data(), salt.size(), kArgonHash, encoded.data(), encoded.size());
+  const int rc = argon2id_hash_encoded(kArgonTime, kArgonMemoryKiB, kArgonLanes, password.data(),
+                                       password.size(), salt.data(), salt.size(), kArgonHash,
+                                       encoded.data(), encoded.size());
   if (rc != ARGON2_OK) return {};
   encoded.resize(encoded.find('\0'));
   return encoded;
@@ -74,10 +75,12 @@ bool verify_password(std::string_view password, const std::string& encoded) {
   return argon2id_verify(encoded.c_str(), password.data(), password.size()) == ARGON2_OK;
 }
 
-Bytes pbkdf2_sha256(std::string_view password, const Bytes& salt, std::uint32_t iterations, std::size_t length) {
+Bytes pbkdf2_sha256(std::string_view password, const Bytes& salt, std::uint32_t iterations,
+                    std::size_t length) {
   Bytes out(length);
-  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
-                    static_cast<int>(iterations), EVP_sha256(), static_cast<int>(length), out.data());
+  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
+                    static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(),
+                    static_cast<int>(length), out.data());
   return out;
 }
 
@@ -88,7 +91,8 @@ Bytes aes256gcm_seal(const Bytes& key, const Bytes& nonce, const Bytes& plaintex
   EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr);
   EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr);
   EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data());
-  EVP_EncryptUpdate(ctx.get(), out.data(), &len, plaintext.data(), static_cast<int>(plaintext.size()));
+  EVP_EncryptUpdate(ctx.get(), out.data(), &len, plaintext.data(),
+                    static_cast<int>(plaintext.size()));
   int final_len = 0;
   EVP_EncryptFinal_ex(ctx.get(), out.data() + len, &final_len);
   EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTag, out.data() + plaintext.size());

@@ -34,7 +34,8 @@ std::string hash_password(std::string_view password);
 bool verify_password(std::string_view password, const std::string& encoded);
 
 // PBKDF2-HMAC-SHA-256 (RFC 8018) of `length` bytes.
-Bytes pbkdf2_sha256(std::string_view password, const Bytes& salt, std::uint32_t iterations, std::size_t length);
+Bytes pbkdf2_sha256(std::string_view password, const Bytes& salt, std::uint32_t iterations,
+                    std::size_t length);
 
 // AES-256-GCM with a 12-byte nonce and no associated data: ciphertext ‖ tag.
 Bytes aes256gcm_seal(const Bytes& key, const Bytes& nonce, const Bytes& plaintext);

@@ -1,9 +1,9 @@
 #include "base/crypto.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "admin/legacy_record.h"
 #include "base/text.h"
@@ -18,7 +18,8 @@ nlohmann::json vectors(const char* name) {
 
 Bytes unhex(const std::string& s) {
   Bytes out;
-  for (std::size_t i = 0; i + 1 < s.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < s.size(); i += 2)
+    out.push_back(static_cast<std::uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -29,8 +30,9 @@ TEST(Crypto, Pbkdf2MatchesPublishedVectors) {
   ASSERT_EQ(all["vectors"].size(), 7u);
   for (const auto& v : all["vectors"]) {
     const auto password = unhex(v["password"].get<std::string>());
-    const auto dk = pbkdf2_sha256(std::string(password.begin(), password.end()), unhex(v["salt"].get<std::string>()),
-                                  v["iterations"].get<std::uint32_t>(), v["dkLen"].get<std::size_t>());
+    const auto dk = pbkdf2_sha256(
+        std::string(password.begin(), password.end()), unhex(v["salt"].get<std::string>()),
+        v["iterations"].get<std::uint32_t>(), v["dkLen"].get<std::size_t>());
     EXPECT_EQ(hex(dk), v["dk"]) << v["name"];
   }
 }
@@ -44,7 +46,8 @@ TEST(Crypto, AesGcmMatchesPublishedVectorsAndRejectsAlteredOnes) {
     if (!v["aad"].get<std::string>().empty()) continue;
     const auto plaintext = unhex(v["plaintext"]);
     auto sealed = aes256gcm_seal(unhex(v["key"]), unhex(v["iv"]), plaintext);
-    EXPECT_EQ(hex(sealed), v["ciphertext"].get<std::string>() + v["tag"].get<std::string>()) << v["name"];
+    EXPECT_EQ(hex(sealed), v["ciphertext"].get<std::string>() + v["tag"].get<std::string>())
+        << v["name"];
     EXPECT_EQ(aes256gcm_open(unhex(v["key"]), unhex(v["iv"]), sealed), plaintext) << v["name"];
     sealed.back() ^= 0x80;
     EXPECT_FALSE(aes256gcm_open(unhex(v["key"]), unhex(v["iv"]), sealed)) << v["name"];
@@ -74,7 +77,8 @@ TEST(LegacyRecord, WrapsTheKeyUnderTheNfkcPassphrase) {
   EXPECT_EQ((*record)["wrappedKey"].get<std::string>().size(), 80u);
   EXPECT_EQ(*admin::open_legacy_record(*record, "caf\u00e9"), key);
   EXPECT_EQ(*admin::open_legacy_record(*record, "cafe\u0301"), key);  // decomposed form
-  EXPECT_EQ(admin::open_legacy_record(*record, "caf\u00e9 ").error().message, "That passphrase doesn't match");
+  EXPECT_EQ(admin::open_legacy_record(*record, "caf\u00e9 ").error().message,
+            "That passphrase doesn't match");
   auto altered = *record;
   auto wrapped = *text::decode_base64(altered["wrappedKey"].get<std::string>());
   wrapped[20] ^= 1;

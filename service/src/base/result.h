@@ -19,7 +19,9 @@ struct ApiError {
 inline ApiError bad_request(std::string message, std::string code = "invalid_request") {
   return {400, std::move(message), std::move(code)};
 }
-inline ApiError not_found(std::string message = "Not found") { return {404, std::move(message), "not_found"}; }
+inline ApiError not_found(std::string message = "Not found") {
+  return {404, std::move(message), "not_found"};
+}
 inline ApiError conflict(std::string message, std::string code = "conflict") {
   return {409, std::move(message), std::move(code)};
 }

@@ -12,13 +12,15 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
   int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
   char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
   ++i;
-  for (; extra > 0 && i < s.size(); --extra, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+  for (; extra > 0 && i < s.size(); --extra, ++i)
+    cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
   return cp;
 }
 
 bool is_js_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) ||
-         cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000 || cp == 0xFEFF;
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000 || cp == 0xFEFF;
 }
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -27,12 +29,14 @@ bool is_alnum(char c) { return is_alpha(c) || is_digit(c); }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool is_lower_hex_char(char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); }
 
-constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 constexpr std::array<int, 256> make_decode_table() {
   std::array<int, 256> table{};
   for (auto& v : table) v = -1;
-  for (std::size_t i = 0; i < kAlphabet.size(); ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int>(i);
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i)
+    table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int>(i);
   return table;
 }
 constexpr auto kDecode = make_decode_table();
@@ -93,7 +97,8 @@ bool is_email(std::string_view s) {
     if (domain[i] == '.') {
       if (i == label_start) return false;
       label_start = i + 1;
-    } else if (i == label_start ? !is_alnum(domain[i]) : !(is_alnum(domain[i]) || domain[i] == '-')) {
+    } else if (i == label_start ? !is_alnum(domain[i])
+                                : !(is_alnum(domain[i]) || domain[i] == '-')) {
       return false;
     }
   }
@@ -133,7 +138,9 @@ std::optional<std::string> envelope_key_id(std::string_view s) {
   return std::string(s.substr(3, 32));
 }
 
-bool is_h1_hash(std::string_view s) { return s.size() == 67 && s.substr(0, 3) == "h1:" && is_lower_hex(s.substr(3), 64); }
+bool is_h1_hash(std::string_view s) {
+  return s.size() == 67 && s.substr(0, 3) == "h1:" && is_lower_hex(s.substr(3), 64);
+}
 
 bool is_mime(std::string_view s) {
   const auto slash = s.find('/');
@@ -217,7 +224,8 @@ bool is_device_public_key(std::string_view s) {
 std::optional<double> parse_decimal(std::string_view s) {
   if (s.empty()) return std::nullopt;
   double value = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
+  const auto [end, ec] =
+      std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
   if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return value;
 }

@@ -8,8 +8,8 @@ namespace {
 TEST(Text, LengthsCountUtf16Units) {
   EXPECT_EQ(utf16_length(""), 0u);
   EXPECT_EQ(utf16_length("abc"), 3u);
-  EXPECT_EQ(utf16_length("\u00e9\u20ac"), 2u);    // two and three UTF-8 bytes: one unit each
-  EXPECT_EQ(utf16_length("\U0001F600x"), 3u);     // a surrogate pair
+  EXPECT_EQ(utf16_length("\u00e9\u20ac"), 2u);  // two and three UTF-8 bytes: one unit each
+  EXPECT_EQ(utf16_length("\U0001F600x"), 3u);   // a surrogate pair
 }
 
 TEST(Text, TrimRemovesWhatJavaScriptRemoves) {
@@ -21,12 +21,13 @@ TEST(Text, TrimRemovesWhatJavaScriptRemoves) {
 
 TEST(Text, Base64DecodingIsTolerantOfPaddingAndStrictAboutCharacters) {
   EXPECT_EQ(decode_base64("QUJD")->size(), 3u);
-  EXPECT_EQ(decode_base64("QUI")->size(), 2u);       // padding missing
-  EXPECT_EQ(decode_base64("QUI====")->size(), 2u);   // more padding than needed
-  EXPECT_EQ(decode_base64("QUJ")->size(), 2u);       // non-zero trailing bits
+  EXPECT_EQ(decode_base64("QUI")->size(), 2u);      // padding missing
+  EXPECT_EQ(decode_base64("QUI====")->size(), 2u);  // more padding than needed
+  EXPECT_EQ(decode_base64("QUJ")->size(), 2u);      // non-zero trailing bits
   EXPECT_EQ(decode_base64("Q")->size(), 0u);
   EXPECT_EQ(decode_base64("QUJDR")->size(), 3u);
-  for (const char* bad : {"QU JD", "QU\nJD", "QU-D", "QU_D", "QU=D", "QU\u00e9"}) EXPECT_FALSE(decode_base64(bad)) << bad;
+  for (const char* bad : {"QU JD", "QU\nJD", "QU-D", "QU_D", "QU=D", "QU\u00e9"})
+    EXPECT_FALSE(decode_base64(bad)) << bad;
   const std::vector<std::uint8_t> bytes = {0, 1, 2, 253, 254, 255, 7};
   EXPECT_EQ(*decode_base64(encode_base64(bytes)), bytes);
   EXPECT_EQ(encode_base64(bytes), "AAEC/f7/Bw==");

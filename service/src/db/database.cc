@@ -133,14 +133,16 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& fi
     Transaction tx(*db->writer_);
     const int version = user_version(*db->writer_);
     if (version > kLayoutVersion) {
-      return ApiError{500, "The database was written by a newer version of the service", "internal"};
+      return ApiError{500, "The database was written by a newer version of the service",
+                      "internal"};
     }
     if (version == 0) {
       db->writer_->exec(kLayout);
       db->writer_->exec("PRAGMA user_version = 1");
     }
     tx.commit();
-    for (int i = 0; i < readers; ++i) db->idle_readers_.push_back(std::make_unique<Connection>(file));
+    for (int i = 0; i < readers; ++i)
+      db->idle_readers_.push_back(std::make_unique<Connection>(file));
   } catch (const std::exception& e) {
     return ApiError{500, e.what(), "internal"};
   }

@@ -1,7 +1,6 @@
 // The server's own connection loop on loopback, driven over raw sockets so
 // the byte boundaries between head, body and the next request are ours.
 #include "server.h"
-#include "testing/loopback.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -9,6 +8,8 @@
 
 #include <string>
 #include <thread>
+
+#include "testing/loopback.h"
 
 namespace vemtra::service::http {
 namespace {
@@ -100,9 +101,8 @@ class ServerTest : public ::testing::Test {
     router.add_streaming("PUT", "/refuse", [](const Request&, Response& res, BodyReader& body) {
       res.status = body.discard_rest(1024) ? 403 : 413;
     });
-    router.add("GET", "/ping", [](const Request&, Response& res) {
-      res.set_content("pong", "text/plain");
-    });
+    router.add("GET", "/ping",
+               [](const Request&, Response& res) { res.set_content("pong", "text/plain"); });
     port_ = server_.bind("127.0.0.1", 0);
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { server_.run(); });
@@ -146,7 +146,8 @@ TEST_F(ServerTest, LargeBodyArrivesWholeAndKeepsTheConnection) {
 // A client waiting for leave to send its body gets it before the answer.
 TEST_F(ServerTest, ExpectContinueIsAnswered) {
   Socket socket(port_);
-  socket.send_all("PUT /echo HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n");
+  socket.send_all(
+      "PUT /echo HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n");
   EXPECT_EQ(socket.answer().rfind("HTTP/1.1 100 Continue", 0), 0u);
   socket.send_all("hello");
   const auto answer = socket.answer();

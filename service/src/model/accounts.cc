@@ -11,14 +11,19 @@ namespace {
 
 ApiError banned_error() { return forbidden("This account has been suspended", "banned"); }
 
-Json user_json(const std::string& id, const std::string& email) { return {{"id", id}, {"email", email}}; }
+Json user_json(const std::string& id, const std::string& email) {
+  return {{"id", id}, {"email", email}};
+}
 
 // Makes a device with a fresh token for the user and answers the token.
 std::string open_session(db::Connection& c, const std::string& user_id, const Json& body) {
   const auto token = crypto::new_token();
-  db::Statement(c, "INSERT INTO devices(id, user_id, token_hash, device_type, label, created_at) VALUES(?,?,?,?,?,?)")
-      .bind_all(crypto::new_uuid(), user_id, crypto::sha256_hex(token), body["deviceType"].get<std::string>(),
-                body.value("deviceLabel", std::string()), clock::iso_now())
+  db::Statement(c,
+                "INSERT INTO devices(id, user_id, token_hash, device_type, label, created_at) "
+                "VALUES(?,?,?,?,?,?)")
+      .bind_all(crypto::new_uuid(), user_id, crypto::sha256_hex(token),
+                body["deviceType"].get<std::string>(), body.value("deviceLabel", std::string()),
+                clock::iso_now())
       .run();
   return token;
 }
@@ -46,7 +51,8 @@ Result<Json> sign_up(db::Database& db, const Json& body) {
       return forbidden("Sign-ups are closed on this server", "signups_disabled");
     }
     db::Statement taken(c, "SELECT 1 FROM users WHERE email = ?");
-    if (taken.bind(1, email).step()) return conflict("An account with this email already exists", "email_taken");
+    if (taken.bind(1, email).step())
+      return conflict("An account with this email already exists", "email_taken");
     const auto id = crypto::new_uuid();
     db::Statement(c, "INSERT INTO users(id, email, password_hash, created_at) VALUES(?,?,?,?)")
         .bind_all(id, email, hash, clock::iso_now())
@@ -72,7 +78,8 @@ Result<Json> log_in(db::Database& db, const Json& body) {
   {
     const auto turn = HashGate::shared().enter(kHashWait);
     if (!turn) return hashing_busy();
-    matches = crypto::verify_password(body["password"].get<std::string>(), known ? found->hash : decoy_hash());
+    matches = crypto::verify_password(body["password"].get<std::string>(),
+                                      known ? found->hash : decoy_hash());
   }
   if (!known || !matches) return ApiError{401, "Wrong email or password", "invalid_credentials"};
   if (found->banned) return banned_error();
@@ -85,10 +92,12 @@ Result<Caller> authenticate(db::Database& db, std::string_view token) {
   if (token.empty()) return ApiError{401, "Sign in to continue", "unauthorized"};
   const auto hash = crypto::sha256_hex(token);
   return db.read([&](db::Connection& c) -> Result<Caller> {
-    db::Statement s(c,
-                    "SELECT d.id, u.id, u.email, u.banned FROM devices d JOIN users u ON u.id = d.user_id "
-                    "WHERE d.token_hash = ?");
-    if (!s.bind(1, hash).step()) return ApiError{401, "Your session has ended. Log in again.", "unauthorized"};
+    db::Statement s(
+        c,
+        "SELECT d.id, u.id, u.email, u.banned FROM devices d JOIN users u ON u.id = d.user_id "
+        "WHERE d.token_hash = ?");
+    if (!s.bind(1, hash).step())
+      return ApiError{401, "Your session has ended. Log in again.", "unauthorized"};
     if (s.int64(3) != 0) return banned_error();
     return Caller{s.text(1), s.text(0), s.text(2)};
   });
@@ -96,7 +105,9 @@ Result<Caller> authenticate(db::Database& db, std::string_view token) {
 
 Status log_out(db::Database& db, const Caller& caller) {
   return db.write([&](db::Connection& c) -> Status {
-    db::Statement(c, "UPDATE devices SET token_hash = NULL WHERE id = ?").bind(1, caller.device_id).run();
+    db::Statement(c, "UPDATE devices SET token_hash = NULL WHERE id = ?")
+        .bind(1, caller.device_id)
+        .run();
     return {};
   });
 }
@@ -110,11 +121,14 @@ Result<Json> account_info(db::Database& db, const Caller& caller) {
                  {"publicKey", u.maybe_text(1) ? Json(*u.maybe_text(1)) : Json(nullptr)},
                  {"legacy", legacy ? Json::parse(*legacy) : Json(nullptr)}};
     Json teams = Json::array();
-    db::Statement t(c,
-                    "SELECT t.id, t.name, (SELECT COUNT(*) FROM team_members m2 WHERE m2.team_id = t.id) "
-                    "FROM teams t JOIN team_members m ON m.team_id = t.id WHERE m.user_id = ? ORDER BY t.name, t.id");
+    db::Statement t(
+        c,
+        "SELECT t.id, t.name, (SELECT COUNT(*) FROM team_members m2 WHERE m2.team_id = t.id) "
+        "FROM teams t JOIN team_members m ON m.team_id = t.id WHERE m.user_id = ? ORDER BY t.name, "
+        "t.id");
     t.bind(1, caller.user_id);
-    while (t.step()) teams.push_back({{"id", t.text(0)}, {"name", t.text(1)}, {"memberCount", t.int64(2)}});
+    while (t.step())
+      teams.push_back({{"id", t.text(0)}, {"name", t.text(1)}, {"memberCount", t.int64(2)}});
     return Json{{"user", user_json(caller.user_id, caller.email)},
                 {"e2ee", std::move(e2ee)},
                 {"teams", std::move(teams)},
@@ -140,7 +154,8 @@ Status register_key(db::Database& db, const Caller& caller, const Json& body) {
 
 Result<std::string> user_id_by_email(db::Connection& c, const std::string& email) {
   db::Statement s(c, "SELECT id FROM users WHERE email = ?");
-  if (!s.bind(1, text::lower(text::trim(email))).step()) return not_found("No account with the email " + email);
+  if (!s.bind(1, text::lower(text::trim(email))).step())
+    return not_found("No account with the email " + email);
   return s.text(0);
 }
 

@@ -57,23 +57,27 @@ std::string insert_clip(db::Connection& c, const NewClip& clip) {
   const auto now = clock::iso_now();
   const auto& file = clip.file;
   db::Statement(c,
-                "INSERT INTO clips(id, scope, team_id, author_id, content, content_hash, key_id, content_type, "
-                "device_source, target, is_pinned, encrypted, created_at, last_copied_at, file_name, file_size, "
+                "INSERT INTO clips(id, scope, team_id, author_id, content, content_hash, key_id, "
+                "content_type, "
+                "device_source, target, is_pinned, encrypted, created_at, last_copied_at, "
+                "file_name, file_size, "
                 "file_mime, file_key) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-      .bind_all(id, scope_of(clip.team_id, clip.author_id), clip.team_id, clip.author_id, clip.content,
-                clip.content_hash, clip.encrypted ? text::envelope_key_id(clip.content) : std::nullopt,
-                clip.content_type, clip.device_source, clip.team_id ? std::string("all") : clip.target, clip.pinned,
-                clip.encrypted, now, now, file ? std::optional(file->name) : std::nullopt,
-                file ? std::optional(static_cast<std::int64_t>(clip.file_size)) : std::nullopt,
-                file ? std::optional(file->mime) : std::nullopt, file ? std::optional(file->key) : std::nullopt)
+      .bind_all(
+          id, scope_of(clip.team_id, clip.author_id), clip.team_id, clip.author_id, clip.content,
+          clip.content_hash, clip.encrypted ? text::envelope_key_id(clip.content) : std::nullopt,
+          clip.content_type, clip.device_source, clip.team_id ? std::string("all") : clip.target,
+          clip.pinned, clip.encrypted, now, now, file ? std::optional(file->name) : std::nullopt,
+          file ? std::optional(static_cast<std::int64_t>(clip.file_size)) : std::nullopt,
+          file ? std::optional(file->mime) : std::nullopt,
+          file ? std::optional(file->key) : std::nullopt)
       .run();
   return id;
 }
 
 }  // namespace
 
-Status check_clip_key(db::Connection& c, const Caller& caller, const std::optional<std::string>& team_id,
-                      const std::string& key_id) {
+Status check_clip_key(db::Connection& c, const Caller& caller,
+                      const std::optional<std::string>& team_id, const std::string& key_id) {
   std::optional<std::string> accepted;
   if (team_id) {
     if (!is_member(c, *team_id, caller.user_id)) return not_found("Team not found");
@@ -83,7 +87,8 @@ Status check_clip_key(db::Connection& c, const Caller& caller, const std::option
     if (s.bind(1, caller.user_id).step()) accepted = s.maybe_text(0);
   }
   if (accepted != key_id) {
-    return conflict(team_id ? "This team's encryption key has changed" : "Your account's encryption key has changed",
+    return conflict(team_id ? "This team's encryption key has changed"
+                            : "Your account's encryption key has changed",
                     "e2ee_key");
   }
   return {};
@@ -104,14 +109,16 @@ Result<CreatedClip> create_clip(db::Database& db, const Caller& caller, const Js
       db::Statement(c, "UPDATE clips SET last_copied_at = ? WHERE id = ?").bind_all(now, id).run();
       return CreatedClip{changed(c, caller, id), false};
     }
-    const auto id = insert_clip(c, {team_id, caller.user_id, content, hash, body["contentType"].get<std::string>(),
-                                    body["deviceSource"].get<std::string>(), body["target"].get<std::string>(), false,
-                                    true, std::nullopt, 0});
+    const auto id = insert_clip(
+        c, {team_id, caller.user_id, content, hash, body["contentType"].get<std::string>(),
+            body["deviceSource"].get<std::string>(), body["target"].get<std::string>(), false, true,
+            std::nullopt, 0});
     return CreatedClip{changed(c, caller, id), true};
   });
 }
 
-Result<Json> set_pinned(db::Database& db, const Caller& caller, const std::string& id, bool pinned) {
+Result<Json> set_pinned(db::Database& db, const Caller& caller, const std::string& id,
+                        bool pinned) {
   return db.write([&](db::Connection& c) -> Result<Json> {
     if (!can_see(c, caller.user_id, id)) return clip_not_found();
     db::Statement(c, "UPDATE clips SET is_pinned = ? WHERE id = ?").bind_all(pinned, id).run();
@@ -119,7 +126,8 @@ Result<Json> set_pinned(db::Database& db, const Caller& caller, const std::strin
   });
 }
 
-Result<std::optional<ClipFile>> remove_clip(db::Database& db, const Caller& caller, const std::string& id) {
+Result<std::optional<ClipFile>> remove_clip(db::Database& db, const Caller& caller,
+                                            const std::string& id) {
   return db.write([&](db::Connection& c) -> Result<std::optional<ClipFile>> {
     if (!can_see(c, caller.user_id, id)) return clip_not_found();
     db::Statement s(c, "SELECT file_key, file_name, file_mime FROM clips WHERE id = ?");
@@ -131,19 +139,21 @@ Result<std::optional<ClipFile>> remove_clip(db::Database& db, const Caller& call
   });
 }
 
-Result<Json> create_file_clip(db::Database& db, const Caller& caller, const Json& body, const std::string& key,
-                              std::uint64_t size) {
+Result<Json> create_file_clip(db::Database& db, const Caller& caller, const Json& body,
+                              const std::string& key, std::uint64_t size) {
   const auto meta = body["encryptedMeta"].get<std::string>();
   const auto team_id = optional_text(body, "teamId");
   const auto mime = body["mime"].get<std::string>();
   return db.write([&](db::Connection& c) -> Result<Json> {
-    if (auto key_ok = check_clip_key(c, caller, team_id, text::envelope_key_id(meta).value_or("")); !key_ok) {
+    if (auto key_ok = check_clip_key(c, caller, team_id, text::envelope_key_id(meta).value_or(""));
+        !key_ok) {
       return key_ok.error();
     }
-    const auto id = insert_clip(c, {team_id, caller.user_id, meta, std::nullopt,
-                                    mime.rfind("image/", 0) == 0 ? "image" : "file",
-                                    body["deviceSource"].get<std::string>(), body["target"].get<std::string>(), false,
-                                    true, ClipFile{key, body["name"].get<std::string>(), mime}, size});
+    const auto id =
+        insert_clip(c, {team_id, caller.user_id, meta, std::nullopt,
+                        mime.rfind("image/", 0) == 0 ? "image" : "file",
+                        body["deviceSource"].get<std::string>(), body["target"].get<std::string>(),
+                        false, true, ClipFile{key, body["name"].get<std::string>(), mime}, size});
     return Json{{"clip", changed(c, caller, id)}};
   });
 }
@@ -161,11 +171,13 @@ Result<Json> plaintext_clips(db::Database& db, const Caller& caller) {
   return db.read([&](db::Connection& c) -> Result<Json> {
     db::Statement s(c,
                     "SELECT f.clip_id FROM feed f JOIN clips c ON c.id = f.clip_id "
-                    "WHERE f.user_id = ? AND f.deleted = 0 AND c.encrypted = 0 ORDER BY c.created_at, c.id LIMIT ?");
+                    "WHERE f.user_id = ? AND f.deleted = 0 AND c.encrypted = 0 ORDER BY "
+                    "c.created_at, c.id LIMIT ?");
     s.bind_all(caller.user_id, kPlaintextPage);
     Json clips = Json::array();
     while (s.step()) {
-      if (auto record = clip_record(c, caller.user_id, s.text(0))) clips.push_back(std::move(*record));
+      if (auto record = clip_record(c, caller.user_id, s.text(0)))
+        clips.push_back(std::move(*record));
     }
     return Json{{"clips", std::move(clips)}};
   });
@@ -178,10 +190,14 @@ Status migrate_clips(db::Database& db, const Caller& caller, const Json& body) {
       const auto content = item["content"].get<std::string>();
       if (!can_see(c, caller.user_id, id)) continue;
       // Files are re-uploaded encrypted instead: their stored bytes are plain.
-      db::Statement update(c,
-                           "UPDATE clips SET content = ?, content_hash = ?, key_id = ?, content_type = 'text', "
-                           "encrypted = 1 WHERE id = ? AND encrypted = 0 AND file_key IS NULL");
-      update.bind_all(content, item["contentHash"].get<std::string>(), text::envelope_key_id(content), id).run();
+      db::Statement update(
+          c,
+          "UPDATE clips SET content = ?, content_hash = ?, key_id = ?, content_type = 'text', "
+          "encrypted = 1 WHERE id = ? AND encrypted = 0 AND file_key IS NULL");
+      update
+          .bind_all(content, item["contentHash"].get<std::string>(), text::envelope_key_id(content),
+                    id)
+          .run();
       if (c.changes() > 0) record_change(c, id, audience_of(c, id), false, caller.user_id);
     }
     return {};
@@ -192,9 +208,11 @@ Result<Json> seed_plain_clip(db::Database& db, const PlainClip& clip) {
   return db.write([&](db::Connection& c) -> Result<Json> {
     auto user = user_id_by_email(c, clip.email);
     if (!user) return user.error();
-    if (clip.team_id && !is_member(c, *clip.team_id, *user)) return not_found(clip.email + " is not in that team");
-    const auto id = insert_clip(c, {clip.team_id, *user, clip.content, std::nullopt, clip.content_type, "desktop",
-                                    "all", clip.pinned, false, clip.file, clip.file_size});
+    if (clip.team_id && !is_member(c, *clip.team_id, *user))
+      return not_found(clip.email + " is not in that team");
+    const auto id =
+        insert_clip(c, {clip.team_id, *user, clip.content, std::nullopt, clip.content_type,
+                        "desktop", "all", clip.pinned, false, clip.file, clip.file_size});
     Caller author{*user, {}, clip.email};
     return changed(c, author, id);
   });

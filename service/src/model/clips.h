@@ -3,9 +3,8 @@
 // before encryption. Every change goes through the feed (feed.h).
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -30,8 +29,8 @@ struct ClipFile {
 // Checks that an envelope sealed under `key_id` may join the caller's own
 // clips or the team's. 404 for a team the caller is not in; 409 `e2ee_key`
 // when the key is not the account's registered key or the team's current key.
-Status check_clip_key(db::Connection& c, const Caller& caller, const std::optional<std::string>& team_id,
-                      const std::string& key_id);
+Status check_clip_key(db::Connection& c, const Caller& caller,
+                      const std::optional<std::string>& team_id, const std::string& key_id);
 
 // Creates a clip from a validated creation body, or raises the clip of the
 // same owner with the same `contentHash` and answers that one.
@@ -42,11 +41,12 @@ Result<Json> set_pinned(db::Database& db, const Caller& caller, const std::strin
 
 // Deletes a visible clip and answers its storage object, if any, for the
 // caller to remove. 404 when it is gone or not the caller's.
-Result<std::optional<ClipFile>> remove_clip(db::Database& db, const Caller& caller, const std::string& id);
+Result<std::optional<ClipFile>> remove_clip(db::Database& db, const Caller& caller,
+                                            const std::string& id);
 
 // Creates the file clip of a completed upload of `size` bytes stored at `key`.
-Result<Json> create_file_clip(db::Database& db, const Caller& caller, const Json& body, const std::string& key,
-                              std::uint64_t size);
+Result<Json> create_file_clip(db::Database& db, const Caller& caller, const Json& body,
+                              const std::string& key, std::uint64_t size);
 
 // The storage object of a visible file clip; 404 otherwise.
 Result<ClipFile> clip_file(db::Database& db, const Caller& caller, const std::string& id);
@@ -61,8 +61,8 @@ Status migrate_clips(db::Database& db, const Caller& caller, const Json& body);
 // An unencrypted clip as older clients stored it (admin seeding).
 struct PlainClip {
   std::string email;
-  std::string content;          // the text, or the file name for files
-  std::string content_type;     // text, link, code, image, file
+  std::string content;       // the text, or the file name for files
+  std::string content_type;  // text, link, code, image, file
   std::optional<std::string> team_id;
   bool pinned = false;
   std::optional<ClipFile> file;  // a stored object, for file clips

@@ -7,15 +7,18 @@ namespace {
 
 // Columns of a ClipRecord, read by record_from_row() starting at `first`.
 constexpr const char* kRecordColumns =
-    "c.id, c.content, c.content_type, c.device_source, c.target, c.is_pinned, c.created_at, c.last_copied_at, "
+    "c.id, c.content, c.content_type, c.device_source, c.target, c.is_pinned, c.created_at, "
+    "c.last_copied_at, "
     "c.file_name, c.file_size, c.file_mime, c.team_id, u.email, c.encrypted";
-constexpr const char* kRecordJoin = " JOIN clips c ON c.id = f.clip_id LEFT JOIN users u ON u.id = c.author_id ";
+constexpr const char* kRecordJoin =
+    " JOIN clips c ON c.id = f.clip_id LEFT JOIN users u ON u.id = c.author_id ";
 
 Json record_from_row(const db::Statement& s, int first, std::int64_t rev) {
   const auto team_id = s.maybe_text(first + 11);
   Json file = nullptr;
   if (!s.is_null(first + 8)) {
-    file = {{"name", s.text(first + 8)}, {"size", s.int64(first + 9)}, {"mime", s.text(first + 10)}};
+    file = {
+        {"name", s.text(first + 8)}, {"size", s.int64(first + 9)}, {"mime", s.text(first + 10)}};
   }
   return {{"id", s.text(first)},
           {"content", s.text(first + 1)},
@@ -49,12 +52,14 @@ std::vector<std::string> audience(db::Connection& c, const std::optional<std::st
   return users;
 }
 
-std::int64_t record_change(db::Connection& c, const std::string& clip_id, const std::vector<std::string>& users,
-                           bool deleted, const std::string& caller_id) {
+std::int64_t record_change(db::Connection& c, const std::string& clip_id,
+                           const std::vector<std::string>& users, bool deleted,
+                           const std::string& caller_id) {
   db::Statement bump(c, "UPDATE users SET rev = rev + 1 WHERE id = ? RETURNING rev");
-  db::Statement put(c,
-                    "INSERT INTO feed(user_id, clip_id, rev, deleted) VALUES(?,?,?,?) "
-                    "ON CONFLICT(user_id, clip_id) DO UPDATE SET rev = excluded.rev, deleted = excluded.deleted");
+  db::Statement put(
+      c,
+      "INSERT INTO feed(user_id, clip_id, rev, deleted) VALUES(?,?,?,?) "
+      "ON CONFLICT(user_id, clip_id) DO UPDATE SET rev = excluded.rev, deleted = excluded.deleted");
   std::int64_t caller_rev = 0;
   for (const auto& user : users) {
     bump.reset();
@@ -73,18 +78,21 @@ bool can_see(db::Connection& c, const std::string& user_id, const std::string& c
   return s.bind_all(user_id, clip_id).step();
 }
 
-std::optional<Json> clip_record(db::Connection& c, const std::string& user_id, const std::string& clip_id) {
+std::optional<Json> clip_record(db::Connection& c, const std::string& user_id,
+                                const std::string& clip_id) {
   db::Statement s(c, std::string("SELECT f.rev, ") + kRecordColumns + " FROM feed f" + kRecordJoin +
                          "WHERE f.user_id = ? AND f.clip_id = ? AND f.deleted = 0");
   if (!s.bind_all(user_id, clip_id).step()) return std::nullopt;
   return record_from_row(s, 1, s.int64(0));
 }
 
-Result<Json> list_page(db::Database& db, const Caller& caller, std::int64_t limit, std::int64_t offset) {
+Result<Json> list_page(db::Database& db, const Caller& caller, std::int64_t limit,
+                       std::int64_t offset) {
   return db.read([&](db::Connection& c) -> Result<Json> {
-    db::Statement s(c, std::string("SELECT f.rev, ") + kRecordColumns + " FROM feed f" + kRecordJoin +
-                           "WHERE f.user_id = ? AND f.deleted = 0 "
-                           "ORDER BY c.is_pinned DESC, c.last_copied_at DESC, c.id DESC LIMIT ? OFFSET ?");
+    db::Statement s(
+        c, std::string("SELECT f.rev, ") + kRecordColumns + " FROM feed f" + kRecordJoin +
+               "WHERE f.user_id = ? AND f.deleted = 0 "
+               "ORDER BY c.is_pinned DESC, c.last_copied_at DESC, c.id DESC LIMIT ? OFFSET ?");
     s.bind_all(caller.user_id, limit + 1, offset);
     Json clips = Json::array();
     bool more = false;
@@ -102,11 +110,13 @@ Result<Json> list_page(db::Database& db, const Caller& caller, std::int64_t limi
   });
 }
 
-Result<Json> changes_page(db::Database& db, const Caller& caller, std::int64_t since, std::int64_t limit) {
+Result<Json> changes_page(db::Database& db, const Caller& caller, std::int64_t since,
+                          std::int64_t limit) {
   return db.read([&](db::Connection& c) -> Result<Json> {
-    db::Statement s(c, std::string("SELECT f.rev, f.deleted, f.clip_id, ") + kRecordColumns + " FROM feed f" +
-                           " LEFT JOIN clips c ON c.id = f.clip_id LEFT JOIN users u ON u.id = c.author_id "
-                           "WHERE f.user_id = ? AND f.rev > ? ORDER BY f.rev LIMIT ?");
+    db::Statement s(
+        c, std::string("SELECT f.rev, f.deleted, f.clip_id, ") + kRecordColumns + " FROM feed f" +
+               " LEFT JOIN clips c ON c.id = f.clip_id LEFT JOIN users u ON u.id = c.author_id "
+               "WHERE f.user_id = ? AND f.rev > ? ORDER BY f.rev LIMIT ?");
     // A cursor beyond the counter comes from another life of this account
     // (a restored database): the whole feed is news to it.
     const auto counter = account_rev(c, caller.user_id);

@@ -6,9 +6,8 @@
 // member: a change to one raises every member's counter.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,22 +25,26 @@ std::vector<std::string> audience(db::Connection& c, const std::optional<std::st
 
 // Raises each user's counter and records the clip's change (or deletion) in
 // their feeds. Answers the new revision of `caller_id` (0 when not among them).
-std::int64_t record_change(db::Connection& c, const std::string& clip_id, const std::vector<std::string>& users,
-                           bool deleted, const std::string& caller_id);
+std::int64_t record_change(db::Connection& c, const std::string& clip_id,
+                           const std::vector<std::string>& users, bool deleted,
+                           const std::string& caller_id);
 
 // Whether `user_id` can see the clip (and so may read or change it).
 bool can_see(db::Connection& c, const std::string& user_id, const std::string& clip_id);
 
 // The ClipRecord of a clip as `user_id` sees it, or nothing when it is gone
 // or not visible to that user.
-std::optional<Json> clip_record(db::Connection& c, const std::string& user_id, const std::string& clip_id);
+std::optional<Json> clip_record(db::Connection& c, const std::string& user_id,
+                                const std::string& clip_id);
 
 // ClipPage: the newest visible clips (pinned first), the account's counter,
 // the waiting pairing requests, and `nextCursor` (an offset, or null).
-Result<Json> list_page(db::Database& db, const Caller& caller, std::int64_t limit, std::int64_t offset);
+Result<Json> list_page(db::Database& db, const Caller& caller, std::int64_t limit,
+                       std::int64_t offset);
 
 // ChangePage: records and tombstones after `since` in apply order, `rev`
 // to ask from next, `hasMore`, and the waiting pairing requests.
-Result<Json> changes_page(db::Database& db, const Caller& caller, std::int64_t since, std::int64_t limit);
+Result<Json> changes_page(db::Database& db, const Caller& caller, std::int64_t since,
+                          std::int64_t limit);
 
 }  // namespace vemtra::service::model

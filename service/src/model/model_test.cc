@@ -17,7 +17,8 @@ namespace {
 class ModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = std::filesystem::temp_directory_path() / ("vemtra-model-test-" + std::to_string(std::random_device()()));
+    folder = std::filesystem::temp_directory_path() /
+             ("vemtra-model-test-" + std::to_string(std::random_device()()));
     std::filesystem::create_directories(folder);
     auto opened = db::Database::open(folder / "service.db", 2);
     ASSERT_TRUE(opened.ok()) << opened.error().message;
@@ -31,23 +32,34 @@ class ModelTest : public ::testing::Test {
   }
 
   Caller account(const std::string& email, const std::string& key_id) {
-    auto up = sign_up(*db, {{"email", email}, {"password", "correct horse"}, {"deviceType", "desktop"}});
+    auto up =
+        sign_up(*db, {{"email", email}, {"password", "correct horse"}, {"deviceType", "desktop"}});
     EXPECT_TRUE(up.ok());
     return device_of(email, key_id);
   }
   Caller device_of(const std::string& email, const std::string& key_id = {}) {
-    auto in = log_in(*db, {{"email", email}, {"password", "correct horse"}, {"deviceType", "desktop"}, {"deviceLabel", "x"}});
+    auto in = log_in(*db, {{"email", email},
+                           {"password", "correct horse"},
+                           {"deviceType", "desktop"},
+                           {"deviceLabel", "x"}});
     auto caller = authenticate(*db, (*in)["token"].get<std::string>());
     if (!key_id.empty()) {
-      EXPECT_TRUE(register_key(*db, *caller, {{"keyId", key_id}, {"publicKey", "pk-" + email}, {"replace", false}}).ok());
+      EXPECT_TRUE(
+          register_key(*db, *caller,
+                       {{"keyId", key_id}, {"publicKey", "pk-" + email}, {"replace", false}})
+              .ok());
     }
     return *caller;
   }
-  Json clip(int hash, const std::string& key_id, const std::optional<std::string>& team = std::nullopt) {
+  Json clip(int hash, const std::string& key_id,
+            const std::optional<std::string>& team = std::nullopt) {
     char digits[65];
     std::snprintf(digits, sizeof digits, "%064d", hash);
-    Json body = {{"content", "e2." + key_id + ".QQ=="}, {"contentHash", std::string("h1:") + digits},
-                 {"contentType", "text"}, {"deviceSource", "desktop"}, {"target", "all"}};
+    Json body = {{"content", "e2." + key_id + ".QQ=="},
+                 {"contentHash", std::string("h1:") + digits},
+                 {"contentType", "text"},
+                 {"deviceSource", "desktop"},
+                 {"target", "all"}};
     if (team) body["teamId"] = *team;
     return body;
   }
@@ -67,11 +79,14 @@ class ModelTest : public ::testing::Test {
 TEST_F(ModelTest, TeamClipsRaiseEachMembersOwnCounterAndDedupeOnlyWithinTheirOwner) {
   auto team = create_team(*db, "Team", {"alice@example.com", "bob@example.com"});
   ASSERT_TRUE(team.ok());
-  ASSERT_TRUE(create_team_key(*db, alice, *team, {{"keyId", std::string(32, 'e')}, {"previousKeyId", nullptr},
-                                                  {"shares", Json::array()}})
-                  .ok());
+  ASSERT_TRUE(
+      create_team_key(
+          *db, alice, *team,
+          {{"keyId", std::string(32, 'e')}, {"previousKeyId", nullptr}, {"shares", Json::array()}})
+          .ok());
   // Bob's counter is ahead of Alice's before the team clip arrives.
-  for (int n = 0; n < 3; ++n) ASSERT_TRUE(create_clip(*db, bob, clip(n, std::string(32, 'b'))).ok());
+  for (int n = 0; n < 3; ++n)
+    ASSERT_TRUE(create_clip(*db, bob, clip(n, std::string(32, 'b'))).ok());
   auto own = create_clip(*db, alice, clip(7, std::string(32, 'a')));
   auto shared = create_clip(*db, alice, clip(7, std::string(32, 'e'), *team));
   ASSERT_TRUE(own.ok() && shared.ok());
@@ -122,17 +137,22 @@ TEST_F(ModelTest, AnotherMembersCopyOfATeamClipRaisesTheTeamsClip) {
 
 TEST_F(ModelTest, PairingRequestsExpireAfterFifteenMinutes) {
   auto laptop = device_of("alice@example.com");
-  auto started = start_pairing(*db, laptop, {{"publicKey", "pk"}, {"commit", std::string(64, 'c')}});
+  auto started =
+      start_pairing(*db, laptop, {{"publicKey", "pk"}, {"commit", std::string(64, 'c')}});
   ASSERT_TRUE(started.ok());
   const auto id = (*started)["id"].get<std::string>();
-  auto list = db->read([&](db::Connection& c) -> Result<Json> { return waiting_pairings(c, alice); });
+  auto list =
+      db->read([&](db::Connection& c) -> Result<Json> { return waiting_pairings(c, alice); });
   EXPECT_EQ(list->size(), 1u);
 
   sql("UPDATE pairings SET created_at = created_at - 899");
   EXPECT_TRUE(pairing_view(*db, laptop, id).ok());
   sql("UPDATE pairings SET created_at = created_at - 2");
   EXPECT_EQ(pairing_view(*db, laptop, id).error().status, 404);
-  EXPECT_EQ(claim_pairing(*db, alice, id, {{"approverPublic", "p"}, {"approverNonce", "n"}}).error().status, 404);
+  EXPECT_EQ(claim_pairing(*db, alice, id, {{"approverPublic", "p"}, {"approverNonce", "n"}})
+                .error()
+                .status,
+            404);
   list = db->read([&](db::Connection& c) -> Result<Json> { return waiting_pairings(c, alice); });
   EXPECT_EQ(list->size(), 0u);
 }
@@ -142,13 +162,15 @@ TEST_F(ModelTest, MissingSharesFollowTheKeysTheTeamUses) {
   const auto k1 = std::string(32, '1');
   const auto k2 = std::string(32, '2');
   ASSERT_TRUE(create_team_key(*db, alice, *team,
-                              {{"keyId", k1}, {"previousKeyId", nullptr},
+                              {{"keyId", k1},
+                               {"previousKeyId", nullptr},
                                {"shares", {{{"userId", alice.user_id}, {"sealed", "s1.a"}}}}})
                   .ok());
   ASSERT_TRUE(create_clip(*db, alice, clip(1, k1, *team)).ok());
   ASSERT_TRUE(rotate_team_key(*db, *team).ok());
   ASSERT_TRUE(create_team_key(*db, alice, *team,
-                              {{"keyId", k2}, {"previousKeyId", k1},
+                              {{"keyId", k2},
+                               {"previousKeyId", k1},
                                {"shares", {{{"userId", alice.user_id}, {"sealed", "s1.b"}}}}})
                   .ok());
   ASSERT_TRUE(add_team_member(*db, *team, "bob@example.com").ok());
@@ -171,13 +193,20 @@ TEST_F(ModelTest, MissingSharesFollowTheKeysTheTeamUses) {
   EXPECT_EQ(state["missing"][0]["keyId"], k2);
 
   // A good share is not replaced by a second sealer.
-  ASSERT_TRUE(add_team_shares(*db, alice, *team, {{"shares", {{{"userId", bob.user_id}, {"keyId", k2}, {"sealed", "s1.first"}}}}}).ok());
-  ASSERT_TRUE(add_team_shares(*db, bob, *team, {{"shares", {{{"userId", bob.user_id}, {"keyId", k2}, {"sealed", "s1.second"}}}}}).ok());
+  ASSERT_TRUE(add_team_shares(
+                  *db, alice, *team,
+                  {{"shares", {{{"userId", bob.user_id}, {"keyId", k2}, {"sealed", "s1.first"}}}}})
+                  .ok());
+  ASSERT_TRUE(add_team_shares(
+                  *db, bob, *team,
+                  {{"shares", {{{"userId", bob.user_id}, {"keyId", k2}, {"sealed", "s1.second"}}}}})
+                  .ok());
   EXPECT_EQ((*team_key_states(*db, bob))["teams"][0]["shares"][0]["sealed"], "s1.first");
 }
 
 TEST_F(ModelTest, MigrationLeavesFilesAndEncryptedClipsAlone) {
-  auto text = seed_plain_clip(*db, {"alice@example.com", "hello", "text", std::nullopt, false, std::nullopt, 0});
+  auto text = seed_plain_clip(
+      *db, {"alice@example.com", "hello", "text", std::nullopt, false, std::nullopt, 0});
   auto file = seed_plain_clip(*db, {"alice@example.com", "a.png", "image", std::nullopt, false,
                                     ClipFile{"u/x/1", "a.png", "image/png"}, 3});
   ASSERT_TRUE(text.ok() && file.ok());

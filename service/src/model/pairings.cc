@@ -10,7 +10,8 @@ namespace {
 
 struct Pairing {
   std::string id, requester_device, public_key, commit;
-  std::optional<std::string> requester_nonce, approver_device, approver_public, approver_nonce, sealed;
+  std::optional<std::string> requester_nonce, approver_device, approver_public, approver_nonce,
+      sealed;
   bool denied = false;
 };
 
@@ -20,13 +21,15 @@ std::int64_t oldest_alive() { return clock::unix_now() - kPairingLifetimeSeconds
 
 // The request if it belongs to the caller's account and is still alive.
 std::optional<Pairing> load(db::Connection& c, const Caller& caller, const std::string& id) {
-  db::Statement s(c,
-                  "SELECT id, requester_device, public_key, commit_hex, requester_nonce, approver_device, "
-                  "approver_public, approver_nonce, sealed, denied FROM pairings "
-                  "WHERE id = ? AND user_id = ? AND created_at >= ?");
+  db::Statement s(
+      c,
+      "SELECT id, requester_device, public_key, commit_hex, requester_nonce, approver_device, "
+      "approver_public, approver_nonce, sealed, denied FROM pairings "
+      "WHERE id = ? AND user_id = ? AND created_at >= ?");
   if (!s.bind_all(id, caller.user_id, oldest_alive()).step()) return std::nullopt;
-  return Pairing{s.text(0),        s.text(1),        s.text(2),        s.text(3),        s.maybe_text(4),
-                 s.maybe_text(5), s.maybe_text(6), s.maybe_text(7), s.maybe_text(8), s.int64(9) != 0};
+  return Pairing{s.text(0),       s.text(1),       s.text(2),       s.text(3),
+                 s.maybe_text(4), s.maybe_text(5), s.maybe_text(6), s.maybe_text(7),
+                 s.maybe_text(8), s.int64(9) != 0};
 }
 
 ApiError gone() { return not_found("That pairing request is gone"); }
@@ -46,8 +49,11 @@ Status with_pairing(db::Database& db, const Caller& caller, const std::string& i
 // retry, another value a conflict.
 Status set_once(db::Connection& c, const std::string& id, const char* column,
                 const std::optional<std::string>& current, const std::string& value) {
-  if (current) return *current == value ? Status() : conflict("That step of the pairing was already done");
-  db::Statement(c, std::string("UPDATE pairings SET ") + column + " = ? WHERE id = ?").bind_all(value, id).run();
+  if (current)
+    return *current == value ? Status() : conflict("That step of the pairing was already done");
+  db::Statement(c, std::string("UPDATE pairings SET ") + column + " = ? WHERE id = ?")
+      .bind_all(value, id)
+      .run();
   return {};
 }
 
@@ -56,7 +62,8 @@ Status set_once(db::Connection& c, const std::string& id, const char* column,
 Json waiting_pairings(db::Connection& c, const Caller& caller) {
   db::Statement s(c,
                   "SELECT id, label, device_type, approver_device FROM pairings "
-                  "WHERE user_id = ? AND requester_device <> ? AND denied = 0 AND sealed IS NULL AND created_at >= ? "
+                  "WHERE user_id = ? AND requester_device <> ? AND denied = 0 AND sealed IS NULL "
+                  "AND created_at >= ? "
                   "ORDER BY created_at, id");
   s.bind_all(caller.user_id, caller.device_id, oldest_alive());
   Json list = Json::array();
@@ -73,13 +80,16 @@ Json waiting_pairings(db::Connection& c, const Caller& caller) {
 Result<Json> start_pairing(db::Database& db, const Caller& caller, const Json& body) {
   return db.write([&](db::Connection& c) -> Result<Json> {
     db::Statement device(c, "SELECT label, device_type FROM devices WHERE id = ?");
-    if (!device.bind(1, caller.device_id).step()) return ApiError{401, "Your session has ended. Log in again.", "unauthorized"};
+    if (!device.bind(1, caller.device_id).step())
+      return ApiError{401, "Your session has ended. Log in again.", "unauthorized"};
     const auto id = crypto::new_uuid();
     db::Statement(c,
-                  "INSERT INTO pairings(id, user_id, requester_device, label, device_type, public_key, commit_hex, "
+                  "INSERT INTO pairings(id, user_id, requester_device, label, device_type, "
+                  "public_key, commit_hex, "
                   "created_at) VALUES(?,?,?,?,?,?,?,?)")
         .bind_all(id, caller.user_id, caller.device_id, device.text(0), device.text(1),
-                  body["publicKey"].get<std::string>(), body["commit"].get<std::string>(), clock::unix_now())
+                  body["publicKey"].get<std::string>(), body["commit"].get<std::string>(),
+                  clock::unix_now())
         .run();
     return Json{{"id", id}};
   });
@@ -103,38 +113,52 @@ Result<Json> pairing_view(db::Database& db, const Caller& caller, const std::str
   });
 }
 
-Status claim_pairing(db::Database& db, const Caller& caller, const std::string& id, const Json& body) {
+Status claim_pairing(db::Database& db, const Caller& caller, const std::string& id,
+                     const Json& body) {
   return with_pairing(db, caller, id, [&](db::Connection& c, const Pairing& p) -> Status {
-    if (p.requester_device == caller.device_id) return forbidden("A device can't answer its own pairing request");
-    if (p.denied || p.sealed) return conflict("That pairing request is already closed", "pairing_closed");
+    if (p.requester_device == caller.device_id)
+      return forbidden("A device can't answer its own pairing request");
+    if (p.denied || p.sealed)
+      return conflict("That pairing request is already closed", "pairing_closed");
     const auto approver_public = body["approverPublic"].get<std::string>();
     const auto approver_nonce = body["approverNonce"].get<std::string>();
     if (p.approver_device) {
-      const bool retry = *p.approver_device == caller.device_id && p.approver_public == approver_public &&
-                         p.approver_nonce == approver_nonce;
-      return retry ? Status() : conflict("Another device is already answering this request", "pairing_claimed");
+      const bool retry = *p.approver_device == caller.device_id &&
+                         p.approver_public == approver_public && p.approver_nonce == approver_nonce;
+      return retry
+                 ? Status()
+                 : conflict("Another device is already answering this request", "pairing_claimed");
     }
-    db::Statement(c, "UPDATE pairings SET approver_device = ?, approver_public = ?, approver_nonce = ? WHERE id = ?")
+    db::Statement(c,
+                  "UPDATE pairings SET approver_device = ?, approver_public = ?, approver_nonce = "
+                  "? WHERE id = ?")
         .bind_all(caller.device_id, approver_public, approver_nonce, p.id)
         .run();
     return {};
   });
 }
 
-Status reveal_pairing(db::Database& db, const Caller& caller, const std::string& id, const Json& body) {
+Status reveal_pairing(db::Database& db, const Caller& caller, const std::string& id,
+                      const Json& body) {
   return with_pairing(db, caller, id, [&](db::Connection& c, const Pairing& p) -> Status {
-    if (p.requester_device != caller.device_id) return forbidden("Only the requesting device can do that");
+    if (p.requester_device != caller.device_id)
+      return forbidden("Only the requesting device can do that");
     if (p.denied) return conflict("That pairing request is already closed", "pairing_closed");
-    if (!p.approver_device) return conflict("No device has answered this request yet", "pairing_unclaimed");
-    return set_once(c, p.id, "requester_nonce", p.requester_nonce, body["nonce"].get<std::string>());
+    if (!p.approver_device)
+      return conflict("No device has answered this request yet", "pairing_unclaimed");
+    return set_once(c, p.id, "requester_nonce", p.requester_nonce,
+                    body["nonce"].get<std::string>());
   });
 }
 
-Status approve_pairing(db::Database& db, const Caller& caller, const std::string& id, const Json& body) {
+Status approve_pairing(db::Database& db, const Caller& caller, const std::string& id,
+                       const Json& body) {
   return with_pairing(db, caller, id, [&](db::Connection& c, const Pairing& p) -> Status {
-    if (p.approver_device != caller.device_id) return forbidden("Only the device answering this request can do that");
+    if (p.approver_device != caller.device_id)
+      return forbidden("Only the device answering this request can do that");
     if (p.denied) return conflict("That pairing request is already closed", "pairing_closed");
-    if (!p.requester_nonce) return conflict("The requesting device hasn't shown its code yet", "pairing_not_revealed");
+    if (!p.requester_nonce)
+      return conflict("The requesting device hasn't shown its code yet", "pairing_not_revealed");
     return set_once(c, p.id, "sealed", p.sealed, body["sealed"].get<std::string>());
   });
 }

@@ -7,9 +7,8 @@
 // the requester sees in its view.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "base/result.h"
@@ -32,15 +31,18 @@ Result<Json> pairing_view(db::Database& db, const Caller& caller, const std::str
 
 // Binds the request to the calling device. 403 for the requester itself,
 // 409 when another device holds it or it was denied or answered.
-Status claim_pairing(db::Database& db, const Caller& caller, const std::string& id, const Json& body);
+Status claim_pairing(db::Database& db, const Caller& caller, const std::string& id,
+                     const Json& body);
 
 // Stores the requester's nonce. 403 unless the caller is the requester, 409
 // before a claim or when another nonce was stored.
-Status reveal_pairing(db::Database& db, const Caller& caller, const std::string& id, const Json& body);
+Status reveal_pairing(db::Database& db, const Caller& caller, const std::string& id,
+                      const Json& body);
 
 // Stores the sealed key. 403 unless the caller holds the claim, 409 before
 // the nonce is revealed or when another box was stored.
-Status approve_pairing(db::Database& db, const Caller& caller, const std::string& id, const Json& body);
+Status approve_pairing(db::Database& db, const Caller& caller, const std::string& id,
+                       const Json& body);
 
 // The requester ends its request (gone: 404 from then on); any other device
 // of the account denies it.

@@ -28,7 +28,9 @@ Result<nlohmann::json> merge_settings(db::Database& db, const nlohmann::json& pa
   return db.write([&](db::Connection& c) -> Result<nlohmann::json> {
     auto settings = read_settings(c);
     settings.update(patch);
-    db::Statement(c, "INSERT INTO settings(id, json) VALUES(1, ?) ON CONFLICT(id) DO UPDATE SET json = excluded.json")
+    db::Statement(c,
+                  "INSERT INTO settings(id, json) VALUES(1, ?) ON CONFLICT(id) DO UPDATE SET json "
+                  "= excluded.json")
         .bind(1, settings.dump())
         .run();
     return settings;

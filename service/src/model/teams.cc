@@ -22,17 +22,20 @@ Result<std::string> sealer_key(db::Connection& c, const Caller& caller) {
 }
 
 // A member's current public key; shares can only be sealed for members with one.
-Result<std::string> recipient_key(db::Connection& c, const std::string& team_id, const std::string& user_id) {
+Result<std::string> recipient_key(db::Connection& c, const std::string& team_id,
+                                  const std::string& user_id) {
   auto key = is_member(c, team_id, user_id) ? public_key_of(c, user_id) : std::nullopt;
   if (!key) return bad_request("Shares can only go to team members with an encryption key");
   return *key;
 }
 
-void put_share(db::Connection& c, const std::string& team_id, const std::string& key_id, const std::string& user_id,
-               const std::string& sealed, const std::string& sealer, const std::string& recipient) {
-  db::Statement(c,
-                "INSERT OR REPLACE INTO team_shares(team_id, key_id, user_id, sealed, sealer_public_key, "
-                "recipient_public_key) VALUES(?,?,?,?,?,?)")
+void put_share(db::Connection& c, const std::string& team_id, const std::string& key_id,
+               const std::string& user_id, const std::string& sealed, const std::string& sealer,
+               const std::string& recipient) {
+  db::Statement(
+      c,
+      "INSERT OR REPLACE INTO team_shares(team_id, key_id, user_id, sealed, sealer_public_key, "
+      "recipient_public_key) VALUES(?,?,?,?,?,?)")
       .bind_all(team_id, key_id, user_id, sealed, sealer, recipient)
       .run();
 }
@@ -57,10 +60,13 @@ Json team_state(db::Connection& c, const Caller& caller, const std::string& team
 
   Json shares = Json::array();
   db::Statement s(c,
-                  "SELECT s.key_id, s.sealer_public_key, s.sealed FROM team_shares s JOIN users u ON u.id = s.user_id "
-                  "WHERE s.team_id = ? AND s.user_id = ? AND s.recipient_public_key = u.public_key ORDER BY s.key_id");
+                  "SELECT s.key_id, s.sealer_public_key, s.sealed FROM team_shares s JOIN users u "
+                  "ON u.id = s.user_id "
+                  "WHERE s.team_id = ? AND s.user_id = ? AND s.recipient_public_key = u.public_key "
+                  "ORDER BY s.key_id");
   s.bind_all(team_id, caller.user_id);
-  while (s.step()) shares.push_back({{"keyId", s.text(0)}, {"sealerPublicKey", s.text(1)}, {"sealed", s.text(2)}});
+  while (s.step())
+    shares.push_back({{"keyId", s.text(0)}, {"sealerPublicKey", s.text(1)}, {"sealed", s.text(2)}});
 
   Json members = Json::array();
   db::Statement m(c,
@@ -77,11 +83,15 @@ Json team_state(db::Connection& c, const Caller& caller, const std::string& team
                   "SELECT k.key_id, u.id, u.public_key FROM team_keys k "
                   "JOIN team_members m ON m.team_id = k.team_id JOIN users u ON u.id = m.user_id "
                   "WHERE k.team_id = ? AND u.public_key IS NOT NULL "
-                  "AND (k.key_id = ? OR EXISTS (SELECT 1 FROM clips c WHERE c.team_id = k.team_id AND c.key_id = k.key_id)) "
-                  "AND NOT EXISTS (SELECT 1 FROM team_shares s WHERE s.team_id = k.team_id AND s.key_id = k.key_id "
-                  "AND s.user_id = u.id AND s.recipient_public_key = u.public_key) ORDER BY k.created_at, k.key_id, u.id");
+                  "AND (k.key_id = ? OR EXISTS (SELECT 1 FROM clips c WHERE c.team_id = k.team_id "
+                  "AND c.key_id = k.key_id)) "
+                  "AND NOT EXISTS (SELECT 1 FROM team_shares s WHERE s.team_id = k.team_id AND "
+                  "s.key_id = k.key_id "
+                  "AND s.user_id = u.id AND s.recipient_public_key = u.public_key) ORDER BY "
+                  "k.created_at, k.key_id, u.id");
   g.bind_all(team_id, current);
-  while (g.step()) missing.push_back({{"keyId", g.text(0)}, {"userId", g.text(1)}, {"publicKey", g.text(2)}});
+  while (g.step())
+    missing.push_back({{"keyId", g.text(0)}, {"userId", g.text(1)}, {"publicKey", g.text(2)}});
 
   return {{"teamId", team_id},
           {"currentKeyId", current ? Json(*current) : Json(nullptr)},
@@ -94,7 +104,9 @@ Json team_state(db::Connection& c, const Caller& caller, const std::string& team
 }  // namespace
 
 bool is_member(db::Connection& c, const std::string& team_id, const std::string& user_id) {
-  return db::Statement(c, "SELECT 1 FROM team_members WHERE team_id = ? AND user_id = ?").bind_all(team_id, user_id).step();
+  return db::Statement(c, "SELECT 1 FROM team_members WHERE team_id = ? AND user_id = ?")
+      .bind_all(team_id, user_id)
+      .step();
 }
 
 std::optional<std::string> current_team_key(db::Connection& c, const std::string& team_id) {
@@ -112,7 +124,8 @@ Result<Json> team_key_states(db::Database& db, const Caller& caller) {
   });
 }
 
-Status create_team_key(db::Database& db, const Caller& caller, const std::string& team_id, const Json& body) {
+Status create_team_key(db::Database& db, const Caller& caller, const std::string& team_id,
+                       const Json& body) {
   return db.write([&](db::Connection& c) -> Status {
     if (!is_member(c, team_id, caller.user_id)) return team_not_found();
     auto sealer = sealer_key(c, caller);
@@ -121,7 +134,8 @@ Status create_team_key(db::Database& db, const Caller& caller, const std::string
     t.bind(1, team_id).step();
     const auto key_id = body["keyId"].get<std::string>();
     const auto& previous = body["previousKeyId"];
-    const bool stale = previous.is_null() ? !t.is_null(1) : t.maybe_text(1) != previous.get<std::string>();
+    const bool stale =
+        previous.is_null() ? !t.is_null(1) : t.maybe_text(1) != previous.get<std::string>();
     const bool known = db::Statement(c, "SELECT 1 FROM team_keys WHERE team_id = ? AND key_id = ?")
                            .bind_all(team_id, key_id)
                            .step();
@@ -133,7 +147,9 @@ Status create_team_key(db::Database& db, const Caller& caller, const std::string
       if (!recipient) return recipient.error();
       put_share(c, team_id, key_id, share["userId"], share["sealed"], *sealer, *recipient);
     }
-    db::Statement(c, "INSERT INTO team_keys(team_id, key_id, previous_key_id, created_by, created_at) VALUES(?,?,?,?,?)")
+    db::Statement(c,
+                  "INSERT INTO team_keys(team_id, key_id, previous_key_id, created_by, created_at) "
+                  "VALUES(?,?,?,?,?)")
         .bind_all(team_id, key_id, t.maybe_text(1), caller.user_id, clock::iso_now())
         .run();
     db::Statement(c, "UPDATE teams SET current_key_id = ?, latest_key_id = ? WHERE id = ?")
@@ -143,7 +159,8 @@ Status create_team_key(db::Database& db, const Caller& caller, const std::string
   });
 }
 
-Status add_team_shares(db::Database& db, const Caller& caller, const std::string& team_id, const Json& body) {
+Status add_team_shares(db::Database& db, const Caller& caller, const std::string& team_id,
+                       const Json& body) {
   return db.write([&](db::Connection& c) -> Status {
     if (!is_member(c, team_id, caller.user_id)) return team_not_found();
     auto sealer = sealer_key(c, caller);
@@ -151,14 +168,18 @@ Status add_team_shares(db::Database& db, const Caller& caller, const std::string
     for (const auto& share : body["shares"]) {
       const auto key_id = share["keyId"].get<std::string>();
       const auto user_id = share["userId"].get<std::string>();
-      if (!db::Statement(c, "SELECT 1 FROM team_keys WHERE team_id = ? AND key_id = ?").bind_all(team_id, key_id).step()) {
+      if (!db::Statement(c, "SELECT 1 FROM team_keys WHERE team_id = ? AND key_id = ?")
+               .bind_all(team_id, key_id)
+               .step()) {
         return bad_request("That key isn't one of this team's keys");
       }
       auto recipient = recipient_key(c, team_id, user_id);
       if (!recipient) return recipient.error();
       // A share that still opens for the member stays: a second sealer
       // cannot replace a good share with a bad one.
-      db::Statement held(c, "SELECT recipient_public_key FROM team_shares WHERE team_id = ? AND key_id = ? AND user_id = ?");
+      db::Statement held(c,
+                         "SELECT recipient_public_key FROM team_shares WHERE team_id = ? AND "
+                         "key_id = ? AND user_id = ?");
       if (held.bind_all(team_id, key_id, user_id).step() && held.text(0) == *recipient) continue;
       put_share(c, team_id, key_id, user_id, share["sealed"], *sealer, *recipient);
     }
@@ -166,14 +187,19 @@ Status add_team_shares(db::Database& db, const Caller& caller, const std::string
   });
 }
 
-Result<std::string> create_team(db::Database& db, const std::string& name, const std::vector<std::string>& emails) {
+Result<std::string> create_team(db::Database& db, const std::string& name,
+                                const std::vector<std::string>& emails) {
   return db.write([&](db::Connection& c) -> Result<std::string> {
     const auto id = crypto::new_uuid();
-    db::Statement(c, "INSERT INTO teams(id, name, created_at) VALUES(?,?,?)").bind_all(id, name, clock::iso_now()).run();
+    db::Statement(c, "INSERT INTO teams(id, name, created_at) VALUES(?,?,?)")
+        .bind_all(id, name, clock::iso_now())
+        .run();
     for (const auto& email : emails) {
       auto user = user_id_by_email(c, email);
       if (!user) return user.error();
-      db::Statement(c, "INSERT OR IGNORE INTO team_members(team_id, user_id) VALUES(?,?)").bind_all(id, *user).run();
+      db::Statement(c, "INSERT OR IGNORE INTO team_members(team_id, user_id) VALUES(?,?)")
+          .bind_all(id, *user)
+          .run();
     }
     return id;
   });
@@ -185,8 +211,11 @@ Status add_team_member(db::Database& db, const std::string& team_id, const std::
     auto user = user_id_by_email(c, email);
     if (!user) return user.error();
     if (is_member(c, team_id, *user)) return {};
-    db::Statement(c, "INSERT INTO team_members(team_id, user_id) VALUES(?,?)").bind_all(team_id, *user).run();
-    for (const auto& clip : team_clip_ids(c, team_id)) record_change(c, clip, {*user}, false, *user);
+    db::Statement(c, "INSERT INTO team_members(team_id, user_id) VALUES(?,?)")
+        .bind_all(team_id, *user)
+        .run();
+    for (const auto& clip : team_clip_ids(c, team_id))
+      record_change(c, clip, {*user}, false, *user);
     return {};
   });
 }
@@ -198,8 +227,12 @@ Status remove_team_member(db::Database& db, const std::string& team_id, const st
     if (!user) return user.error();
     if (!is_member(c, team_id, *user)) return not_found(email + " is not a member of this team");
     for (const auto& clip : team_clip_ids(c, team_id)) record_change(c, clip, {*user}, true, *user);
-    db::Statement(c, "DELETE FROM team_members WHERE team_id = ? AND user_id = ?").bind_all(team_id, *user).run();
-    db::Statement(c, "DELETE FROM team_shares WHERE team_id = ? AND user_id = ?").bind_all(team_id, *user).run();
+    db::Statement(c, "DELETE FROM team_members WHERE team_id = ? AND user_id = ?")
+        .bind_all(team_id, *user)
+        .run();
+    db::Statement(c, "DELETE FROM team_shares WHERE team_id = ? AND user_id = ?")
+        .bind_all(team_id, *user)
+        .run();
     db::Statement(c, "UPDATE teams SET current_key_id = NULL WHERE id = ?").bind(1, team_id).run();
     return {};
   });

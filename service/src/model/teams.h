@@ -5,7 +5,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,14 +26,17 @@ Result<Json> team_key_states(db::Database& db, const Caller& caller);
 // Records a new current key with its first shares. 404 unless the caller is
 // a member; 409 `team_key_exists` when the team has a current key or its
 // latest key is no longer `previousKeyId`.
-Status create_team_key(db::Database& db, const Caller& caller, const std::string& team_id, const Json& body);
+Status create_team_key(db::Database& db, const Caller& caller, const std::string& team_id,
+                       const Json& body);
 
 // Adds shares of existing team keys for members who lack them (a share
 // sealed for a member's earlier public key counts as lacking).
-Status add_team_shares(db::Database& db, const Caller& caller, const std::string& team_id, const Json& body);
+Status add_team_shares(db::Database& db, const Caller& caller, const std::string& team_id,
+                       const Json& body);
 
 // Admin operations. Each fails with 404 for an unknown team or e-mail.
-Result<std::string> create_team(db::Database& db, const std::string& name, const std::vector<std::string>& emails);
+Result<std::string> create_team(db::Database& db, const std::string& name,
+                                const std::vector<std::string>& emails);
 Status add_team_member(db::Database& db, const std::string& team_id, const std::string& email);
 // Removing a member rotates the team key and takes the team's clips out of
 // the member's feed.

@@ -121,9 +121,8 @@ Result<UploadGrant> ObjectStore::request_upload(const std::string& owner, std::u
   }
   SignedFields put{"PUT", key_text, meta.upload_id, 0, size, now() + kPutUrlLifetime.count(), {},
                    {},    {}};
-  return UploadGrant{
-      SingleGrant{key_text, url_for(put), {{"Content-Type", "application/octet-stream"}},
-                  meta.upload_id}};
+  return UploadGrant{SingleGrant{
+      key_text, url_for(put), {{"Content-Type", "application/octet-stream"}}, meta.upload_id}};
 }
 
 Result<std::vector<PartUrl>> ObjectStore::part_urls(const std::string& key,

@@ -32,8 +32,8 @@
 #include <variant>
 #include <vector>
 
-#include "body_sink.h"
 #include "base/result.h"
+#include "body_sink.h"
 #include "file_io.h"
 #include "storage_key.h"
 #include "url_signer.h"
@@ -185,8 +185,7 @@ class ObjectStore {
   // when the upload is gone or its id differs, 400 when the part or length
   // does not fit it, or with the failure of the move; `moved` tells whether
   // `move` was called, that is whether the sender's body was read at all.
-  Result<std::string> receive(const Incoming& incoming, const BodySink::Mover& move,
-                              bool& moved);
+  Result<std::string> receive(const Incoming& incoming, const BodySink::Mover& move, bool& moved);
 
   // A finished object, open for reading.
   struct StoredObject {

@@ -1,4 +1,6 @@
 // The storage routes as a real server on loopback, driven over HTTP.
+#include "storage_routes.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -13,7 +15,6 @@
 #include "http/server.h"
 #include "http/testing/loopback.h"
 #include "object_store.h"
-#include "storage_routes.h"
 #include "storage_key.h"
 #include "test_support.h"
 #include "test_url.h"

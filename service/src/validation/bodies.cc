@@ -10,7 +10,9 @@ using Fields = std::vector<std::pair<std::string, Schema>>;
 bool is_key_id(std::string_view s) { return text::is_lower_hex(s, 32); }
 bool is_commit(std::string_view s) { return text::is_lower_hex(s, 64); }
 // A path of the service's own site: "/..." but never "//host" (another site).
-bool is_site_path(std::string_view s) { return s.size() >= 1 && s[0] == '/' && (s.size() == 1 || s[1] != '/'); }
+bool is_site_path(std::string_view s) {
+  return s.size() >= 1 && s[0] == '/' && (s.size() == 1 || s[1] != '/');
+}
 
 Schema device_type() { return Schema::one_of({"desktop", "mobile", "web"}); }
 Schema device_source() { return Schema::one_of({"desktop", "mobile"}); }
@@ -18,16 +20,21 @@ Schema target() { return std::move(Schema::one_of({"all", "desktop", "mobile"}).
 Schema optional_uuid() { return std::move(Schema::string().uuid().optional()); }
 Schema uuid() { return std::move(Schema::string().uuid()); }
 Schema key_id() { return std::move(Schema::string().must(is_key_id, kInvalidKeyId)); }
-Schema public_key() { return std::move(Schema::string().max(2000).must(text::is_device_public_key, kInvalidPublicKey)); }
+Schema public_key() {
+  return std::move(Schema::string().max(2000).must(text::is_device_public_key, kInvalidPublicKey));
+}
 Schema bytes32() { return std::move(Schema::string().must(text::is_base64_32, kExpected32Bytes)); }
 Schema sealed_box() { return std::move(Schema::string().starts_with("s1.").max(4000)); }
 Schema upload_key() { return std::move(Schema::string().max(200)); }
 Schema upload_id() { return std::move(Schema::string().min(1).max(1000)); }
 Schema file_name() { return std::move(Schema::string().trim().min(1).max(255)); }
 Schema mime() {
-  return std::move(Schema::string().trim().max(255).must(text::is_mime).fallback("application/octet-stream"));
+  return std::move(
+      Schema::string().trim().max(255).must(text::is_mime).fallback("application/octet-stream"));
 }
-Schema email() { return std::move(Schema::string().trim().lower().must(text::is_email, kEnterValidEmail).max(254)); }
+Schema email() {
+  return std::move(Schema::string().trim().lower().must(text::is_email, kEnterValidEmail).max(254));
+}
 Schema device_label() { return std::move(Schema::string().trim().max(100).optional()); }
 Schema query_int(double low, double high, double otherwise) {
   return std::move(Schema::number().from_text().integer().min(low).max(high).otherwise(otherwise));
@@ -56,15 +63,18 @@ const Schema& login_body() {
 }
 
 const Schema& web_link_body() {
-  static const Schema s = Schema::object(Fields{{"next", std::move(Schema::string().max(500).must(is_site_path))}});
+  static const Schema s =
+      Schema::object(Fields{{"next", std::move(Schema::string().max(500).must(is_site_path))}});
   return s;
 }
 
 const Schema& create_clip_body() {
   static const Schema s = Schema::object(Fields{
-      {"content", std::move(Schema::string().max(kMaxEnvelope).must(text::is_e2_envelope, kUpdateClient))},
+      {"content",
+       std::move(Schema::string().max(kMaxEnvelope).must(text::is_e2_envelope, kUpdateClient))},
       {"encrypted", std::move(Schema::literal_true().always_says(kUpdateClient))},
-      {"contentHash", std::move(Schema::string().must(text::is_h1_hash).always_says(kUpdateClient))},
+      {"contentHash",
+       std::move(Schema::string().must(text::is_h1_hash).always_says(kUpdateClient))},
       {"contentType", std::move(Schema::one_of({"text", "link", "code"}).otherwise("text"))},
       {"deviceSource", device_source()},
       {"target", target()},
@@ -82,7 +92,8 @@ const Schema& upload_request_body() {
   static const Schema s = Schema::object(Fields{
       {"teamId", optional_uuid()},
       {"name", file_name()},
-      {"size", std::move(Schema::number().integer().min(1, kFileEmpty).max(kMaxFileSize, kFileTooBig))},
+      {"size",
+       std::move(Schema::number().integer().min(1, kFileEmpty).max(kMaxFileSize, kFileTooBig))},
       {"mime", mime()},
   });
   return s;
@@ -93,7 +104,10 @@ const Schema& upload_parts_body() {
       {"key", upload_key()},
       {"uploadId", upload_id()},
       {"size", std::move(Schema::number().integer().min(1))},
-      {"partNumbers", std::move(Schema::array(std::move(Schema::number().integer().min(1).max(10'000))).min(1).max(100))},
+      {"partNumbers",
+       std::move(Schema::array(std::move(Schema::number().integer().min(1).max(10'000)))
+                     .min(1)
+                     .max(100))},
   });
   return s;
 }
@@ -107,14 +121,17 @@ const Schema& upload_complete_body() {
   static const Schema s = Schema::object(Fields{
       {"key", upload_key()},
       {"teamId", optional_uuid()},
-      {"encryptedMeta", std::move(Schema::string().must(text::is_e2_envelope, kUpdateClient).max(kMaxFileMeta))},
+      {"encryptedMeta",
+       std::move(Schema::string().must(text::is_e2_envelope, kUpdateClient).max(kMaxFileMeta))},
       {"uploadId", std::move(upload_id().optional())},
-      {"parts", std::move(Schema::array(Schema::object(Fields{
-                                            {"partNumber", std::move(Schema::number().integer().min(1).max(10'000))},
-                                            {"etag", std::move(Schema::string().min(1).max(200))},
-                                        }))
-                              .max(10'000)
-                              .optional())},
+      {"parts",
+       std::move(Schema::array(
+                     Schema::object(Fields{
+                         {"partNumber", std::move(Schema::number().integer().min(1).max(10'000))},
+                         {"etag", std::move(Schema::string().min(1).max(200))},
+                     }))
+                     .max(10'000)
+                     .optional())},
       {"name", file_name()},
       {"mime", mime()},
       {"deviceSource", device_source()},
@@ -125,7 +142,8 @@ const Schema& upload_complete_body() {
 
 const Schema& file_url_query() {
   static const Schema s = Schema::object(
-      Fields{{"disposition", std::move(Schema::one_of({"inline", "attachment"}).otherwise("attachment"))}});
+      Fields{{"disposition",
+              std::move(Schema::one_of({"inline", "attachment"}).otherwise("attachment"))}});
   return s;
 }
 
@@ -155,13 +173,14 @@ const Schema& register_key_body() {
 }
 
 const Schema& start_pairing_body() {
-  static const Schema s =
-      Schema::object(Fields{{"publicKey", public_key()}, {"commit", std::move(Schema::string().must(is_commit))}});
+  static const Schema s = Schema::object(
+      Fields{{"publicKey", public_key()}, {"commit", std::move(Schema::string().must(is_commit))}});
   return s;
 }
 
 const Schema& claim_pairing_body() {
-  static const Schema s = Schema::object(Fields{{"approverPublic", bytes32()}, {"approverNonce", bytes32()}});
+  static const Schema s =
+      Schema::object(Fields{{"approverPublic", bytes32()}, {"approverNonce", bytes32()}});
   return s;
 }
 
@@ -179,14 +198,19 @@ const Schema& create_team_key_body() {
   static const Schema s = Schema::object(Fields{
       {"keyId", key_id()},
       {"previousKeyId", std::move(key_id().nullable())},
-      {"shares", std::move(Schema::array(Schema::object(Fields{{"userId", uuid()}, {"sealed", sealed_box()}})).min(1).max(200))},
+      {"shares",
+       std::move(Schema::array(Schema::object(Fields{{"userId", uuid()}, {"sealed", sealed_box()}}))
+                     .min(1)
+                     .max(200))},
   });
   return s;
 }
 
 const Schema& add_team_shares_body() {
   static const Schema s = Schema::object(Fields{
-      {"shares", std::move(Schema::array(Schema::object(Fields{{"userId", uuid()}, {"sealed", sealed_box()}, {"keyId", key_id()}}))
+      {"shares", std::move(Schema::array(Schema::object(Fields{{"userId", uuid()},
+                                                               {"sealed", sealed_box()},
+                                                               {"keyId", key_id()}}))
                                .min(1)
                                .max(500))},
   });
@@ -195,13 +219,16 @@ const Schema& add_team_shares_body() {
 
 const Schema& migrate_body() {
   static const Schema s = Schema::object(Fields{
-      {"items", std::move(Schema::array(Schema::object(Fields{
-                                            {"id", uuid()},
-                                            {"content", std::move(Schema::string().starts_with("e2.").max(kMaxEnvelope))},
-                                            {"contentHash", std::move(Schema::string().must(text::is_h1_hash))},
-                                        }))
-                              .min(1)
-                              .max(100))},
+      {"items",
+       std::move(
+           Schema::array(
+               Schema::object(Fields{
+                   {"id", uuid()},
+                   {"content", std::move(Schema::string().starts_with("e2.").max(kMaxEnvelope))},
+                   {"contentHash", std::move(Schema::string().must(text::is_h1_hash))},
+               }))
+               .min(1)
+               .max(100))},
   });
   return s;
 }

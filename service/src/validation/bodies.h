@@ -18,7 +18,8 @@ inline constexpr std::size_t kMaxFileMeta = 8'000;
 // Messages the Client shows as they stand.
 inline constexpr const char* kEnterValidEmail = "Enter a valid email";
 inline constexpr const char* kPasswordTooShort = "Password must be at least 8 characters";
-inline constexpr const char* kUpdateClient = "Update vemtra: every clip is end-to-end encrypted now";
+inline constexpr const char* kUpdateClient =
+    "Update vemtra: every clip is end-to-end encrypted now";
 inline constexpr const char* kFileEmpty = "That file is empty";
 inline constexpr const char* kFileTooBig = "Files can be up to 10 GB";
 inline constexpr const char* kInvalidKeyId = "Invalid key id";

@@ -16,12 +16,24 @@ namespace {
 
 const Schema& body_schema(std::uint8_t pick) {
   using Getter = const Schema& (*)();
-  static constexpr Getter kBodies[] = {
-      signup_body,          login_body,          web_link_body,         create_clip_body,
-      pin_body,             upload_request_body, upload_parts_body,     upload_abort_body,
-      upload_complete_body, register_key_body,   start_pairing_body,    claim_pairing_body,
-      reveal_pairing_body,  approve_pairing_body, create_team_key_body, add_team_shares_body,
-      migrate_body,         settings_patch};
+  static constexpr Getter kBodies[] = {signup_body,
+                                       login_body,
+                                       web_link_body,
+                                       create_clip_body,
+                                       pin_body,
+                                       upload_request_body,
+                                       upload_parts_body,
+                                       upload_abort_body,
+                                       upload_complete_body,
+                                       register_key_body,
+                                       start_pairing_body,
+                                       claim_pairing_body,
+                                       reveal_pairing_body,
+                                       approve_pairing_body,
+                                       create_team_key_body,
+                                       add_team_shares_body,
+                                       migrate_body,
+                                       settings_patch};
   return kBodies[pick % std::size(kBodies)]();
 }
 

@@ -72,7 +72,9 @@ Schema& Schema::trim() { return add(Op::kTrim); }
 Schema& Schema::lower() { return add(Op::kLower); }
 Schema& Schema::min(double n, std::string message) { return add(Op::kMin, n, std::move(message)); }
 Schema& Schema::max(double n, std::string message) { return add(Op::kMax, n, std::move(message)); }
-Schema& Schema::length(double n, std::string message) { return add(Op::kLength, n, std::move(message)); }
+Schema& Schema::length(double n, std::string message) {
+  return add(Op::kLength, n, std::move(message));
+}
 Schema& Schema::must(Predicate predicate, std::string message) {
   return add(Op::kMust, 0, std::move(message), predicate);
 }
@@ -109,7 +111,8 @@ Schema& Schema::always_says(std::string message) {
   return *this;
 }
 
-std::variant<std::optional<Json>, Issue> Schema::parse(const Json* value, const std::string& path) const {
+std::variant<std::optional<Json>, Issue> Schema::parse(const Json* value,
+                                                       const std::string& path) const {
   if (value == nullptr) {
     if (fallback_) return std::optional<Json>(*fallback_);
     if (default_) return std::optional<Json>(*default_);
@@ -141,7 +144,8 @@ std::optional<std::string> Schema::check_type(const Json& value) const {
       for (const auto& v : values_) {
         if (v == value.get<std::string>()) return std::nullopt;
       }
-      return "Invalid enum value. Expected " + quoted_values(values_) + ", received '" + value.get<std::string>() + "'";
+      return "Invalid enum value. Expected " + quoted_values(values_) + ", received '" +
+             value.get<std::string>() + "'";
     case Type::kArray:
       if (!value.is_array()) return expected("array", value);
       break;
@@ -155,10 +159,11 @@ std::optional<std::string> Schema::check_type(const Json& value) const {
 std::optional<std::string> Schema::run_steps(Json& value) const {
   for (const auto& step : steps_) {
     const bool is_text = value.is_string();
-    const double size = is_text            ? static_cast<double>(text::utf16_length(value.get_ref<const std::string&>()))
-                        : value.is_array() ? static_cast<double>(value.size())
-                        : value.is_number() ? value.get<double>()
-                                            : 0;
+    const double size =
+        is_text ? static_cast<double>(text::utf16_length(value.get_ref<const std::string&>()))
+        : value.is_array()  ? static_cast<double>(value.size())
+        : value.is_number() ? value.get<double>()
+                            : 0;
     const std::string unit = is_text ? "String must contain" : "Array must contain";
     const std::string noun = is_text ? " character(s)" : " element(s)";
     const bool counted = is_text || value.is_array();
@@ -194,7 +199,8 @@ std::optional<std::string> Schema::run_steps(Json& value) const {
       case Op::kInteger:
         failed = !is_integral(value);
         generic = "Expected integer, received float";
-        if (!failed && std::fabs(value.get<double>()) < 9e15) value = static_cast<std::int64_t>(value.get<double>());
+        if (!failed && std::fabs(value.get<double>()) < 9e15)
+          value = static_cast<std::int64_t>(value.get<double>());
         break;
       case Op::kPositive:
         failed = size <= 0;
@@ -206,7 +212,8 @@ std::optional<std::string> Schema::run_steps(Json& value) const {
   return std::nullopt;
 }
 
-std::variant<std::optional<Json>, Issue> Schema::parse_present(const Json& input, const std::string& path) const {
+std::variant<std::optional<Json>, Issue> Schema::parse_present(const Json& input,
+                                                               const std::string& path) const {
   Json value = input;
   if (from_text_ && type_ == Type::kNumber && value.is_string()) {
     const auto number = text::parse_decimal(value.get_ref<const std::string&>());
@@ -219,8 +226,11 @@ std::variant<std::optional<Json>, Issue> Schema::parse_present(const Json& input
   return std::optional<Json>(std::move(value));
 }
 
-std::variant<std::optional<Json>, Issue> Schema::parse_members(const Json& value, const std::string& path) const {
-  const auto child_path = [&](const std::string& name) { return path.empty() ? name : path + "." + name; };
+std::variant<std::optional<Json>, Issue> Schema::parse_members(const Json& value,
+                                                               const std::string& path) const {
+  const auto child_path = [&](const std::string& name) {
+    return path.empty() ? name : path + "." + name;
+  };
   if (type_ == Type::kArray) {
     Json out = Json::array();
     for (std::size_t i = 0; i < value.size(); ++i) {

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,7 +69,8 @@ class Schema {
 
   // Parses `value` (nullptr when the member is missing). On success the
   // normalised value, or nothing for a missing optional member.
-  std::variant<std::optional<Json>, Issue> parse(const Json* value, const std::string& path = {}) const;
+  std::variant<std::optional<Json>, Issue> parse(const Json* value,
+                                                 const std::string& path = {}) const;
 
  private:
   enum class Type { kString, kNumber, kBoolean, kLiteralTrue, kEnum, kArray, kObject };
@@ -84,18 +84,21 @@ class Schema {
   };
 
   explicit Schema(Type type) : type_(type) {}
-  Schema& add(Op op, double n = 0, std::string message = {}, Predicate predicate = nullptr, std::string text = {});
-  std::variant<std::optional<Json>, Issue> parse_present(const Json& value, const std::string& path) const;
+  Schema& add(Op op, double n = 0, std::string message = {}, Predicate predicate = nullptr,
+              std::string text = {});
+  std::variant<std::optional<Json>, Issue> parse_present(const Json& value,
+                                                         const std::string& path) const;
   std::optional<std::string> check_type(const Json& value) const;
   std::optional<std::string> run_steps(Json& value) const;
-  std::variant<std::optional<Json>, Issue> parse_members(const Json& value, const std::string& path) const;
+  std::variant<std::optional<Json>, Issue> parse_members(const Json& value,
+                                                         const std::string& path) const;
   std::string say(const std::string& generic) const { return always_.value_or(generic); }
 
   Type type_;
   std::vector<Step> steps_;
-  std::vector<std::string> values_;                      // kEnum
-  std::vector<Schema> item_;                             // kArray: one element
-  std::vector<std::pair<std::string, Schema>> fields_;   // kObject, in order
+  std::vector<std::string> values_;                     // kEnum
+  std::vector<Schema> item_;                            // kArray: one element
+  std::vector<std::pair<std::string, Schema>> fields_;  // kObject, in order
   bool optional_ = false;
   bool nullable_ = false;
   bool from_text_ = false;
