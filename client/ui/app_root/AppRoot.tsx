@@ -4,7 +4,9 @@ import { getWindow, invoke, onFocusChanged } from "../../host";
 import { ServiceClient, type SessionConfig } from "../../service";
 import { clearSession, loadSession, saveSession, type SessionPlaces } from "../../session";
 import { kRealTimers } from "../../sync";
-import { firstDeviceKeys, hostKeyStore, SignedIn, type KeyEngineFactory } from "../account";
+import { migrateFile } from "../../files";
+import { KeyEngine, makeKeyStore } from "../../keys";
+import { SignedIn, type KeyEngineFactory } from "../account";
 import { ClipStatus } from "../clip_status/ClipStatus";
 import { toasts, Toasts } from "../toasts";
 import { useStore } from "../use_store";
@@ -31,11 +33,19 @@ export function makeAppRootStore(): AppRootStore {
   });
 }
 
+const realKeyEngine: KeyEngineFactory = ({ client, userId, refreshMe }) =>
+  new KeyEngine({
+    api: client.e2ee,
+    store: makeKeyStore(userId),
+    userId,
+    refreshMe,
+    migrateFile: (clip, key) => migrateFile(client, clip, key),
+  });
+
 function signedInFor(session: SessionConfig, root: AppRootStore, makeKeyEngine: KeyEngineFactory): SignedIn {
   return new SignedIn({
     session,
     makeKeyEngine,
-    keyStore: hostKeyStore,
     storage: places.storage,
     timers: kRealTimers,
     isVisible: () => getWindow().isVisible(),
@@ -62,7 +72,7 @@ function MainScreen({
 
 export function AppRoot({
   root,
-  makeKeyEngine = firstDeviceKeys,
+  makeKeyEngine = realKeyEngine,
 }: {
   root: AppRootStore;
   makeKeyEngine?: KeyEngineFactory;
