@@ -7,11 +7,13 @@ import { kRealTimers } from "../../sync";
 import { migrateFile } from "../../files";
 import { KeyEngine, makeKeyStore } from "../../keys";
 import { SignedIn, type KeyEngineFactory } from "../account";
-import { ClipStatus } from "../clip_status/ClipStatus";
+import { MainWindow } from "../main_window/MainWindow";
+import { TitleBar } from "../title_bar/TitleBar";
 import { toasts, Toasts } from "../toasts";
 import { useStore } from "../use_store";
 import { resizeWindow, safeLocalStorage, WelcomeScreen } from "../welcome/WelcomeScreen";
 import { AppRootStore } from "./app_root_store";
+import { mainWindowDeps } from "./main_window_deps";
 
 const places: SessionPlaces = {
   storage: safeLocalStorage(),
@@ -67,7 +69,8 @@ function MainScreen({
   // A new main screen for every distinct service and token.
   const signedIn = useMemo(() => signedInFor(session, root, makeKeyEngine), [session.apiUrl, session.token]);
   useEffect(() => () => signedIn.dispose(), [signedIn]);
-  return <ClipStatus signedIn={signedIn} onSignOut={() => void root.signOut()} />;
+  const deps = useMemo(() => mainWindowDeps(signedIn, places.storage, () => void root.signOut()), [signedIn]);
+  return <MainWindow deps={deps} renderTitleBar={(button) => <TitleBar>{button}</TitleBar>} />;
 }
 
 export function AppRoot({
@@ -92,7 +95,7 @@ export function AppRoot({
           onSignOut={() => root.signOut()}
         />
       )}
-      <Toasts />
+      {state.screen !== "main" && <Toasts />}
     </div>
   );
 }
