@@ -1,28 +1,20 @@
 // The main window's content: the welcome screen or the signed-in screen.
 import { useEffect, useMemo } from "preact/hooks";
-import { getWindow, invoke, onFocusChanged } from "../../host";
-import { ServiceClient, type SessionConfig } from "../../service";
-import { clearSession, loadSession, saveSession, type SessionPlaces } from "../../session";
-import { kRealTimers } from "../../sync";
 import { migrateFile } from "../../files";
+import { getWindow, onFocusChanged } from "../../host";
 import { KeyEngine, makeKeyStore } from "../../keys";
+import { ServiceClient, type SessionConfig } from "../../service";
+import { clearSession, loadSession, saveSession } from "../../session";
+import { kRealTimers } from "../../sync";
 import { SignedIn, type KeyEngineFactory } from "../account";
 import { MainWindow } from "../main_window/MainWindow";
 import { TitleBar } from "../title_bar/TitleBar";
 import { toasts, Toasts } from "../toasts";
 import { useStore } from "../use_store";
-import { resizeWindow, safeLocalStorage, WelcomeScreen } from "../welcome/WelcomeScreen";
+import { resizeWindow, WelcomeScreen } from "../welcome/WelcomeScreen";
 import { AppRootStore } from "./app_root_store";
+import { places } from "./places";
 import { mainWindowDeps } from "./main_window_deps";
-
-const places: SessionPlaces = {
-  storage: safeLocalStorage(),
-  secrets: {
-    get: (account) => invoke("secret_get", { account }),
-    set: (account, value) => invoke("secret_set", { account, value }).then(() => undefined),
-    delete: (account) => invoke("secret_delete", { account }).then(() => undefined),
-  },
-};
 
 export function makeAppRootStore(): AppRootStore {
   return new AppRootStore({
