@@ -181,6 +181,7 @@ test("another device's clip appears within one tick; nothing secret lands in loc
   const text = `from the phone ${Date.now()}`;
   await other.client.create({ ...client.encryptClipText(ring.account, text, "text"), deviceSource: "mobile" });
   await waitFor(async () => (await page.text(".clip-row .text")) === text, "the other device's clip", 5000, 100);
+  await shot("main-clips.png");
 
   const token = await host.ok("secret_get", { account: "session" });
   assert.ok(token);
