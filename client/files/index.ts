@@ -11,7 +11,7 @@ export {
   type StorageTransport,
 } from "./storage_put";
 export { fileSizeProblem, uploadFile, type UploadDeps, type UploadSource } from "./upload_file";
-export { MissingKeyError, sendFile, type ClipSink, type SendContext } from "./send_file";
+export { sendFile, type ClipSink, type SendContext } from "./send_file";
 export { createUploadQueue, type UploadQueue, type UploadQueueDeps, type UploadStatus } from "./upload_queue";
 export { signedFileUrl, SignedUrls } from "./signed_urls";
 export { previewKind, previewType, type PreviewKind } from "./preview_kind";

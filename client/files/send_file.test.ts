@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { newDataKey, newKeySet, type KeySet } from "../crypto";
 import type { ClipRecord } from "../service";
-import { MissingKeyError, sendFile } from "./send_file";
+import { MissingKeyError } from "../sync";
+import { sendFile } from "./send_file";
 import { fakeUploadService, memoryStorage } from "./testing";
 
 const file = new File([new Uint8Array(10)], "a.txt", { type: "text/plain" });

@@ -1,20 +1,8 @@
 import { keyForTarget, type KeySet } from "../crypto";
+import { MissingKeyError } from "../sync";
 import { parseSendTarget, type ClipAnswer, type ClipRecord, type SendTarget, type ServiceClient } from "../service";
 import type { Progress } from "./storage_put";
 import { uploadFile, type UploadDeps, type UploadSource } from "./upload_file";
-
-/** No DataKey for a send target on this computer. */
-export class MissingKeyError extends Error {
-  override readonly name = "MissingKeyError";
-
-  constructor(teamId?: string) {
-    super(
-      teamId
-        ? "This team's encryption key hasn't reached this computer yet. Try again in a moment."
-        : "Approve this computer from another device to send clips.",
-    );
-  }
-}
 
 /** Where a new file clip goes once the service has made it. */
 export interface ClipSink {
@@ -39,7 +27,7 @@ export async function sendFile(
 ): Promise<ClipAnswer> {
   const { teamId } = parseSendTarget(sendTarget);
   const dataKey = keyForTarget(context.keys(), teamId);
-  if (!dataKey) throw new MissingKeyError(teamId);
+  if (!dataKey) throw new MissingKeyError(teamId !== undefined);
   const answer = await uploadFile(context.client, file, sendTarget, onProgress, dataKey, context.deps);
   context.store.upsert(answer.clip);
   return answer;

@@ -6,15 +6,13 @@ import "@fontsource/jetbrains-mono/500.css";
 import { h, render } from "preact";
 import { currentWindowLabel } from "../host";
 import { AppRoot, makeAppRootStore } from "./app_root/AppRoot";
-
-function showViewerScreen(root: HTMLElement): void {
-  root.textContent = "viewer";
-}
+import { viewerDeps } from "./app_root/viewer_deps";
+import { Viewer } from "./viewer/Viewer";
 
 const root = document.getElementById("app");
 if (root) {
   if (currentWindowLabel() === "viewer") {
-    showViewerScreen(root);
+    render(h(Viewer, { deps: viewerDeps() }), root);
   } else {
     render(h(AppRoot, { root: makeAppRootStore() }), root);
   }

@@ -1,34 +1,25 @@
 // The members of the key engine that the signed-in wiring calls, so the
 // engine is taken through a factory and any engine with these members fits.
-import type { KeySet } from "../../crypto";
-import type { E2eeClient, PairingSummary, ServerKeyState } from "../../service";
+// The dialogs' operations are among them: the binding hands them on.
+import type { KeyEnginePort as DialogKeysPort, KeySnapshot } from "../../keys/dialogs/ports";
+import type { PairingSummary, ServerKeyState, ServiceClient } from "../../service";
 
-export type KeyPhase = "loading" | "locked" | "ready";
+export type { KeySnapshot };
+export type KeyPhase = KeySnapshot["phase"];
 
-/** The part of the engine's snapshot read here. */
-export interface KeySnapshotView {
-  readonly phase: KeyPhase;
-  readonly ring: KeySet;
-}
-
-export interface KeyEnginePort {
-  subscribe(listener: () => void): () => void;
-  getSnapshot(): KeySnapshotView;
+export interface KeyEnginePort extends Omit<DialogKeysPort, "denyIncoming" | "recoveryWords"> {
+  denyIncoming(): unknown;
+  /** Null while this device has no key. */
+  recoveryWords(): string | null;
   update(state: ServerKeyState): unknown;
   syncTeams(): unknown;
   onPairings(list: readonly PairingSummary[]): unknown;
   dispose(): void;
 }
 
-/** This device's key record in the credential store (account "e2ee"). */
-export interface KeyStorePort {
-  load(): Promise<string | undefined>;
-  save(text: string): Promise<void>;
-}
-
 export interface KeyEngineOptions {
-  readonly api: E2eeClient;
-  readonly store: KeyStorePort;
+  /** The signed-in session's service client (its `e2ee` calls, file uploads). */
+  readonly client: ServiceClient;
   readonly userId: string;
   /** Fetches AccountInfo again and answers its `e2ee` member. */
   readonly refreshMe: () => Promise<ServerKeyState>;

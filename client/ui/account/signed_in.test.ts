@@ -2,8 +2,8 @@ import { expect, test, vi } from "vitest";
 import { newDataKey, newKeySet } from "../../crypto";
 import type { AccountInfo, ServerKeyState } from "../../service";
 import type { Timers } from "../../sync";
-import type { KeyEngineOptions, KeyEnginePort, KeySnapshotView } from "./key_engine_port";
-import { SignedIn } from "./signed_in";
+import type { KeyEngineOptions, KeyEnginePort, KeySnapshot } from "./key_engine_port";
+import { KeysBinding, kNoAccountYetMessage, kNoKeyYetMessage, SignedIn } from "./signed_in";
 
 const timers: Timers = {
   setTimeout: (run, ms) => setTimeout(run, ms),
@@ -26,18 +26,39 @@ function fakeFetch(account: { current: AccountInfo }) {
   };
 }
 
+const kLoading: KeySnapshot = {
+  phase: "loading",
+  ring: newKeySet(),
+  outgoing: null,
+  incoming: null,
+  legacy: false,
+  keyChanged: false,
+  migrating: false,
+  error: null,
+};
+
 function fakeEngine(log: string[], options: KeyEngineOptions) {
   const listeners = new Set<() => void>();
-  let snapshot: KeySnapshotView = { phase: "loading", ring: newKeySet() };
-  const engine: KeyEnginePort & { settle(next: KeySnapshotView): void } = {
+  let snapshot: KeySnapshot = { ...kLoading };
+  const engine: KeyEnginePort & { settle(next: Partial<KeySnapshot>): void } = {
     subscribe: (l) => (listeners.add(l), () => listeners.delete(l)),
     getSnapshot: () => snapshot,
     update: (state: ServerKeyState) => log.push(`update ${options.userId} ${state.keyId}`),
     syncTeams: () => log.push("syncTeams"),
     onPairings: () => undefined,
     dispose: () => log.push(`dispose ${options.userId}`),
+    confirmCode: () => log.push("confirmCode"),
+    retryPairing: async () => undefined,
+    claimIncoming: async () => undefined,
+    approveIncoming: async () => undefined,
+    denyIncoming: () => undefined,
+    dismissIncoming: () => undefined,
+    recoveryWords: () => (snapshot.phase === "ready" ? "words of the key" : null),
+    recover: async (words) => log.push(`recover ${words}`),
+    unlockWithPassphrase: async () => undefined,
+    reset: async () => undefined,
     settle(next) {
-      snapshot = next;
+      snapshot = { ...snapshot, ...next };
       for (const l of listeners) l();
     },
   };
@@ -53,14 +74,13 @@ function info(keyId: string | null, teams: string[] = []): AccountInfo {
   };
 }
 
-test("the key engine is made with the user id, updated on key-state changes only, and feeds the clip store", async () => {
+test("the key engine is made with the user id, updated at every account refresh, and feeds the clip store", async () => {
   const log: string[] = [];
   const account = { current: info(null) };
   let engine: ReturnType<typeof fakeEngine> | undefined;
   const signedIn = new SignedIn({
     session: { apiUrl: "http://svc", token: "t" },
     makeKeyEngine: (options) => (engine = fakeEngine(log, options)),
-    keyStore: { load: async () => undefined, save: async () => undefined },
     storage: undefined,
     timers,
     isVisible: async () => true,
@@ -74,16 +94,29 @@ test("the key engine is made with the user id, updated on key-state changes only
   expect(signedIn.keys.getSnapshot().phase).toBe("loading");
   await expect(signedIn.clips.push("while loading")).resolves.toBe("queued");
 
+  // An unchanged key state is handed on again (the engine may retry), the team list only on change.
   await signedIn.account.refresh();
-  expect(log).toHaveLength(2);
+  expect(log.slice(2)).toEqual(["update u1 null"]);
   account.current = info("k1", ["team-a"]);
   await signedIn.account.refresh();
-  expect(log.slice(2)).toEqual(["update u1 k1", "syncTeams"]);
+  expect(log.slice(3)).toEqual(["update u1 k1", "syncTeams"]);
 
+  await expect(signedIn.keys.recoveryWords()).rejects.toThrow(kNoKeyYetMessage);
   const key = newDataKey();
   engine?.settle({ phase: "ready", ring: { account: key, teams: new Map(), byId: new Map([[key.keyId, key]]) } });
   expect(signedIn.keys.getSnapshot().phase).toBe("ready");
+  await expect(signedIn.keys.recoveryWords()).resolves.toBe("words of the key");
+  await signedIn.keys.recover("some words");
+  expect(log.at(-1)).toBe("recover some words");
 
   signedIn.dispose();
   expect(log.at(-1)).toBe("dispose u1");
+});
+
+test("without an engine the binding is loading and refuses the user's key operations", async () => {
+  const keys = new KeysBinding();
+  expect(keys.getSnapshot().phase).toBe("loading");
+  await expect(keys.recover("words")).rejects.toThrow(kNoAccountYetMessage);
+  await expect(keys.reset()).rejects.toThrow(kNoAccountYetMessage);
+  await expect(keys.recoveryWords()).rejects.toThrow(kNoKeyYetMessage);
 });

@@ -2,16 +2,15 @@
 // the key engine (made through a factory once the user id is known), the
 // ClipStore, AccountRefresh and the capture subscription.
 import { newKeySet } from "../../crypto";
-import { ServiceClient, type AccountInfo, type FetchFn, type SessionConfig } from "../../service";
+import { ServiceClient, type FetchFn, type SessionConfig } from "../../service";
 import { AccountRefresh } from "../../session";
 import { ClipStore, outboxOwner, startCapture, type TextStorage, type Timers } from "../../sync";
 import type { Store } from "../use_store";
-import type { KeyEngineFactory, KeyEnginePort, KeySnapshotView, KeyStorePort } from "./key_engine_port";
+import type { KeyEngineFactory, KeyEnginePort, KeySnapshot } from "./key_engine_port";
 
 export interface SignedInOptions {
   readonly session: SessionConfig;
   readonly makeKeyEngine: KeyEngineFactory;
-  readonly keyStore: KeyStorePort;
   readonly storage: TextStorage | undefined;
   readonly timers: Timers;
   readonly isVisible: () => Promise<boolean>;
@@ -25,10 +24,26 @@ export interface SignedInOptions {
   readonly capture?: (clips: ClipStore, toast: (text: string) => void) => () => void;
 }
 
-const kNoEngine: KeySnapshotView = { phase: "loading", ring: newKeySet() };
+const kNoEngine: KeySnapshot = {
+  phase: "loading",
+  ring: newKeySet(),
+  outgoing: null,
+  incoming: null,
+  legacy: false,
+  keyChanged: false,
+  migrating: false,
+  error: null,
+};
 
-/** The current key engine's snapshot; the initial snapshot while there is no engine. */
-export class KeysBinding implements Store<KeySnapshotView> {
+export const kNoKeyYetMessage = "This computer has no key yet.";
+export const kNoAccountYetMessage = "The account hasn't loaded yet. Try again in a moment.";
+
+/**
+ * The current key engine's snapshot and operations, for the screens that live
+ * longer than one engine; the initial snapshot, and no effect, while there is
+ * no engine.
+ */
+export class KeysBinding implements Store<KeySnapshot> {
   readonly #listeners = new Set<() => void>();
   #engine: KeyEnginePort | undefined;
   #unsubscribe: (() => void) | undefined;
@@ -38,8 +53,50 @@ export class KeysBinding implements Store<KeySnapshotView> {
     return () => this.#listeners.delete(listener);
   }
 
-  getSnapshot(): KeySnapshotView {
+  getSnapshot(): KeySnapshot {
     return this.#engine?.getSnapshot() ?? kNoEngine;
+  }
+
+  confirmCode(): void {
+    this.#engine?.confirmCode();
+  }
+
+  async retryPairing(): Promise<void> {
+    await this.#engine?.retryPairing();
+  }
+
+  async claimIncoming(): Promise<void> {
+    await this.#current().claimIncoming();
+  }
+
+  async approveIncoming(): Promise<void> {
+    await this.#current().approveIncoming();
+  }
+
+  async denyIncoming(): Promise<void> {
+    await this.#engine?.denyIncoming();
+  }
+
+  dismissIncoming(): void {
+    this.#engine?.dismissIncoming();
+  }
+
+  async recoveryWords(): Promise<string> {
+    const words = await this.#engine?.recoveryWords();
+    if (!words) throw new Error(kNoKeyYetMessage);
+    return words;
+  }
+
+  async recover(words: string): Promise<void> {
+    await this.#current().recover(words);
+  }
+
+  async unlockWithPassphrase(passphrase: string): Promise<void> {
+    await this.#current().unlockWithPassphrase(passphrase);
+  }
+
+  async reset(): Promise<void> {
+    await this.#current().reset();
   }
 
   /** The engine, for its operations; none until AccountInfo has arrived. */
@@ -55,13 +112,14 @@ export class KeysBinding implements Store<KeySnapshotView> {
     this.#notify();
   }
 
+  #current(): KeyEnginePort {
+    if (!this.#engine) throw new Error(kNoAccountYetMessage);
+    return this.#engine;
+  }
+
   #notify(): void {
     for (const listener of [...this.#listeners]) listener();
   }
-}
-
-function keyStateText(me: AccountInfo): string {
-  return JSON.stringify([me.e2ee.keyId, me.e2ee.publicKey, me.e2ee.legacy !== null]);
 }
 
 export class SignedIn {
@@ -72,7 +130,6 @@ export class SignedIn {
   readonly account: AccountRefresh;
   readonly #stops: (() => void)[] = [];
   #userId: string | undefined;
-  #keyState: string | undefined;
   #teamIds: string | undefined;
 
   constructor(options: SignedInOptions) {
@@ -124,12 +181,11 @@ export class SignedIn {
     if (!me) return;
     if (me.user.id !== this.#userId) {
       this.#userId = me.user.id;
-      this.#keyState = this.#teamIds = undefined;
+      this.#teamIds = undefined;
       this.clips.setOwner(outboxOwner(this.session.apiUrl, me.user.id));
       this.keys.set(
         options.makeKeyEngine({
-          api: this.client.e2ee,
-          store: options.keyStore,
+          client: this.client,
           userId: me.user.id,
           refreshMe: async () => {
             const fresh = await this.client.me();
@@ -140,11 +196,9 @@ export class SignedIn {
       );
     }
     const engine = this.keys.engine;
-    const keyState = keyStateText(me);
-    if (keyState !== this.#keyState) {
-      this.#keyState = keyState;
-      engine?.update(me.e2ee);
-    }
+    // At every refresh, not only on a change: an unchanged state lets the
+    // engine retry a registration or pairing start that failed.
+    engine?.update(me.e2ee);
     const teamIds = me.teams.map((team) => team.id).join(",");
     if (teamIds !== this.#teamIds) {
       this.#teamIds = teamIds;

@@ -1,24 +1,20 @@
 // The main window's content: the welcome screen or the signed-in screen.
 import { useEffect, useMemo } from "preact/hooks";
-import { getWindow, invoke, onFocusChanged } from "../../host";
+import { migrateFile } from "../../files";
+import { getWindow, onFocusChanged } from "../../host";
+import { KeyEngine, makeKeyStore } from "../../keys";
 import { ServiceClient, type SessionConfig } from "../../service";
-import { clearSession, loadSession, saveSession, type SessionPlaces } from "../../session";
+import { clearSession, loadSession, saveSession } from "../../session";
 import { kRealTimers } from "../../sync";
-import { firstDeviceKeys, hostKeyStore, SignedIn, type KeyEngineFactory } from "../account";
-import { ClipStatus } from "../clip_status/ClipStatus";
+import { SignedIn, type KeyEngineFactory } from "../account";
+import { MainWindow } from "../main_window/MainWindow";
+import { TitleBar } from "../title_bar/TitleBar";
 import { toasts, Toasts } from "../toasts";
 import { useStore } from "../use_store";
-import { resizeWindow, safeLocalStorage, WelcomeScreen } from "../welcome/WelcomeScreen";
+import { resizeWindow, WelcomeScreen } from "../welcome/WelcomeScreen";
 import { AppRootStore } from "./app_root_store";
-
-const places: SessionPlaces = {
-  storage: safeLocalStorage(),
-  secrets: {
-    get: (account) => invoke("secret_get", { account }),
-    set: (account, value) => invoke("secret_set", { account, value }).then(() => undefined),
-    delete: (account) => invoke("secret_delete", { account }).then(() => undefined),
-  },
-};
+import { places } from "./places";
+import { mainWindowDeps } from "./main_window_deps";
 
 export function makeAppRootStore(): AppRootStore {
   return new AppRootStore({
@@ -31,11 +27,19 @@ export function makeAppRootStore(): AppRootStore {
   });
 }
 
+const realKeyEngine: KeyEngineFactory = ({ client, userId, refreshMe }) =>
+  new KeyEngine({
+    api: client.e2ee,
+    store: makeKeyStore(userId),
+    userId,
+    refreshMe,
+    migrateFile: (clip, key) => migrateFile(client, clip, key),
+  });
+
 function signedInFor(session: SessionConfig, root: AppRootStore, makeKeyEngine: KeyEngineFactory): SignedIn {
   return new SignedIn({
     session,
     makeKeyEngine,
-    keyStore: hostKeyStore,
     storage: places.storage,
     timers: kRealTimers,
     isVisible: () => getWindow().isVisible(),
@@ -57,12 +61,13 @@ function MainScreen({
   // A new main screen for every distinct service and token.
   const signedIn = useMemo(() => signedInFor(session, root, makeKeyEngine), [session.apiUrl, session.token]);
   useEffect(() => () => signedIn.dispose(), [signedIn]);
-  return <ClipStatus signedIn={signedIn} onSignOut={() => void root.signOut()} />;
+  const deps = useMemo(() => mainWindowDeps(signedIn, places.storage, () => void root.signOut()), [signedIn]);
+  return <MainWindow deps={deps} renderTitleBar={(button) => <TitleBar>{button}</TitleBar>} />;
 }
 
 export function AppRoot({
   root,
-  makeKeyEngine = firstDeviceKeys,
+  makeKeyEngine = realKeyEngine,
 }: {
   root: AppRootStore;
   makeKeyEngine?: KeyEngineFactory;
@@ -82,7 +87,7 @@ export function AppRoot({
           onSignOut={() => root.signOut()}
         />
       )}
-      <Toasts />
+      {state.screen !== "main" && <Toasts />}
     </div>
   );
 }

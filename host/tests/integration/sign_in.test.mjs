@@ -80,6 +80,33 @@ async function fontsInUse(css) {
   }, css);
 }
 
+/**
+ * Waits for the main screen to be in sync (its list loaded, no banner: not
+ * offline, not expired, no key to approve) with this computer's key ready,
+ * as the account menu tells it.
+ */
+async function waitMainReady() {
+  await waitFor(
+    () =>
+      host.session.execute(() => {
+        const loaded = document.querySelector(".clip-row") || document.querySelector(".empty-state")?.textContent.startsWith("no clips yet");
+        return Boolean(loaded) && !document.querySelector(".banner");
+      }),
+    "the main screen in sync",
+    15_000,
+    100,
+  );
+  await page.click(".account-button");
+  await page.waitText(".account-menu .menu-item", /End-to-end encrypted · recovery key/, 15_000);
+  await page.click(".account-button");
+}
+
+/** Signs out through the account menu. */
+async function signOut() {
+  await page.click(".account-button");
+  await page.clickButton("Sign out");
+}
+
 test("welcome, sign-up through the form and the server chooser, then a copied text reaches the service encrypted", { timeout: 120_000 }, async () => {
   await page.waitText(".typed-title", "❯ vemtra");
   await page.waitText(".typed-sub", "// your clipboard, on every device.");
@@ -117,8 +144,7 @@ test("welcome, sign-up through the form and the server chooser, then a copied te
   await page.type('input[type="password"]', password);
   await page.clickButton("Create account");
 
-  await page.waitText(".status", "synced", 15_000);
-  await page.waitText(".keys", "keys: ready", 15_000);
+  await waitMainReady();
   await waitSize(440, 600, 8);
   await shot("main.png");
 
@@ -131,7 +157,7 @@ test("welcome, sign-up through the form and the server chooser, then a copied te
   }, "the copied clip on the service", 10_000, 200);
   assert.ok(clip.encrypted && clip.content.startsWith("e2."));
   assert.equal(client.decryptForDisplay(clip, await pageRing()).content, text);
-  await page.waitText(".clip .content", text);
+  await page.waitText(".clip-row .text", text);
 });
 
 /** A second session of the account, acting as another device. */
@@ -141,9 +167,10 @@ async function otherDevice() {
   return { client: new client.ServiceClient({ apiUrl: service.baseUrl, token }) };
 }
 
-/** The key this computer registered, read from its key record in the Secret Service. */
+/** The key this computer registered, read from the user's key record in the Secret Service. */
 async function pageRing() {
-  const record = JSON.parse(await host.ok("secret_get", { account: "e2ee" }));
+  const me = await (await otherDevice()).client.me();
+  const record = JSON.parse(await host.ok("secret_get", { account: `e2ee.${me.user.id}` }));
   const key = client.dataKeyFromText(record.key);
   return { account: key, teams: new Map(), byId: new Map([[key.keyId, key]]) };
 }
@@ -153,7 +180,8 @@ test("another device's clip appears within one tick; nothing secret lands in loc
   const ring = await pageRing();
   const text = `from the phone ${Date.now()}`;
   await other.client.create({ ...client.encryptClipText(ring.account, text, "text"), deviceSource: "mobile" });
-  await waitFor(async () => (await page.text(".clip .content")) === text, "the other device's clip", 5000, 100);
+  await waitFor(async () => (await page.text(".clip-row .text")) === text, "the other device's clip", 5000, 100);
+  await shot("main-clips.png");
 
   const token = await host.ok("secret_get", { account: "session" });
   assert.ok(token);
@@ -176,10 +204,9 @@ test("a restart shows the stored session; Enter skips, then continues; sign out 
   assert.equal(await page.text(".who .dim"), "signed in as");
   await shot("welcome-signed-in.png");
   await page.press(Keys.Enter);
-  await page.waitText(".status", "synced", 15_000);
-  await page.waitText(".keys", "keys: ready", 15_000);
+  await waitMainReady();
 
-  await page.clickButton("sign out");
+  await signOut();
   await page.find(".welcome-actions .secondary");
   await waitSize(520, 300, 8);
   assert.equal(await host.ok("secret_get", { account: "session" }), null);
@@ -188,6 +215,5 @@ test("a restart shows the stored session; Enter skips, then continues; sign out 
   await page.type('input[type="email"]', email);
   await page.type('input[type="password"]', password);
   await page.press(Keys.Enter);
-  await page.waitText(".status", "synced", 15_000);
-  await page.waitText(".keys", "keys: ready", 15_000);
+  await waitMainReady();
 });

@@ -214,7 +214,11 @@ describe("the viewer window", () => {
     try {
       await host.inject();
       assert.equal(await host.session.execute(() => window.vemtraHost.currentWindowLabel()), "viewer");
-      assert.equal(await host.session.execute(() => document.getElementById("app").textContent), "viewer");
+      // The viewer screen, with no file handed over yet.
+      assert.equal(
+        await host.session.execute(() => document.querySelector("#app .viewer .viewer-title")?.textContent ?? null),
+        "viewer",
+      );
       assert.equal(await host.ok("viewer_key_get"), "set by main");
       await host.ok("viewer_key_set", { value: "set by viewer" });
     } finally {

@@ -116,9 +116,10 @@ export async function normalHints(window) {
 export async function copyText(data, target = "UTF8_STRING") {
   await new Promise((resolve, reject) => {
     // xclip forks a server that keeps the selection until another program
-    // takes it, so no pipe but stdin: the server would hold it open.
+    // takes it, so no pipe but stdin, and no inherited stream either: the
+    // server would hold the test runner's stderr open and keep it waiting.
     const child = spawn("xclip", ["-selection", "clipboard", "-t", target, "-i"], {
-      stdio: ["pipe", "ignore", "inherit"],
+      stdio: ["pipe", "ignore", "ignore"],
     });
     child.on("error", reject);
     child.on("exit", (code) => (code === 0 ? resolve() : reject(new Error(`xclip exited with ${code}`))));

@@ -1,0 +1,73 @@
+// The main window's ports for one signed-in session, made from the real
+// stores, the file operations and the host.
+import {
+  copyImageToClipboard,
+  createUploadQueue,
+  downloadPlainFile,
+  getFileUrl,
+  saveEncryptedFile,
+  sendFile,
+} from "../../files";
+import { copyText } from "../../sync";
+import type { SignedIn } from "../account";
+import { mainHostPort } from "../main_window/host_port";
+import { systemClock, type MainWindowDeps, type UploadsPort } from "../main_window/ports";
+import { toasts } from "../toasts";
+import { hostViewerBridge } from "../viewer/host_ports";
+import { openViewer } from "../viewer/handover";
+
+// Without local storage (a locked-down web view) view settings last for the session only.
+function memoryStorage(): Pick<Storage, "getItem" | "setItem"> {
+  const values = new Map<string, string>();
+  return { getItem: (key) => values.get(key) ?? null, setItem: (key, value) => void values.set(key, value) };
+}
+
+function uploadsFor(signedIn: SignedIn): UploadsPort {
+  const { client, clips, keys } = signedIn;
+  const queue = createUploadQueue({
+    sendFile: (file, sendTarget, onProgress) =>
+      sendFile(file, sendTarget, onProgress, { client, keys: () => keys.getSnapshot().ring, store: clips }),
+    toast: (text) => toasts.show(text),
+    refreshAccount: () => void signedIn.account.refresh(),
+  });
+  return {
+    subscribe: (listener) => queue.subscribe(listener),
+    getSnapshot: () => queue.getSnapshot(),
+    enqueue: (files, sendTarget) => queue.add(files, sendTarget),
+  };
+}
+
+export function mainWindowDeps(
+  signedIn: SignedIn,
+  storage: Pick<Storage, "getItem" | "setItem"> | undefined,
+  signOut: () => void,
+): MainWindowDeps {
+  const { client, session } = signedIn;
+  const place = storage ?? memoryStorage();
+  return {
+    clips: signedIn.clips,
+    keys: signedIn.keys,
+    account: signedIn.account,
+    refreshAccount: () => void signedIn.account.refresh(),
+    toasts,
+    files: {
+      getFileUrl: (clip) => getFileUrl(client, clip),
+      saveEncryptedFile: (clip) => saveEncryptedFile(client, clip),
+      downloadPlainFile: (clip) => downloadPlainFile(client, clip),
+      copyImageToClipboard,
+    },
+    uploads: uploadsFor(signedIn),
+    host: mainHostPort(),
+    session: {
+      email: session.email ?? null,
+      apiUrl: session.apiUrl,
+      signOut,
+      webLink: (path) => client.webLink(path),
+    },
+    copyText: (text) => copyText(text),
+    openViewer: (request) => openViewer(hostViewerBridge, place, request),
+    storage: place,
+    userAgent: navigator.userAgent,
+    clock: systemClock,
+  };
+}
