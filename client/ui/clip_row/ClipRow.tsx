@@ -5,7 +5,7 @@ import type { JSX } from "preact";
 import { memo } from "preact/compat";
 import { formatSize } from "../../service";
 import type { Clip } from "../main_window/ports";
-import { previewKind } from "../viewer/preview_kind";
+import { previewKind } from "../../files";
 import { Icon, KeyCap, type IconName } from "./icons";
 import { PicturePreview } from "./PicturePreview";
 import {

@@ -1,6 +1,6 @@
 // What a clip row shows, as pure functions of the clip and the time.
 import type { FileInfo } from "../../crypto";
-import { previewKind } from "../viewer/preview_kind";
+import { previewKind } from "../../files";
 
 export const kCodeLines = 8;
 

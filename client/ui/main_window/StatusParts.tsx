@@ -3,7 +3,7 @@
 import type { JSX } from "preact";
 import { KeyCap } from "../clip_row/icons";
 import type { Clip, Toast } from "./ports";
-import { previewKind } from "../viewer/preview_kind";
+import { previewKind } from "../../files";
 import { kTexts } from "./texts";
 
 export function EmptyState(props: {

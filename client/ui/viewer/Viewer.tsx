@@ -9,7 +9,7 @@ import { errorText } from "../main_window/texts";
 import { kNoKeyMessage, kViewerKey, parseHandover, readViewerKey, type HandoverRecord } from "./handover";
 import { PdfView } from "./PdfView";
 import type { ViewerDeps } from "./ports";
-import { previewKind } from "./preview_kind";
+import { previewKind } from "../../files";
 import { kNoticeMs, kViewerTexts } from "./texts";
 import { ZoomableImage } from "./ZoomableImage";
 import "./viewer.css";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { openViewer, parseHandover, parseViewerKey, readViewerKey, viewerKeyText, type ViewerHost } from "./handover";
-import { previewKind } from "./preview_kind";
+import { previewKind } from "../../files";
 import { applyZoomKey, doubleClick, fitted, panBy, wheelScale, zoomAbout, zoomPercent, type Geometry } from "./zoom";
 
 describe("preview kind", () => {
