@@ -26,7 +26,8 @@ export const kOlderKeyMessage = "That recovery key is for a different (older) ke
 export const kNoPassphraseMessage = "This account has no old passphrase";
 export const kTeamSyncMs = 60_000;
 
-const kInitial: KeySnapshot = Object.freeze({
+/** What an engine shows before it has read anything; also what the window shows while it has none. */
+export const kInitialKeySnapshot: KeySnapshot = Object.freeze({
   phase: "loading",
   ring: newKeySet(),
   outgoing: null,
@@ -49,7 +50,7 @@ export class KeyEngine {
   readonly #teamTimer: Timer;
   // DataKey objects by key text: the account identity is cached per object.
   readonly #keys = new Map<string, DataKey>();
-  #snapshot: KeySnapshot = kInitial;
+  #snapshot: KeySnapshot = kInitialKeySnapshot;
   #disposed = false;
   #stored: KeyRecord | undefined;
   #account: DataKey | null = null;

@@ -1,6 +1,6 @@
 // Key management: the engine that holds this device's keys, pairs devices,
 // keeps team keys and migrates old clips, and its store in the credential store.
-export { KeyEngine } from "./engine";
+export { KeyEngine, kInitialKeySnapshot } from "./engine";
 export { parseKeyRecord, type KeyRecord } from "./key_record";
 export { makeKeyStore, type SecretCommands } from "./key_store";
 export { type Clock, realClock } from "./clock";

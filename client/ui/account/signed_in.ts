@@ -1,7 +1,7 @@
 // Everything that lives while one session is signed in: the ServiceClient,
 // the key engine (made through a factory once the user id is known), the
 // ClipStore, AccountRefresh and the capture subscription.
-import { newKeySet } from "../../crypto";
+import { kInitialKeySnapshot } from "../../keys";
 import { ServiceClient, type FetchFn, type SessionConfig } from "../../service";
 import { AccountRefresh } from "../../session";
 import { ClipStore, outboxOwner, startCapture, type TextStorage, type Timers } from "../../sync";
@@ -24,17 +24,6 @@ export interface SignedInOptions {
   readonly capture?: (clips: ClipStore, toast: (text: string) => void) => () => void;
 }
 
-const kNoEngine: KeySnapshot = {
-  phase: "loading",
-  ring: newKeySet(),
-  outgoing: null,
-  incoming: null,
-  legacy: false,
-  keyChanged: false,
-  migrating: false,
-  error: null,
-};
-
 export const kNoKeyYetMessage = "This computer has no key yet.";
 export const kNoAccountYetMessage = "The account hasn't loaded yet. Try again in a moment.";
 
@@ -54,7 +43,7 @@ export class KeysBinding implements Store<KeySnapshot> {
   }
 
   getSnapshot(): KeySnapshot {
-    return this.#engine?.getSnapshot() ?? kNoEngine;
+    return this.#engine?.getSnapshot() ?? kInitialKeySnapshot;
   }
 
   confirmCode(): void {
@@ -155,7 +144,7 @@ export class SignedIn {
         void this.account.refresh();
       },
     });
-    this.clips.setKeys({ ring: kNoEngine.ring, loading: true });
+    this.clips.setKeys({ ring: kInitialKeySnapshot.ring, loading: true });
     this.#stops.push(
       this.keys.subscribe(() => {
         const { ring, phase } = this.keys.getSnapshot();
