@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { mainWindowOf, productBinary } from "./lib/host.mjs";
-import { activate, activeWindow, key, sh, waitFor, windowInfo } from "./lib/desktop.mjs";
+import { activeWindow, sh, waitFor, windowInfo } from "./lib/desktop.mjs";
 import { spawnOwned, stopChild } from "./lib/procs.mjs";
 import { after, before, test } from "./lib/suite.mjs";
 
@@ -85,9 +85,10 @@ test("a left click restores a minimised window", async () => {
   await waitFor(async () => (await activeWindow()) === (await mainWindow()), "focus on main");
 });
 
-test('"Show vemtra" reveals the closed window', async () => {
-  await activate(await mainWindow());
-  await key("alt+F4");
+// Hidden by the tray itself: the close key is the window test's business, and
+// here it would only add the window manager's focus bookkeeping to the wait.
+test('"Show vemtra" reveals the hidden window', async () => {
+  await leftClick();
   await waitMapState("IsUnMapped");
   await click("Show vemtra");
   await waitMapState("IsViewable");

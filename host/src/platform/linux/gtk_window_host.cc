@@ -51,7 +51,7 @@ class GtkWebWindow final : public Window {
   }
 
   Result<bool> is_visible() override { return gtk_widget_get_visible(GTK_WIDGET(window_)) != 0; }
-  Result<bool> is_minimized() override { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; }
+  Result<bool> is_minimized() override;
   Result<bool> is_maximized() override { return (state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0; }
   Result<bool> is_focused() override;
   Result<bool> is_resizable() override { return resizable_; }
@@ -237,6 +237,30 @@ Result<bool> GtkWebWindow::is_focused() {
     focus = parent;
   }
   return false;
+}
+
+// Asked of the X server like is_focused: GTK learns of an iconify from an
+// event that may still be queued when a tray click arrives over D-Bus, and the
+// click would then hide the window it should restore.
+Result<bool> GtkWebWindow::is_minimized() {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk == nullptr || !GDK_IS_X11_WINDOW(gdk)) return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  Display* display = GDK_WINDOW_XDISPLAY(gdk);
+  const Atom wm_state = XInternAtom(display, "WM_STATE", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  const int got = XGetWindowProperty(display, GDK_WINDOW_XID(gdk), wm_state, 0, 1, False, wm_state, &type,
+                                     &format, &count, &remaining, &data);
+  // A window manager that keeps no WM_STATE leaves GTK's view as the answer.
+  bool iconic = (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  if (got == Success && type == wm_state && format == 32 && count == 1) {
+    constexpr long kIconicState = 3;
+    iconic = reinterpret_cast<const long*>(data)[0] == kIconicState;
+  }
+  if (data != nullptr) XFree(data);
+  return iconic;
 }
 
 // Owns a bridge request until it is answered.

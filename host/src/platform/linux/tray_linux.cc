@@ -248,6 +248,10 @@ class LinuxTray final : public Tray {
     if (events_.on_left_click) events_.on_left_click();
   }
   void menu_item(const char* id) {
+    // The panel's event call was answered just before this runs, but the
+    // answer may still sit in the bus queue; "Quit" ends the process without
+    // tearing anything down, so it is sent first.
+    if (connection_) g_dbus_connection_flush_sync(connection_.get(), nullptr, nullptr);
     if (events_.on_menu_item && id != nullptr) events_.on_menu_item(id);
   }
 
