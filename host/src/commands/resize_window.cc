@@ -8,10 +8,14 @@
 namespace vemtra {
 namespace {
 
-// How many frame intervals (two seconds) to wait at most for the window to
+// How many frame intervals (four seconds) to wait at most for the window to
 // reach its target size: a window manager on a busy machine takes far longer
 // than a frame or two, and the flags set next must find the final size.
-constexpr int kSettleFrames = 2000 / kResizeFrameIntervalMs;
+constexpr int kSettleFrames = 4000 / kResizeFrameIntervalMs;
+// A window manager still working through the earlier frames can lose the
+// last one, and the window would stay a step short for good; the target is
+// asked for again this often (about a quarter second) until it is reached.
+constexpr int kReaskFrames = 250 / kResizeFrameIntervalMs;
 
 // Runs `op` on the window on the UI thread; R is Status or a Result.
 template <typename R>
@@ -70,6 +74,12 @@ Status run_resize_window(platform::WindowHost& host, std::uint64_t window_id,
       const Result<platform::Rect> now = on_window<Result<platform::Rect>>(
           host, window_id, [](platform::Window& w) { return w.outer_rect(); });
       if (!now.ok() || (now->width == target.width && now->height == target.height)) break;
+      if (frame > 0 && frame % kReaskFrames == 0) {
+        status = on_window<Status>(host, window_id, [&target](platform::Window& w) {
+          return w.set_outer_rect(target);
+        });
+        if (!status.ok()) return status;
+      }
       sleep(std::chrono::milliseconds(kResizeFrameIntervalMs));
     }
   }

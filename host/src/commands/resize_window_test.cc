@@ -69,8 +69,18 @@ TEST_F(ResizeWindowTest, FlagsWaitForASlowWindowManager) {
 TEST_F(ResizeWindowTest, AWindowManagerThatNeverAppliesTheSizeIsWaitedForBoundedly) {
   window_->outer_rect_lag = -1;
   ASSERT_TRUE(resize({480, 260, false, std::nullopt, std::nullopt, 0}).ok());
-  EXPECT_EQ(sleeps_.size(), 125u);  // two seconds of 16 ms frames
+  EXPECT_EQ(sleeps_.size(), 250u);  // four seconds of 16 ms frames
   EXPECT_FALSE(window_->resizable);
+}
+
+TEST_F(ResizeWindowTest, ALostLastFrameIsAskedForAgain) {
+  window_->dropped_requests = 1;
+  ASSERT_TRUE(resize({480, 260, false, std::nullopt, std::nullopt, 0}).ok());
+  EXPECT_EQ(window_->outer.width, 480);
+  EXPECT_EQ(window_->outer.height, 260);
+  ASSERT_EQ(window_->rects.size(), 2u);
+  EXPECT_EQ(window_->rects[0], window_->rects[1]);
+  EXPECT_EQ(window_->actions.back(), "set_resizable");
 }
 
 TEST_F(ResizeWindowTest, FirstFailingOperationStopsTheRest) {

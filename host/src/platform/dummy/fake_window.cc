@@ -69,9 +69,11 @@ Status FakeWindow::set_outer_rect(const Rect& rect) {
   Status s = act("set_outer_rect");
   if (!s.ok()) return s;
   rects.push_back(rect);
-  if (outer_rect_lag == 0) {
+  if (dropped_requests > 0) {
+    --dropped_requests;
+  } else if (outer_rect_lag == 0) {
     take_rect(rect);
-  } else {
+  } else if (pending_rect_ != rect) {  // asking again for the same size does not start over
     pending_rect_ = rect;
     pending_reads_ = outer_rect_lag;
   }

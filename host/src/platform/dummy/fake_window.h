@@ -31,6 +31,9 @@ class FakeWindow final : public Window {
   // A slow window manager: set_outer_rect takes effect only after this many
   // further outer_rect reads (never when negative).
   int outer_rect_lag = 0;
+  // A window manager that loses requests: this many set_outer_rect calls are
+  // recorded but never take effect.
+  int dropped_requests = 0;
   // Queries named here fail with "<name> failed".
   std::vector<std::string> failing;
   // Every action in order, e.g. "unminimize", "show", "set_outer_rect".

@@ -56,6 +56,15 @@ export function mainWindowOf(pid, ms = 20_000) {
   }, "the main window", ms);
 }
 
+function isAlive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 export class Host {
   /**
    * Starts the automation build. `home` (a fresh temporary folder by
@@ -142,20 +151,17 @@ export class Host {
   }
 
   alive() {
-    try {
-      process.kill(this.pid, 0);
-      return true;
-    } catch {
-      return false;
-    }
+    return isAlive(this.pid);
   }
 
   async stop() {
+    // The web and network processes are the host's children and write into
+    // its home until they end: all of them must be gone before it is removed.
+    const tree = this.pid ? await processTree(this.pid) : [];
     await this.session.delete();
     await this.driver.stop();
-    // The browser is the driver's child; make sure it does not outlive the test.
-    for (let i = 0; i < 40 && this.pid && this.alive(); i++) await sleep(50);
-    if (this.pid && this.alive()) process.kill(this.pid, "SIGKILL");
-    if (this.ownHome) await rm(this.home, { recursive: true, force: true });
+    for (let i = 0; i < 40 && tree.some((p) => isAlive(p.pid)); i++) await sleep(50);
+    for (const p of tree) if (isAlive(p.pid)) process.kill(p.pid, "SIGKILL");
+    if (this.ownHome) await rm(this.home, { recursive: true, force: true, maxRetries: 5 });
   }
 }
