@@ -75,9 +75,8 @@ Status run_resize_window(platform::WindowHost& host, std::uint64_t window_id,
           host, window_id, [](platform::Window& w) { return w.outer_rect(); });
       if (!now.ok() || (now->width == target.width && now->height == target.height)) break;
       if (frame > 0 && frame % kReaskFrames == 0) {
-        status = on_window<Status>(host, window_id, [&target](platform::Window& w) {
-          return w.set_outer_rect(target);
-        });
+        status = on_window<Status>(
+            host, window_id, [&target](platform::Window& w) { return w.set_outer_rect(target); });
         if (!status.ok()) return status;
       }
       sleep(std::chrono::milliseconds(kResizeFrameIntervalMs));

@@ -251,8 +251,8 @@ Result<bool> GtkWebWindow::is_minimized() {
   int format = 0;
   unsigned long count = 0, remaining = 0;
   unsigned char* data = nullptr;
-  const int got = XGetWindowProperty(display, GDK_WINDOW_XID(gdk), wm_state, 0, 1, False, wm_state, &type,
-                                     &format, &count, &remaining, &data);
+  const int got = XGetWindowProperty(display, GDK_WINDOW_XID(gdk), wm_state, 0, 1, False, wm_state,
+                                     &type, &format, &count, &remaining, &data);
   // A window manager that keeps no WM_STATE leaves GTK's view as the answer.
   bool iconic = (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0;
   if (got == Success && type == wm_state && format == 32 && count == 1) {
