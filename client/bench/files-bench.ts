@@ -3,8 +3,18 @@
 // own figures and asserts nothing.
 import { dataKeyFromText, decodeBase64, openFileMeta, type FileInfo } from "../crypto";
 import { ServiceClient } from "../service";
-import { downloadPlainFile, pageSaveHost, saveEncryptedFile, uploadFile, xhrTransport, type FileClip } from "../files";
+import {
+  downloadPlainFile,
+  pageSaveHost,
+  saveEncryptedFile,
+  uploadFile,
+  xhrTransport,
+  type FileClip,
+  type StorageTransport,
+  type UploadSource,
+} from "../files";
 import { pageFetch } from "../files/bounded_body";
+import { BRIDGE_ORIGIN } from "../host/transport";
 import { Previews } from "../files/previews";
 
 interface Session {
@@ -43,23 +53,104 @@ export async function barePut(s: Session) {
   return { mbPerS: mbPerS(file.size, now() - t) };
 }
 
-/** uploadFile of the picked file; keeps the clip for the save steps. */
+/**
+ * Busy time of each stage of a step, summed over every call (calls of the
+ * three part workers overlap, so a sum may pass the step's own time).
+ */
+class Stages {
+  readonly ms: Record<string, number> = {};
+
+  async time<T>(name: string, work: () => Promise<T>): Promise<T> {
+    const t = now();
+    try {
+      return await work();
+    } finally {
+      this.ms[name] = Math.round((this.ms[name] ?? 0) + now() - t);
+    }
+  }
+
+  /** Times every call of `object[method]` under its name, or the one `name` gives its arguments. */
+  wrap<O extends object>(
+    object: O,
+    method: keyof O & string,
+    name: (...args: unknown[]) => string = () => method,
+  ): () => void {
+    const had = Object.prototype.hasOwnProperty.call(object, method);
+    const original = object[method] as unknown as (...args: unknown[]) => Promise<unknown>;
+    Object.assign(object, {
+      [method]: (...args: unknown[]) => this.time(name(...args), () => original.apply(object, args)),
+    });
+    return () => {
+      if (had) Object.assign(object, { [method]: original });
+      else delete (object as Record<string, unknown>)[method];
+    };
+  }
+}
+
+/** The picked file whose range reads are timed. */
+function timedReads(file: File, stages: Stages): UploadSource {
+  return {
+    name: file.name,
+    type: file.type,
+    size: file.size,
+    slice: (start, end) => {
+      const blob = file.slice(start, end);
+      return Object.assign(blob, {
+        arrayBuffer: () => stages.time("read", () => Blob.prototype.arrayBuffer.call(blob)),
+      });
+    },
+  };
+}
+
+/**
+ * uploadFile of the picked file; keeps the clip for the save steps. Answers
+ * the busy time of its stages: reading the file, encrypting, the storage
+ * PUTs and the service's calls.
+ */
 export async function upload(s: Session) {
   const file = picked();
+  const client = clientOf(s);
+  const stages = new Stages();
+  const restore = [
+    stages.wrap(crypto.subtle, "encrypt"),
+    ...(["requestUpload", "uploadParts", "completeUpload"] as const).map((m) => stages.wrap(client, m)),
+  ];
+  const transport: StorageTransport = (...args) => stages.time("put", () => xhrTransport(...args));
   const t = now();
-  const { clip } = await uploadFile(clientOf(s), file, "all", undefined, dataKeyFromText(s.key));
-  const ms = now() - t;
-  (window as unknown as { benchClip: FileClip }).benchClip = displayOf(s, clip);
-  return { mbPerS: mbPerS(file.size, ms), clipId: clip.id };
+  try {
+    const { clip } = await uploadFile(client, timedReads(file, stages), "all", undefined, dataKeyFromText(s.key), {
+      transport,
+    });
+    const ms = now() - t;
+    (window as unknown as { benchClip: FileClip }).benchClip = displayOf(s, clip);
+    return { mbPerS: mbPerS(file.size, ms), ms: Math.round(ms), stages: stages.ms, clipId: clip.id };
+  } finally {
+    for (const undo of restore) undo();
+  }
 }
 
 const benchClip = () => (window as unknown as { benchClip: FileClip }).benchClip;
 
+/** saveEncryptedFile of the bench clip, with the busy time of the requests, decrypting and appending. */
 export async function save(s: Session) {
   const clip = benchClip();
+  const stages = new Stages();
+  const restore = [
+    // Host calls go through fetch too: kept apart from storage requests (timed to their headers).
+    stages.wrap(globalThis, "fetch", (url) =>
+      String(url).startsWith(BRIDGE_ORIGIN) ? "host call" : "storage request",
+    ),
+    stages.wrap(crypto.subtle, "decrypt"),
+    stages.wrap(pageSaveHost, "append"),
+  ];
   const t = now();
-  const path = await saveEncryptedFile(clientOf(s), clip);
-  return { mbPerS: mbPerS(clip.file?.size ?? 0, now() - t), path };
+  try {
+    const path = await saveEncryptedFile(clientOf(s), clip);
+    const ms = now() - t;
+    return { mbPerS: mbPerS(clip.file?.size ?? 0, ms), ms: Math.round(ms), stages: stages.ms, path };
+  } finally {
+    for (const undo of restore) undo();
+  }
 }
 
 /** save_begin, the same bytes as raw save_append calls of 4 MiB (one buffer), save_finish. */

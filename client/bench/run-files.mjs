@@ -145,12 +145,18 @@ console.log(`\nfile road in WebKitGTK (the host), storage on loopback, parts of 
 console.log(
   `  upload 1 GiB: uploadFile ${speed(u1g)}, bare XHR PUT ${speed(figures.bare)}, ratio ${(u1g.mbPerS / figures.bare.mbPerS).toFixed(2)}x (goal >= 0.6x)`,
 );
+const busy = (f) =>
+  Object.entries(f.stages)
+    .map(([stage, ms]) => `${stage} ${(ms / 1000).toFixed(1)} s`)
+    .join(", ");
+console.log(`    busy time of its stages (workers overlap) over ${(u1g.ms / 1000).toFixed(1)} s: ${busy(u1g)}`);
 console.log(
   `  web process peak RSS growth during upload: 256 MiB file ${mb(u256.growth)}, 1 GiB file ${mb(u1g.growth)} (goal <= ${mb(3 * PART + 32 * MiB)})`,
 );
 console.log(
   `  save 1 GiB: saveEncryptedFile ${speed(figures.save)}, raw save_append loop ${speed(figures.raw)}, ratio ${(figures.save.mbPerS / figures.raw.mbPerS).toFixed(2)}x (goal >= 0.7x)`,
 );
+console.log(`    busy time of its stages over ${(figures.save.ms / 1000).toFixed(1)} s: ${busy(figures.save)}`);
 console.log(
   `  save 1 GiB against download_file of the plain bytes ${speed(figures.plain)}: ${(figures.save.mbPerS / figures.plain.mbPerS).toFixed(2)}x`,
 );

@@ -108,6 +108,61 @@ describe("saveEncryptedFile", () => {
     expect(log).not.toContain("finish");
   });
 
+  it("reads and decrypts the next chunk while the host writes one, and never has two appends out", async () => {
+    const size = 3 * 4_194_288;
+    const body = await sealed(plainOf(size));
+    let read = 0;
+    const counted = new Response(
+      answer(body, { read: 777_777 }).body!.pipeThrough(
+        new TransformStream<Uint8Array, Uint8Array>({
+          transform(bytes, controller) {
+            read += bytes.length;
+            controller.enqueue(bytes);
+          },
+        }),
+      ),
+    );
+    const rec = recordingHost();
+    let out = 0;
+    let mostOut = 0;
+    const readWhenWritten: number[] = [];
+    const host: SaveHost = {
+      ...rec.host,
+      append: async (path, bytes) => {
+        mostOut = Math.max(mostOut, ++out);
+        await new Promise((done) => setTimeout(done, 20));
+        readWhenWritten.push(read);
+        out -= 1;
+        return rec.host.append(path, bytes);
+      },
+    };
+    const env = { host, fetchBody: async () => counted, signedUrl: async () => "u" };
+    await expect(saveEncryptedFile(client, clip(size), env)).resolves.toBe("/d/x.bin");
+    expect(mostOut).toBe(1);
+    // Written in order, each while the following chunk had already come in.
+    expect(rec.log).toEqual(["begin x.bin", "append 4194288", "append 4194288", "append 4194288", "finish"]);
+    expect(readWhenWritten[0]).toBeGreaterThanOrEqual(2 * SEALED_CHUNK);
+    expect(readWhenWritten[1]).toBe(body.length);
+  });
+
+  it("a failed append gives the save up after it, with nothing appended past it", async () => {
+    const size = 3 * 4_194_288;
+    const rec = recordingHost();
+    let appends = 0;
+    const host: SaveHost = {
+      ...rec.host,
+      append: async (path, bytes) => {
+        if (++appends === 2) throw "disk full";
+        return rec.host.append(path, bytes);
+      },
+    };
+    const response = answer(await sealed(plainOf(size)));
+    const env = { host, fetchBody: async () => response, signedUrl: async () => "u" };
+    await expect(saveEncryptedFile(client, clip(size), env)).rejects.toBe("disk full");
+    expect(appends).toBe(2);
+    expect(rec.log).toEqual(["begin x.bin", "append 4194288", "abort"]);
+  });
+
   it("refuses a declared length above the file's encrypted size before saving anything", async () => {
     const { result, log } = await save(10, answer(new Uint8Array(26), { length: "10737418240" }));
     await expect(result).rejects.toThrow(kOversizeMessage);

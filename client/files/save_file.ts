@@ -38,9 +38,11 @@ const pageEnv: SaveEnv = {
 
 /**
  * Downloads, decrypts and saves an encrypted file clip; gives the saved
- * file's path. Holds one encrypted chunk and one network read at a time.
- * Any failure after the save began gives the save up, so no partial or
- * unverified file is left and no path is reported.
+ * file's path. Holds one encrypted chunk, one network read and two
+ * decrypted chunks at a time: chunk n+1 is read and decrypted while the
+ * host writes chunk n, and appends go one at a time, in order. Any failure
+ * after the save began gives the save up, so no partial or unverified file
+ * is left and no path is reported.
  */
 export async function saveEncryptedFile(
   client: ServiceClient,
@@ -51,12 +53,20 @@ export async function saveEncryptedFile(
   const url = await env.signedUrl(client, clip.id);
   const reads = await rangedReads(env.fetchBody, url, encryptedFileSize(file.size));
   const path = await env.host.begin(file.name);
+  let writing: Promise<unknown> = Promise.resolve();
   try {
     for await (const chunk of sealedChunks(reads, fileChunkCount(file.size))) {
-      await env.host.append(path, await decryptFileChunk(cipher, chunk.index, chunk.last, chunk.bytes));
+      const plain = await decryptFileChunk(cipher, chunk.index, chunk.last, chunk.bytes);
+      await writing;
+      writing = env.host.append(path, plain);
+      // Raised at the next await of it; until then it must not count as unhandled.
+      writing.catch(() => undefined);
     }
+    await writing;
     return await env.host.finish(path);
   } catch (error) {
+    // The abort goes after the append still on its way, never beside it.
+    await writing.catch(() => undefined);
     await env.host.abort(path).catch(() => undefined);
     throw error;
   }

@@ -1,5 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { decryptFileBody, joinBytes, newDataKey, openFileMeta, SEALED_CHUNK, type FileCipher } from "../crypto";
+import {
+  decryptFileBody,
+  encryptedFileSize,
+  joinBytes,
+  newDataKey,
+  openFileMeta,
+  PLAIN_CHUNK,
+  SEALED_CHUNK,
+  type FileCipher,
+} from "../crypto";
 import { ringOf } from "../crypto/testing";
 import { decodeBase64 } from "../crypto";
 import { kPartSizeMessage } from "./multipart_plan";
@@ -67,6 +76,19 @@ describe("uploadFile, multipart", () => {
     expect(progress.at(-1)).toBe(1);
     expect(answer.clip.id).toBe("new-clip");
   });
+
+  it("parts of several chunks, read from the file a few chunks at a time, join to the file", async () => {
+    // Six chunks in parts of three: each part takes two reads, the last chunk short.
+    const size = 5 * PLAIN_CHUNK + 1_000;
+    const file = sourceFile(size);
+    const service = fakeUploadService(multipart(encryptedFileSize(size), 2, 3 * SEALED_CHUNK));
+    const storage = memoryStorage();
+    await uploadFile(service.client, file, "all", undefined, dataKey, { transport: storage.transport, pause: noPause });
+    const sent = [1, 2].map((n) => storage.attempts.get(`mem://part/${n}`)?.[0] ?? new Uint8Array());
+    expect(sent.map((s) => s.length)).toEqual([3 * SEALED_CHUNK, encryptedFileSize(size) - 3 * SEALED_CHUNK]);
+    const plain = await decryptFileBody(cipherOf(service.completed()?.encryptedMeta ?? ""), joinBytes(...sent));
+    expect(sameBytes(plain, new Uint8Array(await file.arrayBuffer()))).toBe(true);
+  }, 30_000);
 
   it("re-sends a part's very bytes after a 503 and completes", async () => {
     const service = fakeUploadService(multipart(5_000_016, 2));

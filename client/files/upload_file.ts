@@ -1,10 +1,11 @@
 // One file's road to a file clip: grant, encrypted body to storage, completion.
 import {
-  encryptBodyRange,
   encryptedFileSize,
+  encryptFileChunk,
   fileChunkCount,
   fileMetaEnvelope,
   newFileCipher,
+  PLAIN_CHUNK,
   SEALED_CHUNK,
   type DataKey,
   type FileCipher,
@@ -95,7 +96,7 @@ export async function uploadFile(
     completeAs(client, grant.key, destination, encryptedMeta, extra);
 
   if (isSingleUpload(grant)) {
-    const body = await encryptedBlob(file, cipher, size);
+    const body = await encryptedBlob(file, cipher, 0, size);
     await withRetry(
       () => putToStorage(grant.url, body, grant.headers, (sent) => road.report(sent / size), road.transport),
       kFiles.putAttempts,
@@ -145,15 +146,25 @@ async function completeAs(
 }
 
 /**
- * The whole encrypted body as a Blob, made one chunk at a time so that no
- * more than one chunk of it is ever held in the page's own memory.
+ * The encrypted body's bytes from `start` (a chunk boundary) to `end` as a
+ * Blob, sealed chunk by chunk from reads of a few chunks of the file. Each
+ * sealed chunk goes into the Blob as soon as it is made, so the page holds
+ * one read and one sealed chunk at a time, whatever the range, and a part
+ * waiting on the network or on a retry holds no page memory at all.
  */
-async function encryptedBlob(file: UploadSource, cipher: FileCipher, size: number): Promise<Blob> {
+async function encryptedBlob(file: UploadSource, cipher: FileCipher, start: number, end: number): Promise<Blob> {
+  const lastIndex = fileChunkCount(file.size) - 1;
+  const stop = Math.ceil(end / SEALED_CHUNK);
   const pieces: Blob[] = [];
-  for (let i = 0; i < fileChunkCount(file.size); i++) {
-    const end = Math.min(size, (i + 1) * SEALED_CHUNK);
-    const sealed = await encryptBodyRange(file, cipher, i * SEALED_CHUNK, end);
-    pieces.push(new Blob([sealed as Uint8Array<ArrayBuffer>]));
+  for (let first = start / SEALED_CHUNK; first < stop; first += kFiles.chunksPerRead) {
+    const upTo = Math.min(stop, first + kFiles.chunksPerRead);
+    const at = first * PLAIN_CHUNK;
+    const plain = new Uint8Array(await file.slice(at, Math.min(file.size, upTo * PLAIN_CHUNK)).arrayBuffer());
+    for (let i = first; i < upTo; i++) {
+      const chunk = plain.subarray((i - first) * PLAIN_CHUNK, (i - first + 1) * PLAIN_CHUNK);
+      const sealed = await encryptFileChunk(cipher, i, i === lastIndex, chunk);
+      pieces.push(new Blob([sealed.subarray(0, end - i * SEALED_CHUNK) as Uint8Array<ArrayBuffer>]));
+    }
   }
   return new Blob(pieces, { type: kSealedMime });
 }
@@ -182,7 +193,7 @@ async function sendParts(road: Road, grant: MultipartUploadGrant): Promise<Uploa
         const { start, end } = partRange(partNumber, grant.partSize, road.size);
         try {
           // Made once: a retry sends exactly the bytes the first attempt sent.
-          const body = await encryptBodyRange(road.file, road.cipher, start, end);
+          const body = await encryptedBlob(road.file, road.cipher, start, end);
           const etag = await withRetry(
             () => putToStorage(url, body, {}, (sent) => record(partNumber, sent), road.transport),
             kFiles.putAttempts,

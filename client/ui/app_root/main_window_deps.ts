@@ -5,6 +5,7 @@ import {
   createUploadQueue,
   downloadPlainFile,
   getFileUrl,
+  holdPreview,
   saveEncryptedFile,
   sendFile,
 } from "../../files";
@@ -52,6 +53,7 @@ export function mainWindowDeps(
     toasts,
     files: {
       getFileUrl: (clip) => getFileUrl(client, clip),
+      holdPreview,
       saveEncryptedFile: (clip) => saveEncryptedFile(client, clip),
       downloadPlainFile: (clip) => downloadPlainFile(client, clip),
       copyImageToClipboard,

@@ -32,6 +32,7 @@ export interface ClipRowProps {
   readonly holding: boolean;
   readonly isMac: boolean;
   readonly getFileUrl: (clip: Clip) => Promise<string>;
+  readonly holdPreview: (clipId: string) => () => void;
   readonly onSelect: (clip: Clip) => void;
   readonly onCopy: (clip: Clip) => void;
   readonly onSave: (clip: Clip) => void;
@@ -170,6 +171,7 @@ function Body(props: ClipRowProps): JSX.Element {
       <PicturePreview
         clip={clip}
         getFileUrl={props.getFileUrl}
+        holdPreview={props.holdPreview}
         onOpen={openable && previewKind(file) !== "other" ? () => props.onOpen(clip) : undefined}
       />
     );

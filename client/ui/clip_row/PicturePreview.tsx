@@ -11,14 +11,22 @@ type Preview =
 export interface PicturePreviewProps {
   readonly clip: Clip;
   readonly getFileUrl: (clip: Clip) => Promise<string>;
+  /** Keeps the clip's picture in the preview cache until the answer is called. */
+  readonly holdPreview: (clipId: string) => () => void;
   readonly onOpen: (() => void) | undefined;
 }
 
-/** A picture clip's box: asks for its URL once per clip id while it exists. */
-export function PicturePreview({ clip, getFileUrl, onOpen }: PicturePreviewProps): JSX.Element {
+/**
+ * A picture clip's box: asks for its URL once per clip id while it exists,
+ * and holds the picture in the preview cache for as long, so that other
+ * previews never revoke a URL this box shows.
+ */
+export function PicturePreview({ clip, getFileUrl, holdPreview, onOpen }: PicturePreviewProps): JSX.Element {
   const [preview, setPreview] = useState<Preview>({ state: "loading" });
   useEffect(() => {
     let gone = false;
+    // Held from the start: a picture still loading must not be released the moment it lands.
+    const release = holdPreview(clip.id);
     setPreview({ state: "loading" });
     previewQueue
       .run(
@@ -35,6 +43,7 @@ export function PicturePreview({ clip, getFileUrl, onOpen }: PicturePreviewProps
       );
     return () => {
       gone = true;
+      release();
     };
     // Once per clip id: a new revision of the same clip keeps its picture.
   }, [clip.id]);

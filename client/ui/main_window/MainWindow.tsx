@@ -258,6 +258,7 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
       now,
       isMac,
       getFileUrl: deps.files.getFileUrl,
+      holdPreview: deps.files.holdPreview,
       onSelect: (clip: Clip) =>
         setSelection(selectAt(current.current.filtered.indexOf(clip), current.current.filtered)),
       onCopy: (clip: Clip) => void actions.copy(clip),
