@@ -47,8 +47,24 @@ describe("store steps", () => {
       [],
       [],
     ],
-    ["two revisions of one id: only the last comes in", [{ ...a, rev: 6 }, { ...a, rev: 7 }], ["a"], ["a@7"]],
-    ["removed and put back", [{ id: "b", deleted: true, rev: 4 }, { ...b, rev: 5 }], ["b"], ["b@5"]],
+    [
+      "two revisions of one id: only the last comes in",
+      [
+        { ...a, rev: 6 },
+        { ...a, rev: 7 },
+      ],
+      ["a"],
+      ["a@7"],
+    ],
+    [
+      "removed and put back",
+      [
+        { id: "b", deleted: true, rev: 4 },
+        { ...b, rev: 5 },
+      ],
+      ["b"],
+      ["b@5"],
+    ],
   ];
   test.each(deltas)("what changed: %s", (_name, entries, out, added) => {
     const delta = applyChanges(resetStore([a, b]), entries);
