@@ -21,7 +21,7 @@ function answer(body: CreateClipBody, i: number): ClipRecord {
   return {
     id: `captured-${i}`,
     content: body.content,
-    contentType: body.contentType,
+    contentType: body.contentType ?? "text",
     deviceSource: "desktop",
     target: "all",
     isPinned: false,
