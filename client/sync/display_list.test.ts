@@ -2,7 +2,7 @@ import { expect, test } from "vitest";
 import type { ChangeEntry } from "../service";
 import { DisplayCache, displayList, updatedList, type DisplayList } from "./display_list";
 import { applyChanges, resetStore } from "./store_steps";
-import { clipRecord, newDataKey, ringOf } from "./testing";
+import { clipRecord, newDataKey, ringOf, sealedRecord } from "./testing";
 
 // A seeded generator, so a failure can be replayed.
 function random(seed: number) {
@@ -47,4 +47,35 @@ test("one new clip is placed without opening any other record again", () => {
   // Untouched rows keep their view objects, so memoised rows do not redraw.
   expect(mended.clips.slice(1)).toEqual(list.clips);
   expect(mended.clips[1]).toBe(list.clips[0]);
+});
+
+test.each([
+  // [ring before, ring after, records opened again, ids locked after]
+  // Locked records are always tried again; readable ones under unchanged keys never.
+  ["the same keys in a new ring", "a", "a", 2, "b1 b2"],
+  ["a key arrives: only what it locked is opened", "a", "ab", 2, ""],
+  ["a key goes: only what it opened is opened", "ab", "a", 2, "b1 b2"],
+  ["every key goes: all sealed records", "ab", "", 4, "a1 a2 b1 b2"],
+])("%s", (_name, before, after, reopened, locked) => {
+  const keys = { a: newDataKey(), b: newDataKey() };
+  const ring = (names: string) => ringOf(...[...names].map((n) => keys[n as "a" | "b"]));
+  const store = resetStore([
+    sealedRecord(keys.a, "text a1", { id: "a1" }),
+    sealedRecord(keys.a, "text a2", { id: "a2" }),
+    sealedRecord(keys.b, "text b1", { id: "b1" }),
+    sealedRecord(keys.b, "text b2", { id: "b2" }),
+    clipRecord({ id: "plain" }),
+  ]);
+  const cache = new DisplayCache();
+  displayList(store, ring(before), cache);
+  const opened = cache.opened;
+  const list = displayList(store, ring(after), cache);
+  expect(cache.opened - opened).toBe(reopened);
+  expect(
+    list.clips
+      .filter((c) => c.locked)
+      .map((c) => c.id)
+      .sort()
+      .join(" "),
+  ).toBe(locked);
 });

@@ -8,8 +8,11 @@ import { compareClips, latestClip, type ClipMap, type StoreDelta } from "./store
 export type ClipView = DisplayRecord<ClipRecord>;
 
 interface Entry {
-  readonly ring: KeySet;
+  /** The ring the view was last checked against. */
+  ring: KeySet;
   readonly view: ClipView;
+  /** The key the envelope names, read once: the content never changes. */
+  readonly keyId: string | null;
 }
 
 /**
@@ -18,13 +21,12 @@ interface Entry {
  * key reads the same while that key id maps to the same key. Locked records
  * and old envelopes that name no key are opened again.
  */
-function stillValid(record: ClipRecord, view: ClipView, before: KeySet, after: KeySet): boolean {
+function stillValid(record: ClipRecord, entry: Entry, after: KeySet): boolean {
+  const before = entry.ring;
   if (before === after || !record.encrypted) return true;
-  if (view.locked) return false;
-  const keyId = envelopeKeyId(record.content);
-  if (keyId === null) return false;
-  const key = after.byId.get(keyId);
-  return key !== undefined && key.key === before.byId.get(keyId)?.key;
+  if (entry.view.locked || entry.keyId === null) return false;
+  const key = after.byId.get(entry.keyId);
+  return key !== undefined && key.key === before.byId.get(entry.keyId)?.key;
 }
 
 export class DisplayCache {
@@ -34,13 +36,14 @@ export class DisplayCache {
 
   view(record: ClipRecord, ring: KeySet): ClipView {
     const entry = this.#entries.get(record);
-    if (entry && stillValid(record, entry.view, entry.ring, ring)) {
-      if (entry.ring !== ring) this.#entries.set(record, { ring, view: entry.view });
+    if (entry && stillValid(record, entry, ring)) {
+      entry.ring = ring;
       return entry.view;
     }
     this.opened++;
     const view = decryptForDisplay(record, ring);
-    this.#entries.set(record, { ring, view });
+    const keyId = record.encrypted ? envelopeKeyId(record.content) : null;
+    this.#entries.set(record, { ring, view, keyId });
     return view;
   }
 }
