@@ -21,8 +21,10 @@ export function BoxPicture({ url, onError }: BoxPictureProps): JSX.Element {
         if (!gone) {
           element.width = size.width;
           element.height = size.height;
+          // A window made narrower later shrinks the picture, keeping its shape.
           element.style.width = `${size.width / ratio}px`;
-          element.style.height = `${size.height / ratio}px`;
+          element.style.maxWidth = "100%";
+          element.style.height = "auto";
           element.getContext("2d")?.drawImage(bitmap, 0, 0, size.width, size.height);
         }
         bitmap.close();
@@ -36,5 +38,5 @@ export function BoxPicture({ url, onError }: BoxPictureProps): JSX.Element {
     };
   }, [url]);
   if (!canDecodeAtSize()) return <img src={url} alt="" decoding="async" draggable={false} onError={onError} />;
-  return <canvas ref={canvas} />;
+  return <canvas ref={canvas} width={0} height={0} />;
 }
