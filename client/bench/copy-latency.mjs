@@ -22,10 +22,13 @@ try {
   await page.type('input[type="email"]', email);
   await page.type('input[type="password"]', "correct horse battery");
   await page.clickButton("Create account");
-  await page.waitText(".keys", "keys: ready", 20_000);
+  await page.find(".search-field", 30_000);
   const auth = new client.AuthClient(service.baseUrl);
   const { token } = await auth.login({ email, password: "correct horse battery", deviceType: "mobile" });
   const other = new client.ServiceClient({ apiUrl: service.baseUrl, token });
+  // The first copy also waits for the new account's key to settle: not measured.
+  await copyText(`warm-up ${Date.now()}`);
+  await waitFor(async () => (await other.list(1)).clips.length > 0, "the warm-up copy on the service", 30_000, 50);
 
   const times = [];
   for (let i = 0; i < kCopies; i++) {

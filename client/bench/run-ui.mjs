@@ -45,9 +45,12 @@ async function benchScript(finish) {
   return result.outputFiles[0].text;
 }
 
+// The capture path runs after the window figures, in the same page.
+const kCaptureImport = 'import { runCaptureBench } from "./bench/capture-bench.ts";';
+
 async function inChromium() {
   const script = await benchScript(
-    `window.__done = undefined; runUiBench((l) => console.log(l)).then((r) => { window.__done = r; }, (e) => { window.__done = { error: String(e?.stack ?? e) }; });`,
+    `${kCaptureImport} window.__done = undefined; runUiBench((l) => console.log(l)).then(async (r) => { window.__done = { ...r, capture: await runCaptureBench((l) => console.log(l)) }; }, (e) => { window.__done = { error: String(e?.stack ?? e) }; });`,
   );
   // The page is the bench's own, so the window is sized by the bench's host element.
   return runInChromium(script, { onConsole: (text) => console.log(`  chromium: ${text}`) });
@@ -60,7 +63,7 @@ async function inWebKit() {
     return null;
   }
   const script = await benchScript(
-    `const state = (window.__bench = { log: [] }); runUiBench((l) => state.log.push(l)).then((r) => { state.result = r; }, (e) => { state.error = String(e?.stack ?? e); });`,
+    `${kCaptureImport} const state = (window.__bench = { log: [] }); runUiBench((l) => state.log.push(l)).then(async (r) => { state.result = { ...r, capture: await runCaptureBench((l) => state.log.push(l)) }; }, (e) => { state.error = String(e?.stack ?? e); });`,
   );
   const { Host } = await import(pathToFileURL(resolve(client, "../host/tests/integration/lib/host.mjs")).href);
   const { treeMemory } = await import(pathToFileURL(resolve(client, "../host/bench/proc_stats.mjs")).href);
@@ -115,3 +118,10 @@ for (const [label, key, goal] of rows) {
     console.log(n === 5000 && goal ? `${line}${goal}` : line);
   }
 }
+const capture = (r) =>
+  r.capture
+    ? `${r.capture.median.toFixed(2)} / ${r.capture.p95.toFixed(2)} ms (mean ${r.capture.mean.toFixed(2)})`
+    : "n/a";
+console.log(
+  `  ${"clipboard-text → create sent, 1 KB".padEnd(48)}${engines.map(([, r]) => capture(r).padEnd(26)).join("")}goal ≤ 3 ms`,
+);

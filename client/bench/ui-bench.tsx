@@ -61,6 +61,10 @@ export async function runUiBench(log: (line: string) => void): Promise<UiBenchRe
     const paint = await timed(() => render(<MainWindow deps={world.deps} renderTitleBar={() => null} />, host));
     await new Promise((resolve) => requestAnimationFrame(resolve));
     result[`paint.${n}`] = { median: paint, p95: paint };
+    // The window's idle work (lower-casing texts for search) runs before the user types, as it
+    // would: first its effects are let run, then the timers they set.
+    await idle();
+    world.clock.advance(0);
     await idle();
 
     const keys: number[] = [];

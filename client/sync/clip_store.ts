@@ -12,7 +12,7 @@ import {
   type PairingSummary,
   type SendTarget,
 } from "../service";
-import { DisplayCache, displayList, type ClipView, type DisplayList } from "./display_list";
+import { DisplayCache, displayList, updatedList, type ClipView, type DisplayList } from "./display_list";
 import {
   isHeld,
   MissingKeyError,
@@ -34,7 +34,7 @@ import {
   type TextStorage,
 } from "./outbox";
 import { createBody, createdClip } from "./send_text";
-import { applyChanges, kEmptyStore, removeRecord, resetStore, upsertRecord, type ClipMap } from "./store_steps";
+import { applyChanges, isNoChange, removeRecord, resetStore, upsertRecord, type StoreDelta } from "./store_steps";
 
 /** The ServiceClient operations the store calls. */
 export interface ClipService {
@@ -86,7 +86,7 @@ export class ClipStore {
   readonly #timers: Timers;
   readonly #cache = new DisplayCache();
   readonly #listeners = new Set<() => void>();
-  #store: ClipMap = kEmptyStore;
+  #store = new Map<string, ClipRecord>();
   #keys: StoreKeys = { ring: newKeySet(), loading: false };
   #cursor = 0;
   #firstPageDone = false;
@@ -97,7 +97,8 @@ export class ClipStore {
   #stopFocus: (() => void) | undefined;
   #disposed = false;
   #snapshot: ClipStoreSnapshot;
-  #listed: { readonly store: ClipMap; readonly ring: KeySet; readonly list: DisplayList } | undefined;
+  /** The list last published and the ring it was made under. */
+  #listed: { readonly ring: KeySet; readonly list: DisplayList } | undefined;
 
   constructor(options: ClipStoreOptions) {
     this.#options = options;
@@ -153,7 +154,7 @@ export class ClipStore {
     const before = this.#keys;
     if (before.ring === keys.ring && before.loading === keys.loading) return;
     this.#keys = keys;
-    if (before.ring !== keys.ring) this.#publish({}, true);
+    if (before.ring !== keys.ring) this.#publish({}, "all");
     if (before.loading && !keys.loading && this.#outbox.length > 0) void this.refresh();
   }
 
@@ -178,7 +179,7 @@ export class ClipStore {
 
   /** Puts a record the service answered outside the feed (an upload's clip) into the store. */
   upsert(record: ClipRecord): void {
-    this.#setStore(upsertRecord(this.#store, record));
+    this.#stored(upsertRecord(this.#store, record));
   }
 
   async setPinned(clip: { readonly id: string }, isPinned: boolean): Promise<void> {
@@ -195,7 +196,7 @@ export class ClipStore {
 
   async remove(clip: { readonly id: string }): Promise<void> {
     const held = this.#store.get(clip.id);
-    this.#setStore(removeRecord(this.#store, clip.id));
+    this.#stored(removeRecord(this.#store, clip.id));
     try {
       await this.#options.client.remove(clip.id);
     } catch (error) {
@@ -270,13 +271,13 @@ export class ClipStore {
       this.#cursor = page.rev;
       this.#firstPageDone = true;
       this.#store = resetStore(page.clips);
-      this.#publish({ loaded: true }, true);
+      this.#publish({ loaded: true }, "all");
       await onPairings?.(page.pairings);
       return;
     }
     for (;;) {
       const page = answered(await this.#call(client.changes(this.#cursor)));
-      if (page.changes.length > 0) this.#setStore(applyChanges(this.#store, page.changes));
+      if (page.changes.length > 0) this.#stored(applyChanges(this.#store, page.changes));
       this.#cursor = page.rev;
       await onPairings?.(page.pairings);
       if (!page.hasMore) return;
@@ -303,15 +304,14 @@ export class ClipStore {
     this.#publish({ pendingCount: outbox.length });
   }
 
-  #setStore(store: ClipMap): void {
-    if (store === this.#store) return;
-    this.#store = store;
-    this.#publish({}, true);
+  #stored(delta: StoreDelta): void {
+    if (!isNoChange(delta)) this.#publish({}, delta);
   }
 
-  #publish(change: Partial<ClipStoreSnapshot>, rebuild = false): void {
+  /** `rebuild` is the store step the list must follow, or "all" when anything may have changed. */
+  #publish(change: Partial<ClipStoreSnapshot>, rebuild?: StoreDelta | "all"): void {
     const current = this.#snapshot;
-    const list = rebuild ? this.#rebuild() : undefined;
+    const list = rebuild ? this.#rebuild(rebuild) : undefined;
     const next = { ...current, ...list, ...change };
     const same = (Object.keys(next) as (keyof ClipStoreSnapshot)[]).every((name) => next[name] === current[name]);
     if (same) return;
@@ -320,10 +320,14 @@ export class ClipStore {
     for (const listener of [...this.#listeners]) listener();
   }
 
-  #rebuild(): { clips: readonly ClipView[]; latest: ClipView | undefined } {
+  #rebuild(step: StoreDelta | "all"): DisplayList {
     const previous = this.#listed;
-    const list = displayList(this.#store, this.#keys.ring, this.#cache, previous);
-    this.#listed = { store: this.#store, ring: this.#keys.ring, list };
+    const ring = this.#keys.ring;
+    const list =
+      previous && step !== "all" && previous.ring === ring
+        ? updatedList(previous.list, step, this.#store, ring, this.#cache)
+        : displayList(this.#store, ring, this.#cache);
+    this.#listed = { ring, list };
     return list;
   }
 

@@ -3,13 +3,16 @@
 // opened again, and a new ring re-opens only what it could change.
 import { decryptForDisplay, envelopeKeyId, type DisplayRecord, type KeySet } from "../crypto";
 import type { ClipRecord } from "../service";
-import { compareClips, latestClip, type ClipMap } from "./store_steps";
+import { compareClips, latestClip, type ClipMap, type StoreDelta } from "./store_steps";
 
 export type ClipView = DisplayRecord<ClipRecord>;
 
 interface Entry {
-  readonly ring: KeySet;
+  /** The ring the view was last checked against. */
+  ring: KeySet;
   readonly view: ClipView;
+  /** The key the envelope names, read once: the content never changes. */
+  readonly keyId: string | null;
 }
 
 /**
@@ -18,13 +21,12 @@ interface Entry {
  * key reads the same while that key id maps to the same key. Locked records
  * and old envelopes that name no key are opened again.
  */
-function stillValid(record: ClipRecord, view: ClipView, before: KeySet, after: KeySet): boolean {
+function stillValid(record: ClipRecord, entry: Entry, after: KeySet): boolean {
+  const before = entry.ring;
   if (before === after || !record.encrypted) return true;
-  if (view.locked) return false;
-  const keyId = envelopeKeyId(record.content);
-  if (keyId === null) return false;
-  const key = after.byId.get(keyId);
-  return key !== undefined && key.key === before.byId.get(keyId)?.key;
+  if (entry.view.locked || entry.keyId === null) return false;
+  const key = after.byId.get(entry.keyId);
+  return key !== undefined && key.key === before.byId.get(entry.keyId)?.key;
 }
 
 export class DisplayCache {
@@ -34,13 +36,14 @@ export class DisplayCache {
 
   view(record: ClipRecord, ring: KeySet): ClipView {
     const entry = this.#entries.get(record);
-    if (entry && stillValid(record, entry.view, entry.ring, ring)) {
-      if (entry.ring !== ring) this.#entries.set(record, { ring, view: entry.view });
+    if (entry && stillValid(record, entry, ring)) {
+      entry.ring = ring;
       return entry.view;
     }
     this.opened++;
     const view = decryptForDisplay(record, ring);
-    this.#entries.set(record, { ring, view });
+    const keyId = record.encrypted ? envelopeKeyId(record.content) : null;
+    this.#entries.set(record, { ring, view, keyId });
     return view;
   }
 }
@@ -53,23 +56,8 @@ export interface DisplayList {
 /** Beyond this many changed records a full sort is cheaper than inserting each. */
 const kInsertLimit = 64;
 
-/**
- * Every stored record as shown under `ring`, pinned first and then newest
- * first. With the previous list (same ring, the store before this change), a
- * few changed records are taken out and put back in place instead of sorting
- * everything; the result is the same list a full sort gives.
- */
-export function displayList(
-  store: ClipMap,
-  ring: KeySet,
-  cache: DisplayCache,
-  previous?: { readonly store: ClipMap; readonly ring: KeySet; readonly list: DisplayList },
-): DisplayList {
-  const changed = previous && previous.ring === ring ? changedRecords(previous.store, store) : undefined;
-  if (previous && changed) {
-    const clips = insertInPlace(previous.list.clips, changed, store, ring, cache);
-    if (clips) return { clips, latest: latestClip(clips) };
-  }
+/** Every stored record as shown under `ring`, pinned first and then newest first. */
+export function displayList(store: ClipMap, ring: KeySet, cache: DisplayCache): DisplayList {
   const clips: ClipView[] = [];
   for (const record of store.values()) clips.push(cache.view(record, ring));
   // Stable: clips that tie keep the store's order.
@@ -77,40 +65,35 @@ export function displayList(
   return { clips, latest: latestClip(clips) };
 }
 
-interface Changes {
-  /** Ids whose record is gone or replaced. */
-  readonly out: ReadonlySet<string>;
-  /** Records new or replaced. */
-  readonly in: readonly ClipRecord[];
-}
-
-function changedRecords(before: ClipMap, after: ClipMap): Changes | undefined {
-  const out = new Set<string>();
-  const added: ClipRecord[] = [];
-  for (const [id, record] of after) {
-    const held = before.get(id);
-    if (held === record) continue;
-    if (held !== undefined) out.add(id);
-    added.push(record);
-    if (added.length > kInsertLimit) return undefined;
-  }
-  if (before.size - out.size + added.length !== after.size) {
-    for (const id of before.keys()) if (!after.has(id)) out.add(id);
-  }
-  return { out, in: added };
-}
-
-/** The list with the changes put in place, or undefined when a tie makes the place uncertain. */
-function insertInPlace(
-  list: readonly ClipView[],
-  changes: Changes,
+/**
+ * The list `previous` (made under the same ring) after the store step
+ * `delta`: the changed records are taken out and put back in place instead of
+ * sorting everything, so the cost follows the change, not the store. The
+ * result is the list a full sort gives; where a tie leaves the place to the
+ * store's order, the list is sorted in full after all.
+ */
+export function updatedList(
+  previous: DisplayList,
+  delta: StoreDelta,
   store: ClipMap,
   ring: KeySet,
   cache: DisplayCache,
+): DisplayList {
+  if (delta.in.length > kInsertLimit) return displayList(store, ring, cache);
+  const added = delta.in.map((record) => cache.view(record, ring));
+  const clips = insertInPlace(previous.clips, delta.out, added);
+  if (clips === undefined || clips.length !== store.size) return displayList(store, ring, cache);
+  return { clips, latest: latestAfter(previous.latest, delta.out, added, clips) };
+}
+
+/** The list without the ids of `out` and with `added` in order, or undefined on a tie. */
+function insertInPlace(
+  list: readonly ClipView[],
+  out: ReadonlySet<string>,
+  added: readonly ClipView[],
 ): ClipView[] | undefined {
-  const clips = changes.out.size === 0 ? [...list] : list.filter((clip) => !changes.out.has(clip.id));
-  for (const record of changes.in) {
-    const view = cache.view(record, ring);
+  const clips = out.size === 0 ? list.slice() : list.filter((clip) => !out.has(clip.id));
+  for (const view of added) {
     let low = 0;
     let high = clips.length;
     while (low < high) {
@@ -120,13 +103,25 @@ function insertInPlace(
     }
     // Ties are ordered by the store's insertion order, which a search by time cannot see.
     const before = clips[low - 1];
-    if (
-      (before && compareClips(before, view) === 0) ||
-      (clips[low] && compareClips(clips[low] as ClipView, view) === 0)
-    ) {
-      return undefined;
-    }
+    const after = clips[low];
+    if ((before && compareClips(before, view) === 0) || (after && compareClips(after, view) === 0)) return undefined;
     clips.splice(low, 0, view);
   }
-  return clips.length === store.size ? clips : undefined;
+  return clips;
+}
+
+/** The newest clip after a change, scanning the whole list only when the old one left or a time ties. */
+function latestAfter(
+  previous: ClipView | undefined,
+  out: ReadonlySet<string>,
+  added: readonly ClipView[],
+  clips: readonly ClipView[],
+): ClipView | undefined {
+  if (previous === undefined ? clips.length > added.length : out.has(previous.id)) return latestClip(clips);
+  let held = previous;
+  for (const view of added) {
+    if (held === undefined || view.lastCopiedAt > held.lastCopiedAt) held = view;
+    else if (view.lastCopiedAt === held.lastCopiedAt) return latestClip(clips);
+  }
+  return held;
 }

@@ -8,7 +8,6 @@ const ids = (store: ReadonlyMap<string, ClipRecord>) => [...store.values()].map(
 describe("store steps", () => {
   const a = clipRecord({ id: "a", rev: 5 });
   const b = clipRecord({ id: "b", rev: 3 });
-  const start = resetStore([a, b]);
 
   // [name, entries, expected ids@rev in store order]
   const cases: [string, ChangeEntry[], string[]][] = [
@@ -28,19 +27,59 @@ describe("store steps", () => {
     ],
   ];
   test.each(cases)("%s", (_name, entries, expected) => {
-    const next = applyChanges(start, entries);
-    expect(ids(next)).toEqual(expected);
-    expect(ids(start)).toEqual(["a@5", "b@3"]);
+    const store = resetStore([a, b]);
+    applyChanges(store, entries);
+    expect(ids(store)).toEqual(expected);
   });
 
-  test("an equal rev really replaces the content (optimistic writes rely on it)", () => {
-    expect(upsertRecord(start, { ...a, isPinned: true }).get("a")?.isPinned).toBe(true);
+  // [name, entries, ids whose old record left, ids@rev of the records that came in]
+  const deltas: [string, ChangeEntry[], string[], string[]][] = [
+    ["nothing", [], [], []],
+    ["a lower rev", [{ ...a, rev: 1 }], [], []],
+    ["the very record already held", [a], [], []],
+    ["a tombstone for an unknown id", [{ id: "zz", deleted: true, rev: 9 }], [], []],
+    ["a replacement", [{ ...a, rev: 6 }], ["a"], ["a@6"]],
+    ["a new id", [clipRecord({ id: "c", rev: 1 })], [], ["c@1"]],
+    ["a removal", [{ id: "b", deleted: true, rev: 1 }], ["b"], []],
+    [
+      "a new id removed in the same page",
+      [clipRecord({ id: "c", rev: 1 }), { id: "c", deleted: true, rev: 2 }],
+      [],
+      [],
+    ],
+    [
+      "two revisions of one id: only the last comes in",
+      [
+        { ...a, rev: 6 },
+        { ...a, rev: 7 },
+      ],
+      ["a"],
+      ["a@7"],
+    ],
+    [
+      "removed and put back",
+      [
+        { id: "b", deleted: true, rev: 4 },
+        { ...b, rev: 5 },
+      ],
+      ["b"],
+      ["b@5"],
+    ],
+  ];
+  test.each(deltas)("what changed: %s", (_name, entries, out, added) => {
+    const delta = applyChanges(resetStore([a, b]), entries);
+    expect([...delta.out]).toEqual(out);
+    expect(delta.in.map((r) => `${r.id}@${r.rev}`)).toEqual(added);
   });
 
-  test("steps that change nothing answer the same map, so nothing is rebuilt", () => {
-    expect(applyChanges(start, [])).toBe(start);
-    expect(applyChanges(start, [{ ...a, rev: 1 }])).toBe(start);
-    expect(removeRecord(start, "nope")).toBe(start);
+  test("upsert and remove follow the same rules", () => {
+    const store = resetStore([a, b]);
+    // An equal rev really replaces the content (optimistic writes rely on it).
+    upsertRecord(store, { ...a, isPinned: true });
+    expect(store.get("a")?.isPinned).toBe(true);
+    expect(removeRecord(store, "nope").out.size).toBe(0);
+    expect([...removeRecord(store, "b").out]).toEqual(["b"]);
+    expect(ids(store)).toEqual(["a@5"]);
   });
 
   test("reset keeps the page's order and does not compare revisions", () => {

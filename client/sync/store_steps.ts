@@ -1,52 +1,69 @@
 // The four ways the store of clip records changes, and the display order.
-// Pure: every step returns a new map and leaves its input alone.
+// The store is one map the ClipStore owns and changes in place: copying
+// thousands of records for every clip that arrives would make a sync pass
+// cost the size of the history. Each step answers what it changed, so the
+// display list can be mended instead of rebuilt.
 import { isTombstone, type ChangeEntry, type ClipRecord } from "../service";
 
 /** Clip id → the service's record as last received, in insertion order. */
 export type ClipMap = ReadonlyMap<string, ClipRecord>;
 
-export const kEmptyStore: ClipMap = new Map();
+/** What one step did to the store. */
+export interface StoreDelta {
+  /** Ids whose earlier record left the store (removed or replaced). */
+  readonly out: ReadonlySet<string>;
+  /** Records that are in the store now and were not before the step. */
+  readonly in: readonly ClipRecord[];
+}
 
-/** Empties the store and inserts every record in the order given, revisions unchecked. */
-export function resetStore(records: readonly ClipRecord[]): ClipMap {
+export function isNoChange(delta: StoreDelta): boolean {
+  return delta.out.size === 0 && delta.in.length === 0;
+}
+
+/** A store holding every record in the order given, revisions unchecked. */
+export function resetStore(records: readonly ClipRecord[]): Map<string, ClipRecord> {
   return new Map(records.map((record) => [record.id, record]));
 }
 
 /**
- * Keeps the record when it is new or its `rev` is not lower than the stored
+ * Applies a change page in order: a tombstone always deletes; any other
+ * entry is kept when it is new or its `rev` is not lower than the stored
  * one's (equal replaces, so optimistic changes can be written back). A
- * replaced record keeps its place. Answers the same map when nothing changes.
+ * replaced record keeps its place; a new one is appended.
  */
-export function upsertRecord(store: ClipMap, record: ClipRecord): ClipMap {
-  const held = store.get(record.id);
-  if (held !== undefined && (record.rev < held.rev || record === held)) return store;
-  return new Map(store).set(record.id, record);
-}
-
-export function removeRecord(store: ClipMap, id: string): ClipMap {
-  if (!store.has(id)) return store;
-  const next = new Map(store);
-  next.delete(id);
-  return next;
-}
-
-/** Applies a change page in order: a tombstone always deletes, anything else upserts. */
-export function applyChanges(store: ClipMap, entries: readonly ChangeEntry[]): ClipMap {
-  let next: Map<string, ClipRecord> | undefined;
+export function applyChanges(store: Map<string, ClipRecord>, entries: readonly ChangeEntry[]): StoreDelta {
+  // The record each touched id held before this step.
+  const before = new Map<string, ClipRecord | undefined>();
   for (const entry of entries) {
-    const current: ClipMap = next ?? store;
+    const held = store.get(entry.id);
     if (isTombstone(entry)) {
-      if (!current.has(entry.id)) continue;
-      next ??= new Map(store);
-      next.delete(entry.id);
+      if (held === undefined) continue;
+      if (!before.has(entry.id)) before.set(entry.id, held);
+      store.delete(entry.id);
       continue;
     }
-    const held = current.get(entry.id);
-    if (held !== undefined && entry.rev < held.rev) continue;
-    next ??= new Map(store);
-    next.set(entry.id, entry);
+    if (held !== undefined && (entry.rev < held.rev || entry === held)) continue;
+    if (!before.has(entry.id)) before.set(entry.id, held);
+    store.set(entry.id, entry);
   }
-  return next ?? store;
+  const out = new Set<string>();
+  const added: ClipRecord[] = [];
+  for (const [id, held] of before) {
+    const now = store.get(id);
+    if (now === held) continue;
+    if (held !== undefined) out.add(id);
+    if (now !== undefined) added.push(now);
+  }
+  return { out, in: added };
+}
+
+export function upsertRecord(store: Map<string, ClipRecord>, record: ClipRecord): StoreDelta {
+  return applyChanges(store, [record]);
+}
+
+export function removeRecord(store: Map<string, ClipRecord>, id: string): StoreDelta {
+  // A tombstone deletes whatever its rev.
+  return applyChanges(store, [{ id, deleted: true, rev: 0 }]);
 }
 
 interface Orderable {

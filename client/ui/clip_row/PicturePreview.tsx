@@ -2,6 +2,7 @@ import type { JSX } from "preact";
 import { useEffect, useState } from "preact/hooks";
 import { formatSize } from "../../service";
 import type { Clip } from "../main_window/ports";
+import { BoxPicture } from "./BoxPicture";
 import { previewQueue } from "./preview_queue";
 import { kRowTexts } from "./texts";
 
@@ -58,13 +59,7 @@ export function PicturePreview({ clip, getFileUrl, holdPreview, onOpen }: Pictur
     <div class="picture">
       <div class={onOpen ? "picture-box clickable" : "picture-box"} title={kRowTexts.clickToOpen} onClick={click}>
         {preview.state === "shown" ? (
-          <img
-            src={preview.url}
-            alt=""
-            decoding="async"
-            draggable={false}
-            onError={() => setPreview({ state: "failed" })}
-          />
+          <BoxPicture url={preview.url} onError={() => setPreview({ state: "failed" })} />
         ) : (
           <span class="picture-note">
             {preview.state === "failed" ? kRowTexts.previewUnavailable : kRowTexts.loading}

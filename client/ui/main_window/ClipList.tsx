@@ -7,6 +7,7 @@ import { ClipRow, type ClipRowProps } from "../clip_row/ClipRow";
 import { codePreview, kCodeLines } from "../clip_row/row_view";
 import type { Clip } from "./ports";
 import { scrollToShow } from "./selection";
+import { rowOffsets, visibleRows } from "./virtual_window";
 
 const kOverscanPx = 400;
 /** The window's height until the list has been measured. */
@@ -38,18 +39,6 @@ function heightOf(clip: Clip): number {
   return guess;
 }
 
-/** The first index whose row ends below `y`. */
-function rowAt(offsets: readonly number[], y: number): number {
-  let lo = 0;
-  let hi = offsets.length - 2;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if ((offsets[mid + 1] ?? 0) <= y) lo = mid + 1;
-    else hi = mid;
-  }
-  return Math.max(0, lo);
-}
-
 export type RowShared = Omit<ClipRowProps, "clip" | "selected" | "copied" | "holding">;
 
 export interface ClipListProps {
@@ -66,16 +55,9 @@ export function ClipList({ clips, selectedId, copiedId, holdingId, row }: ClipLi
   const [viewport, setViewport] = useState(kAssumedViewport);
   const [measureRound, setMeasureRound] = useState(0);
 
-  const offsets = useMemo(() => {
-    const list = new Array<number>(clips.length + 1);
-    list[0] = 0;
-    for (let i = 0; i < clips.length; i++) list[i + 1] = (list[i] ?? 0) + heightOf(clips[i] as Clip);
-    return list;
-    // measureRound: measured heights changed.
-  }, [clips, measureRound]);
-
-  const first = clips.length === 0 ? 0 : rowAt(offsets, Math.max(0, scrollTop - kOverscanPx));
-  const last = clips.length === 0 ? -1 : rowAt(offsets, scrollTop + viewport + kOverscanPx);
+  // measureRound: measured heights changed.
+  const offsets = useMemo(() => rowOffsets(clips, heightOf), [clips, measureRound]);
+  const { first, last } = visibleRows(offsets, scrollTop, viewport, kOverscanPx);
 
   useLayoutEffect(() => {
     const element = scroller.current;

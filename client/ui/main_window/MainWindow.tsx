@@ -14,7 +14,7 @@ import { AccountMenu } from "./AccountMenu";
 import { makeClipActions } from "./actions";
 import { banners } from "./banner_list";
 import { Banners } from "./Banners";
-import { filterClips, type ClipFilter } from "./clip_list";
+import { ClipFilterMemo, warmSearchTexts, type ClipFilter } from "./clip_list";
 import { ClipList, type RowShared } from "./ClipList";
 import { guardDrops } from "./drop_guard";
 import { HoldTimer } from "./hold";
@@ -76,9 +76,14 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
   const timers = useRef<{ copied?: unknown; saved?: unknown }>({});
 
   const teams = account?.teams;
+  const filterMemo = useMemo(() => new ClipFilterMemo(), []);
   const filtered = useMemo(
-    () => filterClips(clipSnap.clips, teams, filter, query),
+    () => filterMemo.filter(clipSnap.clips, teams, filter, query),
     [clipSnap.clips, teams, filter, query],
+  );
+  useEffect(
+    () => warmSearchTexts(clipSnap.clips, (run) => clock.setTimeout(run, 0), clock.clearTimeout),
+    [clipSnap.clips],
   );
   // Where the selected clip was last drawn: the fallback once it is gone.
   // Kept outside the state, so that rows moving under it cost no render.

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { TeamSummary } from "../../service";
 import { banners, type BannerInputs } from "./banner_list";
-import { filterClips } from "./clip_list";
+import { ClipFilterMemo, filterClips, searchText, warmSearchTexts } from "./clip_list";
 import { FakeClock } from "./fake_clock";
 import { HoldTimer } from "./hold";
 import { keyAction, type KeyPress, type KeyState } from "./key_map";
@@ -54,6 +54,73 @@ describe("filtered list", () => {
         .map((c) => c.id)
         .join(" "),
     ).toBe(ids);
+  });
+});
+
+describe("filtering with memory", () => {
+  const clips = [
+    clip("a", { content: "Hello World" }),
+    clip("b", { teamId: "t1", content: "team hello" }),
+    clip("c", { content: "yellow" }),
+    clip("d", { content: "other HELL" }),
+  ];
+  const more = [clip("e", { content: "hello again" }), ...clips];
+  // Each step: the list, the filter and the query; the answer must be the one filterClips gives.
+  const steps: [readonly Clip[], string, string][] = [
+    [clips, "all", "h"],
+    [clips, "all", "he"],
+    [clips, "all", "hel"],
+    [clips, "all", "hell"],
+    [clips, "all", "hello"],
+    // Erasing answers from memory; typing on narrows the nearest earlier answer.
+    [clips, "all", "hell"],
+    [clips, "all", "hel"],
+    [clips, "all", "ello"],
+    [clips, "all", "yellow"],
+    [clips, "all", " HELLO "],
+    // A new filter or a new list starts over.
+    [clips, "mine", "hello"],
+    [more, "mine", "hello"],
+    [more, "t1", "hel"],
+    [more, "t1", ""],
+    [more, "all", "zz"],
+    [more, "all", "z"],
+  ];
+  it("answers every step exactly as filtering from scratch does", () => {
+    const memo = new ClipFilterMemo();
+    for (const [list, filter, query] of steps) {
+      expect(memo.filter(list, teams, filter, query).map((c) => c.id)).toEqual(
+        filterClips(list, teams, filter, query).map((c) => c.id),
+      );
+    }
+  });
+
+  it("keeps answering correctly past the number of queries it remembers", () => {
+    const memo = new ClipFilterMemo();
+    const queries = Array.from({ length: 60 }, (_, i) => "hello world".slice(0, (i * 7) % 12));
+    for (const query of queries) {
+      expect(memo.filter(clips, teams, "all", query)).toEqual(filterClips(clips, teams, "all", query));
+    }
+  });
+
+  it("lower-cases the texts ahead of the first search, one slice per turn", () => {
+    const long = Array.from({ length: 5 }, (_, i) => clip(`long${i}`, { content: "ABC ".repeat(30_000) }));
+    const turns: (() => void)[] = [];
+    const stop = warmSearchTexts(
+      long,
+      (run) => turns.push(run),
+      () => undefined,
+    );
+    let done = 0;
+    for (let run = turns.shift(); run; run = turns.shift()) {
+      run();
+      done++;
+    }
+    // 120,000 characters each: two to a slice.
+    expect(done).toBe(3);
+    const lowered = long.map(searchText);
+    expect(lowered[4]?.startsWith("abc abc")).toBe(true);
+    stop();
   });
 });
 
