@@ -1,12 +1,18 @@
 // @vitest-environment happy-dom
 import { act, cleanup, render } from "@testing-library/preact";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PreviewCache } from "../../files/preview_cache";
 import { fakeClip } from "../main_window/fakes";
 import type { Clip } from "../main_window/ports";
 import { PicturePreview } from "./PicturePreview";
 
-afterEach(cleanup);
+// Pictures drawn as plain images, whose URL the DOM shows: the hold is the
+// matter here, not decoding at box size.
+beforeEach(() => vi.stubGlobal("createImageBitmap", undefined));
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
 
 async function settle(): Promise<void> {
   await act(async () => {
