@@ -155,11 +155,22 @@ test("a file picked on A is saved byte-exact on B and opens in B's viewer", { ti
   await session.request("POST", "/window", { handle: viewer });
   try {
     await b.page.waitText(".viewer-title", name, STEP_MS);
+    // Painted: the page's canvas holds dark pixels of the text, and the
+    // loading line is gone.
     await waitFor(
-      () => b.run(() => Boolean(document.querySelector(".pdf-pages canvas, .pdf-pages img"))),
-      "the PDF's first page in the viewer",
+      () =>
+        b.run(() => {
+          const canvas = document.querySelector(".pdf-pages canvas");
+          if (!canvas || document.querySelector(".viewer-message") || canvas.width === 0) return false;
+          const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+          for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 0 && data[i] < 64) return true;
+          return false;
+        }),
+      "the PDF's first page painted in the viewer",
       STEP_MS,
+      250,
     );
+    await b.host.page(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     const windows = await windowsOf(b.host.pid, ".*", b.env);
     for (const id of windows) {
       if ((await windowRole(id, b.env)) === "viewer") await screenshotWindow(id, join(shots, "viewer-pdf.png"), b.env);

@@ -65,7 +65,15 @@ export class Device {
       stdio: ["ignore", "ignore", "ignore", "pipe"],
     });
     const display = await firstLine(xvfb.stdio[3], "Xvfb");
-    const env = { ...process.env, DISPLAY: `:${display}`, XDG_RUNTIME_DIR: this.runtime, HOME: this.home };
+    const env = {
+      ...process.env,
+      DISPLAY: `:${display}`,
+      XDG_RUNTIME_DIR: this.runtime,
+      HOME: this.home,
+      // The web view keeps its storage here: never shared with the other device.
+      XDG_DATA_HOME: join(this.home, ".local/share"),
+      XDG_CACHE_HOME: join(this.home, ".cache"),
+    };
     delete env.WAYLAND_DISPLAY;
 
     // Focus changes and activation need a window manager, as on a desktop.
@@ -120,8 +128,11 @@ export class Device {
 
   /** Starts the host (again) in this device's desktop, with its home as it is. */
   async startHost() {
-    const { DISPLAY, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS } = this.env;
-    this.host = await Host.start({ home: this.home, env: { DISPLAY, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS } });
+    const { DISPLAY, XDG_RUNTIME_DIR, XDG_DATA_HOME, XDG_CACHE_HOME, DBUS_SESSION_BUS_ADDRESS } = this.env;
+    this.host = await Host.start({
+      home: this.home,
+      env: { DISPLAY, XDG_RUNTIME_DIR, XDG_DATA_HOME, XDG_CACHE_HOME, DBUS_SESSION_BUS_ADDRESS },
+    });
     this.page = new Page(this.host.session);
   }
 
