@@ -162,12 +162,40 @@ export class Device {
 
   /**
    * The user leaves the window and comes back to it: the window loses and
-   * gains the focus, as it does when another program was in front.
+   * gains the focus, as it does when another program was in front. The host
+   * reports a focus change only once the focus has settled, so each move
+   * waits until the page was told of it (the host's own event, observed on
+   * its way in).
    */
   async refocus() {
     const main = await this.host.mainWindow();
-    await sh("xdotool", ["windowminimize", "--sync", String(main)], { env: this.env });
-    await activate(main, this.env);
+    await this.run(() => {
+      if (!window.focusSeen) {
+        const deliver = window.__vemtraEvent;
+        window.focusSeen = [];
+        window.__vemtraEvent = (name, json) => {
+          if (name === "window-focus") window.focusSeen.push(JSON.parse(json));
+          deliver(name, json);
+        };
+      }
+      window.focusSeen.length = 0;
+    });
+    const reported = () => this.run(() => window.focusSeen.at(-1));
+    const xdotool = (...args) => sh("xdotool", args, { env: this.env });
+    for (let attempt = 1; ; attempt++) {
+      if (Number(await xdotool("getwindowfocus")) === main) {
+        await xdotool("windowminimize", "--sync", String(main));
+        // No report comes when the host never saw it focused: go on after a bound.
+        await waitFor(async () => (await reported()) === false, "the focus lost", 3000).catch(() => undefined);
+      }
+      await activate(main, this.env);
+      try {
+        await waitFor(async () => (await reported()) === true, `${this.name}'s window to report the focus`, 3000);
+        return;
+      } catch (error) {
+        if (attempt === 3) throw error;
+      }
+    }
   }
 
   async stop() {

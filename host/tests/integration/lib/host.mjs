@@ -104,9 +104,11 @@ export class Host {
 
   /** (Re)loads the bridge module into the current page. */
   async inject() {
+    // Seconds on a busy machine, with another host starting beside it.
     await waitFor(
       () => this.session.execute(() => document.readyState === "complete"),
       "the Client document",
+      30_000,
     );
     await this.session.execute(await clientHostBundle());
   }
