@@ -75,21 +75,33 @@ test("sign up on A; B logs in, shows the same code as A's approval and becomes r
 
 test("a copy on A reaches B; Enter on B copies it back without making it a clip again", async () => {
   const text = `copied on A ${Date.now()}`;
+  const later = `copied on A later ${Date.now()}`;
   await a.copy(text);
   await waitRow(b, text);
-  await waitRow(a, text);
+  // A newer clip above it: only the copy-back rule keeps it from being sent
+  // again (not the rule for the newest clip), and a clip sent again would be
+  // raised above this one.
+  await a.copy(later);
+  await waitRows(b, (rows) => rows[0] === later && rows[1] === text, "the later copy above the first");
   await selectRow(b, text);
   await b.shot("main-selected");
+  await b.recordEvents();
   await b.page.press(Keys.Enter);
   await waitFor(async () => (await b.clipboard()) === text, "the text on B's clipboard", STEP_MS);
+  // B's own watcher reports the copy-back to the page, which must not send it.
+  await waitFor(
+    async () => (await b.eventsSeen("clipboard-text")).includes(text),
+    "the copy-back reported to B's page",
+    STEP_MS,
+  );
 
-  // B's watcher handles clipboard changes in order: once a later copy is a
-  // row, the copy-back has been seen (and must not have been sent).
+  // A copy sent after it: once it is a row on both, a copy-back sent before
+  // it would have raised its clip above the later one.
   const marker = `copied on B ${Date.now()}`;
   await b.copy(marker);
-  await waitRow(a, marker);
   for (const device of [a, b]) {
     const rows = await waitRow(device, marker);
+    assert.deepEqual(rows.slice(0, 3), [marker, later, text], `the order on ${device.name}`);
     assert.equal(rows.filter((r) => r === text).length, 1, `one row of the copied text on ${device.name}`);
   }
 });

@@ -161,26 +161,40 @@ export class Device {
   }
 
   /**
+   * Records the host's events to the page as they come in, beside the
+   * page's own handling of them.
+   */
+  recordEvents() {
+    return this.run(() => {
+      if (window.hostEvents) return;
+      const deliver = window.__vemtraEvent;
+      window.hostEvents = [];
+      window.__vemtraEvent = (name, json) => {
+        try {
+          window.hostEvents.push({ name, payload: JSON.parse(json) });
+        } finally {
+          deliver(name, json);
+        }
+      };
+    });
+  }
+
+  /** The payloads of the host's events `name` recorded so far, oldest first. */
+  eventsSeen(name) {
+    return this.run((wanted) => window.hostEvents.filter((e) => e.name === wanted).map((e) => e.payload), name);
+  }
+
+  /**
    * The user leaves the window and comes back to it: the window loses and
    * gains the focus, as it does when another program was in front. The host
    * reports a focus change only once the focus has settled, so each move
-   * waits until the page was told of it (the host's own event, observed on
-   * its way in).
+   * waits until the page was told of it.
    */
   async refocus() {
     const main = await this.host.mainWindow();
-    await this.run(() => {
-      if (!window.focusSeen) {
-        const deliver = window.__vemtraEvent;
-        window.focusSeen = [];
-        window.__vemtraEvent = (name, json) => {
-          if (name === "window-focus") window.focusSeen.push(JSON.parse(json));
-          deliver(name, json);
-        };
-      }
-      window.focusSeen.length = 0;
-    });
-    const reported = () => this.run(() => window.focusSeen.at(-1));
+    await this.recordEvents();
+    const before = (await this.eventsSeen("window-focus")).length;
+    const reported = async () => (await this.eventsSeen("window-focus")).slice(before).at(-1);
     const xdotool = (...args) => sh("xdotool", args, { env: this.env });
     for (let attempt = 1; ; attempt++) {
       if (Number(await xdotool("getwindowfocus")) === main) {
