@@ -11,7 +11,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { waitFor } from "../tests/integration/lib/desktop.mjs";
 import { endOwned } from "../tests/integration/lib/procs.mjs";
 import { startService } from "../tests/integration/lib/service.mjs";
-import { Device } from "../tests/e2e/lib/device.mjs";
+import { startDevices } from "../tests/e2e/lib/device.mjs";
 import { signUpAndPair } from "../tests/e2e/lib/flows.mjs";
 
 const COPIES = Number(process.env.VEMTRA_BENCH_COPIES ?? 20);
@@ -38,7 +38,7 @@ let service;
 const devices = [];
 try {
   service = await startService();
-  const [a, b] = await Promise.all([Device.start("A", shots), Device.start("B", shots)]);
+  const [a, b] = await startDevices(["A", "B"], shots);
   devices.push(a, b);
   await signUpAndPair(a, b, {
     baseUrl: service.baseUrl,

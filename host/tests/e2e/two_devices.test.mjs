@@ -17,7 +17,7 @@ import { startService } from "../integration/lib/service.mjs";
 import { screenshotWindow } from "../integration/lib/screenshot.mjs";
 import { after, before, test } from "../integration/lib/suite.mjs";
 import { clientModules } from "../integration/lib/client_modules.mjs";
-import { Device } from "./lib/device.mjs";
+import { startDevices } from "./lib/device.mjs";
 import { rowTexts, selectRow, signUpAndPair, STEP_MS, waitReady, waitRow, waitRows } from "./lib/flows.mjs";
 import { tinyPdf } from "./lib/fixtures.mjs";
 
@@ -33,7 +33,7 @@ before(async () => {
   await mkdir(shots, { recursive: true });
   service = await startService();
   account.baseUrl = service.baseUrl;
-  [a, b] = await Promise.all([Device.start("A", shots), Device.start("B", shots)]);
+  [a, b] = await startDevices(["A", "B"], shots);
 });
 after(async () => {
   await Promise.allSettled([a?.stop(), b?.stop()]);

@@ -221,3 +221,15 @@ export class Device {
     }
   }
 }
+
+/**
+ * Starts the devices `names` side by side. When one fails, those that did
+ * start are stopped again (their folders removed) before the failure is passed on.
+ */
+export async function startDevices(names, shots) {
+  const started = await Promise.allSettled(names.map((name) => Device.start(name, shots)));
+  const failed = started.find((s) => s.status === "rejected");
+  if (!failed) return started.map((s) => s.value);
+  await Promise.allSettled(started.filter((s) => s.status === "fulfilled").map((s) => s.value.stop()));
+  throw failed.reason;
+}
