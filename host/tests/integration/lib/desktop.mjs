@@ -62,11 +62,14 @@ export async function rootSize() {
   };
 }
 
-/** Top-level client windows of process `pid` (mapped or not) that carry `title`. */
-export async function windowsOf(pid, title) {
+/**
+ * Top-level client windows of process `pid` (mapped or not) that carry
+ * `title`. `env` names another display (DISPLAY) than this process's.
+ */
+export async function windowsOf(pid, title, env = process.env) {
   let out = "";
   try {
-    out = await sh("xdotool", ["search", "--all", "--pid", String(pid), "--name", `^${title}$`]);
+    out = await sh("xdotool", ["search", "--all", "--pid", String(pid), "--name", `^${title}$`], { env });
   } catch {
     return []; // xdotool exits 1 when nothing matches
   }
@@ -92,15 +95,15 @@ export async function key(combo, window) {
  * window manager marks a window active before the X server moves the focus,
  * and a key pressed in between goes elsewhere.
  */
-export async function activate(window) {
-  await sh("xdotool", ["windowactivate", "--sync", String(window)]);
-  await waitFor(async () => Number(await sh("xdotool", ["getwindowfocus"])) === window, `focus on ${window}`);
+export async function activate(window, env = process.env) {
+  await sh("xdotool", ["windowactivate", "--sync", String(window)], { env });
+  await waitFor(async () => Number(await sh("xdotool", ["getwindowfocus"], { env })) === window, `focus on ${window}`);
 }
 
 /** The WM_WINDOW_ROLE of a window; "" when it has none or is gone. */
-export async function windowRole(window) {
+export async function windowRole(window, env = process.env) {
   try {
-    const out = await sh("xprop", ["-id", String(window), "WM_WINDOW_ROLE"]);
+    const out = await sh("xprop", ["-id", String(window), "WM_WINDOW_ROLE"], { env });
     return out.match(/= "(.*)"/)?.[1] ?? "";
   } catch {
     return ""; // the window went away meanwhile
@@ -113,13 +116,14 @@ export async function normalHints(window) {
 }
 
 /** Puts `data` (a text, or bytes of `target`) on the CLIPBOARD selection with xclip. */
-export async function copyText(data, target = "UTF8_STRING") {
+export async function copyText(data, target = "UTF8_STRING", env = process.env) {
   await new Promise((resolve, reject) => {
     // xclip forks a server that keeps the selection until another program
     // takes it, so no pipe but stdin, and no inherited stream either: the
     // server would hold the test runner's stderr open and keep it waiting.
     const child = spawn("xclip", ["-selection", "clipboard", "-t", target, "-i"], {
       stdio: ["pipe", "ignore", "ignore"],
+      env,
     });
     child.on("error", reject);
     child.on("exit", (code) => (code === 0 ? resolve() : reject(new Error(`xclip exited with ${code}`))));
@@ -128,8 +132,8 @@ export async function copyText(data, target = "UTF8_STRING") {
 }
 
 /** The CLIPBOARD text as xclip reads it. */
-export async function pasteText() {
-  return sh("xclip", ["-selection", "clipboard", "-o", "-t", "UTF8_STRING"]);
+export async function pasteText(env = process.env) {
+  return sh("xclip", ["-selection", "clipboard", "-o", "-t", "UTF8_STRING"], { env });
 }
 
 /**

@@ -47,10 +47,10 @@ async function clientHostBundle() {
  * destroyed again during start-up; look the window up again rather than keep
  * its id.
  */
-export function mainWindowOf(pid, ms = 20_000) {
+export function mainWindowOf(pid, ms = 20_000, env = process.env) {
   return waitFor(async () => {
-    for (const id of await windowsOf(pid, windowTitle)) {
-      if ((await windowRole(id)) === "main") return id;
+    for (const id of await windowsOf(pid, windowTitle, env)) {
+      if ((await windowRole(id, env)) === "main") return id;
     }
     return null;
   }, "the main window", ms);
@@ -86,7 +86,7 @@ export class Host {
       await driver.stop();
       throw new Error(`${e.message}\n${driver.stderr()}`);
     }
-    const host = new Host(driver, session, home, ownHome);
+    const host = new Host(driver, session, home, ownHome, env);
     try {
       const tree = await processTree(driver.child.pid);
       const own = tree.find((p) => p.ppid === driver.child.pid && p.name.startsWith("vemtra"));
@@ -101,8 +101,10 @@ export class Host {
     return host;
   }
 
-  constructor(driver, session, home, ownHome) {
+  constructor(driver, session, home, ownHome, env) {
     this.driver = driver;
+    // The host's own environment: its display is where its windows are.
+    this.env = env;
     this.session = session;
     this.home = home;
     this.ownHome = ownHome;
@@ -111,9 +113,11 @@ export class Host {
 
   /** (Re)loads the bridge module into the current page. */
   async inject() {
+    // Seconds on a busy machine, with another host starting beside it.
     await waitFor(
       () => this.session.execute(() => document.readyState === "complete"),
       "the Client document",
+      30_000,
     );
     await this.session.execute(await clientHostBundle());
   }
@@ -147,7 +151,7 @@ export class Host {
 
   /** The X window of the main window (mapped or not). */
   mainWindow() {
-    return mainWindowOf(this.pid);
+    return mainWindowOf(this.pid, 20_000, this.env);
   }
 
   alive() {

@@ -4,7 +4,7 @@ import { waitFor } from "./desktop.mjs";
 
 const kElement = "element-6066-11e4-a52e-4f735466cecf";
 
-export const Keys = { Enter: "\uE007", Escape: "\uE00C" };
+export const Keys = { Enter: "\uE007", Escape: "\uE00C", Control: "\uE009", Space: "\uE00D", Delete: "\uE017" };
 
 export class Page {
   constructor(session) {
@@ -62,6 +62,16 @@ export class Page {
       { type: "keyDown", value },
       { type: "keyUp", value },
     ]);
+    await this.session.request("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+    await this.session.request("DELETE", "/actions");
+  }
+
+  /** Presses `keys` together (a modifier first), releasing them in reverse. */
+  async chord(...keys) {
+    const actions = [
+      ...keys.map((value) => ({ type: "keyDown", value })),
+      ...keys.toReversed().map((value) => ({ type: "keyUp", value })),
+    ];
     await this.session.request("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
     await this.session.request("DELETE", "/actions");
   }

@@ -69,8 +69,8 @@ export function encodePng({ width, height, rgb }) {
 }
 
 /** Writes the X window `id` as a PNG file; answers its pixels. */
-export async function screenshotWindow(id, file) {
-  const { stdout } = await run("xwd", ["-silent", "-id", String(id)], { encoding: "buffer", maxBuffer: 64 << 20 });
+export async function screenshotWindow(id, file, env = process.env) {
+  const { stdout } = await run("xwd", ["-silent", "-id", String(id)], { encoding: "buffer", maxBuffer: 64 << 20, env });
   const image = decodeXwd(stdout);
   await writeFile(file, encodePng(image));
   return image;

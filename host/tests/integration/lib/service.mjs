@@ -32,7 +32,7 @@ export async function startService() {
       });
       child.once("exit", (code) => fail(new Error(`the service exited with ${code}`)));
     });
-    return { baseUrl, stop };
+    return { baseUrl, dataDir, stop };
   } catch (error) {
     await stop();
     throw error;

@@ -12,8 +12,10 @@ export const TEST_MS = 60_000;
 // A hook starts or stops a whole host through WebKitWebDriver.
 export const HOOK_MS = 90_000;
 
-export function test(name, fn) {
-  return nodeTest.test(name, { timeout: TEST_MS }, fn);
+/** A test with the default limit, or with `options` ({timeout}) when given. */
+export function test(name, options, fn) {
+  if (typeof options === "function") return nodeTest.test(name, { timeout: TEST_MS }, options);
+  return nodeTest.test(name, { timeout: TEST_MS, ...options }, fn);
 }
 
 export function describe(name, fn) {

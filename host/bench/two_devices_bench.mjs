@@ -1,0 +1,75 @@
+// Copy on one computer → row on the other: two real hosts, each on its own
+// display with its own keyring, paired through their screens against one
+// real service (the set-up of the two-device tests). Prints the median and
+// the 95th percentile over the copies, and the load they were measured
+// under. Nothing here passes or fails on a figure.
+import { mkdtemp, rm } from "node:fs/promises";
+import { loadavg, tmpdir } from "node:os";
+import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+
+import { waitFor } from "../tests/integration/lib/desktop.mjs";
+import { endOwned } from "../tests/integration/lib/procs.mjs";
+import { startService } from "../tests/integration/lib/service.mjs";
+import { startDevices } from "../tests/e2e/lib/device.mjs";
+import { signUpAndPair } from "../tests/e2e/lib/flows.mjs";
+
+const COPIES = Number(process.env.VEMTRA_BENCH_COPIES ?? 20);
+// The receiving device reads the change feed every 2 s: copies land at
+// random points of that tick, as a user's do.
+const TICK_MS = 2000;
+
+/** Records, in the page, when each row text first shows (the page's clock is this machine's). */
+function watchRows() {
+  window.benchSeen = new Map();
+  const look = () => {
+    for (const text of document.querySelectorAll(".clip-row .text")) {
+      if (!window.benchSeen.has(text.textContent)) window.benchSeen.set(text.textContent, Date.now());
+    }
+  };
+  new MutationObserver(look).observe(document.body, { subtree: true, childList: true, characterData: true });
+  look();
+}
+
+const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
+
+const shots = await mkdtemp(join(tmpdir(), "vemtra-bench-shots-"));
+let service;
+const devices = [];
+try {
+  service = await startService();
+  const [a, b] = await startDevices(["A", "B"], shots);
+  devices.push(a, b);
+  await signUpAndPair(a, b, {
+    baseUrl: service.baseUrl,
+    email: `bench${Date.now()}@example.com`,
+    password: "correct horse battery",
+  });
+  await b.run(watchRows);
+
+  const latencies = [];
+  const loadBefore = loadavg()[0];
+  for (let i = 0; i < COPIES; i++) {
+    await sleep(Math.random() * TICK_MS);
+    const text = `latency ${i} ${Date.now()}`;
+    const copiedAt = Date.now();
+    await a.copy(text);
+    const seenAt = await waitFor(
+      () => b.run((wanted) => window.benchSeen.get(wanted) ?? null, text),
+      `copy ${i} on B`,
+      30_000,
+      100,
+    );
+    latencies.push(seenAt - copiedAt);
+  }
+  const sorted = latencies.toSorted((x, y) => x - y);
+  console.log(
+    `copy on A → row on B, ${COPIES} copies: median ${quantile(sorted, 0.5)} ms, p95 ${quantile(sorted, 0.95)} ms, ` +
+      `max ${sorted.at(-1)} ms (goal p95 ≤ 2600 ms); load average ${loadBefore.toFixed(2)} before, ${loadavg()[0].toFixed(2)} after`,
+  );
+} finally {
+  await Promise.allSettled(devices.map((d) => d.stop()));
+  await service?.stop();
+  await endOwned();
+  await rm(shots, { recursive: true, force: true });
+}
