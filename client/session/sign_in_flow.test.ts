@@ -88,7 +88,9 @@ describe("sign-in submission", () => {
   });
 
   test("device label and server host", () => {
-    expect(deviceLabel("Mozilla/5.0 (X11; Linux)")).toBe("Windows desktop");
+    expect(deviceLabel("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15")).toBe("Linux desktop");
+    expect(deviceLabel("Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0) AppleWebKit/605.1.15")).toBe("Mac desktop");
+    expect(deviceLabel("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36")).toBe("Windows desktop");
     expect(serverHost("http://127.0.0.1:8790/")).toBe("127.0.0.1:8790");
     expect(serverHost("not a url")).toBe("not a url");
   });

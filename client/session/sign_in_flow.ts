@@ -26,8 +26,11 @@ export const kFadeWaitMs = 160;
 export const kSessionExpired = "Session expired. Log in again.";
 export const kSomethingWrong = "Something went wrong";
 
+/** How the other devices name this computer, after the system its web view reports. */
 export function deviceLabel(userAgent: string): string {
-  return userAgent.includes("Mac") ? "Mac desktop" : "Windows desktop";
+  if (userAgent.includes("Mac")) return "Mac desktop";
+  if (userAgent.includes("Linux")) return "Linux desktop";
+  return "Windows desktop";
 }
 
 /** What the form submits, before the rules of the service's bodies are checked. */
