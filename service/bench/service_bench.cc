@@ -283,8 +283,7 @@ int logins(const std::string& origin, const std::string& pid, int clients) {
   }
   for (auto& t : callers) t.join();
   const auto bound = before + kConcurrentHashes * kPasswordHashMemoryKiB;
-  std::printf("parallel log-ins: %d of one account at once
-", clients);
+  std::printf("parallel log-ins: %d of one account at once\n", clients);
   std::printf("  answers          %d ok, %d busy (503), %d failed\n", ok.load(), busy.load(),
               failed.load());
   std::printf(

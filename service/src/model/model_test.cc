@@ -207,7 +207,7 @@ std::string file_key_plan(const std::filesystem::path& file) {
 // A table scan per object would make every sweep cost clips × objects.
 TEST_F(ModelTest, TheOrphanSweepLooksClipsUpByIndexInNewAndUpgradedFiles) {
   const auto file = folder / "service.db";
-  EXPECT_NE(file_key_plan(file).find("USING INDEX clips_file_key"), std::string::npos)
+  EXPECT_NE(file_key_plan(file).find("INDEX clips_file_key (file_key=?)"), std::string::npos)
       << file_key_plan(file);
 
   // A file of the first layout, as older versions wrote it.
@@ -219,7 +219,7 @@ TEST_F(ModelTest, TheOrphanSweepLooksClipsUpByIndexInNewAndUpgradedFiles) {
   EXPECT_EQ(file_key_plan(file).find("clips_file_key"), std::string::npos);
   auto reopened = db::Database::open(file, 1);
   ASSERT_TRUE(reopened.ok()) << reopened.error().message;
-  EXPECT_NE(file_key_plan(file).find("USING INDEX clips_file_key"), std::string::npos)
+  EXPECT_NE(file_key_plan(file).find("INDEX clips_file_key (file_key=?)"), std::string::npos)
       << file_key_plan(file);
 }
 
