@@ -287,8 +287,8 @@ int logins(const std::string& origin, const std::string& pid, int clients) {
   std::printf("  answers          %d ok, %d busy (503), %d failed\n", ok.load(), busy.load(),
               failed.load());
   std::printf(
-      "  server peak RSS  %.1f MiB, %.1f MiB before   (old: 615 MiB with no bound; goal <= "
-      "%.1f MiB: before + %zu hashes x %u MiB)\n",
+      "  server peak RSS  %.1f MiB, %.1f MiB before   (old: 615 MiB with no bound; goal: "
+      "about %.1f MiB, before + %zu hashes x %u MiB)\n",
       mib_of(status_kib(pid, "VmHWM:")), mib_of(before), mib_of(bound), kConcurrentHashes,
       kPasswordHashMemoryKiB / 1024);
   return failed == 0 ? 0 : 1;
