@@ -4,6 +4,9 @@
 #  1b. hostile clients: `me` latency beside 1,000 slow clients dripping a byte
 #     a second (goal: p99 <= 2x alone, none failed), and the server's RSS
 #     during header floods (goal: < 64 MiB, back near the start after);
+#  1c. 32 log-ins at once: the server's peak RSS (goal: no more than the
+#     bound on simultaneous password hashes times their memory, over the
+#     resident size before);
 #  2. a 1 GiB multipart upload and its download through the API and the
 #     storage routes, against dd writing as many bytes to the same disk,
 #     with the server's peak RSS (goals: >= 0.5x dd, < 64 MiB).
@@ -66,6 +69,10 @@ stop_service
 
 start_service "$work/attacks"
 "$BIN/vemtra-service-bench" attacks "$origin" "$pid" --slow "$SLOW_CLIENTS" --seconds "$SECONDS_OF_POLLING"
+stop_service
+
+start_service "$work/logins"
+"$BIN/vemtra-service-bench" logins "$origin" "$pid" --clients "${LOGINS:-32}"
 stop_service
 
 # This machine's disk and page-cache figures swing by 2-3x from one run to

@@ -7,6 +7,9 @@
 //     requests/s and p50/p99 latency of each phase.
 //   vemtra-service-bench attacks ORIGIN PID [--slow N] [--seconds S]
 //     see attacks.h.
+//   vemtra-service-bench logins ORIGIN PID [--clients N]
+//     N log-ins of one account sent at once; prints the peak RSS of process
+//     PID against what the bound on simultaneous password hashes allows.
 //   vemtra-service-bench upload ORIGIN PID [--mib SIZE]
 //     one multipart upload of SIZE MiB as the Client sends it (part URLs in
 //     batches of 24, three PUTs in flight), its completion, then one GET of
@@ -23,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <latch>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -31,7 +35,9 @@
 #include <vector>
 
 #include "attacks.h"
+#include "base/crypto.h"
 #include "http/testing/loopback.h"
+#include "model/hash_gate.h"
 
 namespace {
 
@@ -235,12 +241,57 @@ std::int64_t download(const std::string& host, const std::string& path) {
   return head.rfind("HTTP/1.1 200", 0) == 0 ? body : -1;
 }
 
-std::uint64_t peak_rss_kib(const std::string& pid) {
+// A figure of process `pid` in KiB: "VmRSS:" (resident now) or "VmHWM:"
+// (the peak since it started).
+std::uint64_t status_kib(const std::string& pid, const std::string& field) {
   std::ifstream status("/proc/" + pid + "/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
+    if (line.rfind(field, 0) == 0) return std::stoull(line.substr(field.size()));
   }
   return 0;
+}
+
+double mib_of(std::uint64_t kib) { return static_cast<double>(kib) / 1024.0; }
+
+int logins(const std::string& origin, const std::string& pid, int clients) {
+  using vemtra::service::crypto::kPasswordHashMemoryKiB;
+  using vemtra::service::model::kConcurrentHashes;
+  const std::string email =
+      "login-" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) +
+      "@bench.example";
+  sign_up(origin, email);
+  const auto before = status_kib(pid, "VmRSS:");
+  std::latch ready(clients);
+  std::atomic<int> ok{0}, busy{0}, failed{0};
+  std::vector<std::thread> callers;
+  for (int i = 0; i < clients; ++i) {
+    callers.emplace_back([&] {
+      httplib::Client client(origin);
+      client.set_read_timeout(30);
+      const Json body = {
+          {"email", email}, {"password", "bench password"}, {"deviceType", "desktop"}};
+      ready.arrive_and_wait();
+      const auto res = client.Post("/api/auth/login", body.dump(), "application/json");
+      if (res && res->status == 200) {
+        ++ok;
+      } else if (res && res->status == 503) {
+        ++busy;
+      } else {
+        ++failed;
+      }
+    });
+  }
+  for (auto& t : callers) t.join();
+  const auto bound = before + kConcurrentHashes * kPasswordHashMemoryKiB;
+  std::printf("parallel log-ins: %d of one account at once\n", clients);
+  std::printf("  answers          %d ok, %d busy (503), %d failed\n", ok.load(), busy.load(),
+              failed.load());
+  std::printf(
+      "  server peak RSS  %.1f MiB, %.1f MiB before   (old: 615 MiB with no bound; goal: "
+      "about %.1f MiB, before + %zu hashes x %u MiB)\n",
+      mib_of(status_kib(pid, "VmHWM:")), mib_of(before), mib_of(bound), kConcurrentHashes,
+      kPasswordHashMemoryKiB / 1024);
+  return failed == 0 ? 0 : 1;
 }
 
 std::pair<std::string, std::string> split_url(const std::string& url) {
@@ -329,8 +380,7 @@ int upload(const std::string& origin, const std::string& pid, std::uint64_t mib)
               static_cast<double>(mib) / put_seconds);
   std::printf("  complete     %.2f s (parts joined and flushed to disk)\n", complete_seconds);
   std::printf("  GET          %.0f MiB/s\n", static_cast<double>(mib) / get_seconds);
-  std::printf("  server peak RSS  %.1f MiB   (goal < 64 MiB)\n",
-              static_cast<double>(peak_rss_kib(pid)) / 1024.0);
+  std::printf("  server peak RSS  %.1f MiB   (goal < 64 MiB)\n", mib_of(status_kib(pid, "VmHWM:")));
   return 0;
 }
 
@@ -354,11 +404,14 @@ int main(int argc, char** argv) {
     return attacks(argv[2], argv[3], std::stoi(flag(argc, argv, "--slow", "1000")),
                    std::stoi(flag(argc, argv, "--seconds", "10")));
   }
+  if (mode == "logins" && argc > 3)
+    return logins(argv[2], argv[3], std::stoi(flag(argc, argv, "--clients", "32")));
   if (mode == "upload" && argc > 3)
     return upload(argv[2], argv[3], std::stoull(flag(argc, argv, "--mib", "1024")));
   std::fputs(
       "usage: vemtra-service-bench polls ORIGIN [--clients N] [--seconds S] [--rate R]\n"
       "       vemtra-service-bench attacks ORIGIN PID [--slow N] [--seconds S]\n"
+      "       vemtra-service-bench logins ORIGIN PID [--clients N]\n"
       "       vemtra-service-bench upload ORIGIN PID [--mib SIZE]\n",
       stderr);
   return 2;

@@ -14,6 +14,7 @@
 #include "model/teams.h"
 #include "options.h"
 #include "validation/bodies.h"
+#include "validation/requests.h"
 
 namespace vemtra::service::admin {
 namespace {
@@ -82,23 +83,19 @@ Output seed_plain(Invocation& in) {
 
 Output seed_plain_file(Invocation& in) {
   const std::filesystem::path path = in.words[1];
-  auto mime = validation::check(
-      validation::upload_request_body(),
+  auto checked = validation::upload_request(
       Json{{"name", path.filename().string()}, {"size", 1}, {"mime", in.flag("--mime")}});
-  if (!mime) return mime.error();
+  if (!checked) return checked.error();
   auto owner =
       in.db.read([&](db::Connection& c) { return model::user_id_by_email(c, in.words[0]); });
   if (!owner) return owner.error();
   auto stored = store_plain_file(in.data, path, *owner);
   if (!stored) return stored.error();
-  const auto media = (*mime)["mime"].get<std::string>();
-  model::PlainClip clip{in.words[0],
-                        (*mime)["name"].get<std::string>(),
-                        media.rfind("image/", 0) == 0 ? "image" : "file",
-                        team_flag(in),
-                        false,
-                        model::ClipFile{stored->key, (*mime)["name"].get<std::string>(), media},
-                        stored->size};
+  const auto& media = checked->mime;
+  model::PlainClip clip{
+      in.words[0],   checked->name, media.rfind("image/", 0) == 0 ? "image" : "file",
+      team_flag(in), false,         model::ClipFile{stored->key, checked->name, media},
+      stored->size};
   auto record = model::seed_plain_clip(in.db, clip);
   if (!record) return record.error();
   return (*record)["id"].get<std::string>();

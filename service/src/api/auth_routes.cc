@@ -1,6 +1,5 @@
 // Account routes: sign-up, log-in, the account record, web links, log-out.
 #include "api/routes.h"
-#include "validation/bodies.h"
 
 namespace vemtra::service::api {
 
@@ -8,13 +7,15 @@ void mount_auth_routes(Routes& routes) {
   auto& db = routes.context().db;
 
   routes.open("POST", "/api/auth/signup", [&db](const http::Request& req) {
-    return with_body(req, validation::signup_body(),
-                     [&](const Json& body) { return answer(model::sign_up(db, body), 201); });
+    return with_body(req, validation::signup_request, [&](const validation::Credentials& body) {
+      return answer(model::sign_up(db, body), 201);
+    });
   });
 
   routes.open("POST", "/api/auth/login", [&db](const http::Request& req) {
-    return with_body(req, validation::login_body(),
-                     [&](const Json& body) { return answer(model::log_in(db, body)); });
+    return with_body(req, validation::login_request, [&](const validation::Credentials& body) {
+      return answer(model::log_in(db, body));
+    });
   });
 
   routes.authed("GET", "/api/auth/me", [&db](const http::Request&, const model::Caller& caller) {
@@ -26,9 +27,10 @@ void mount_auth_routes(Routes& routes) {
   routes.authed(
       "POST", "/api/auth/web-link",
       [origin = routes.context().public_url](const http::Request& req, const model::Caller&) {
-        return with_body(req, validation::web_link_body(), [&](const Json& body) -> Result<Reply> {
-          return Reply{200, {{"url", origin + body["next"].get<std::string>()}}};
-        });
+        return with_body(req, validation::web_link_request,
+                         [&](const validation::WebLinkRequest& body) -> Result<Reply> {
+                           return Reply{200, {{"url", origin + body.next}}};
+                         });
       });
 
   routes.authed("POST", "/api/auth/logout",

@@ -3,7 +3,6 @@
 #include "api/routes.h"
 #include "model/clips.h"
 #include "model/feed.h"
-#include "validation/bodies.h"
 
 namespace vemtra::service::api {
 
@@ -13,36 +12,35 @@ void mount_clip_routes(Routes& routes) {
 
   routes.authed("GET", "/api/clips",
                 [&db](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
-                  auto query = checked_query(req, validation::list_query());
+                  auto query = validation::list_request(query_json(req));
                   if (!query) return query.error();
-                  return answer(model::list_page(db, caller, (*query)["limit"].get<std::int64_t>(),
-                                                 query->value("cursor", std::int64_t{0})));
+                  return answer(model::list_page(db, caller, query->limit, query->cursor));
                 });
 
-  routes.authed(
-      "GET", "/api/clips/changes",
-      [&db](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
-        auto query = checked_query(req, validation::changes_query());
-        if (!query) return query.error();
-        return answer(model::changes_page(db, caller, (*query)["since"].get<std::int64_t>(),
-                                          (*query)["limit"].get<std::int64_t>()));
-      });
+  routes.authed("GET", "/api/clips/changes",
+                [&db](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
+                  auto query = validation::changes_request(query_json(req));
+                  if (!query) return query.error();
+                  return answer(model::changes_page(db, caller, query->since, query->limit));
+                });
 
   routes.authed("POST", "/api/clips", [&db](const http::Request& req, const model::Caller& caller) {
-    return with_body(req, validation::create_clip_body(), [&](const Json& body) -> Result<Reply> {
-      auto made = model::create_clip(db, caller, body);
-      if (!made) return made.error();
-      return Reply{made->created ? 201 : 200, {{"clip", std::move(made->clip)}}};
-    });
+    return with_body(req, validation::new_clip,
+                     [&](const validation::NewClip& body) -> Result<Reply> {
+                       auto made = model::create_clip(db, caller, body);
+                       if (!made) return made.error();
+                       return Reply{made->created ? 201 : 200, {{"clip", std::move(made->clip)}}};
+                     });
   });
 
   routes.authed("PATCH", "/api/clips/([^/]+)",
                 [&db](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
                   auto id = path_id(req, 1);
                   if (!id) return id.error();
-                  return with_body(req, validation::pin_body(), [&](const Json& body) {
-                    return answer(model::set_pinned(db, caller, *id, body["isPinned"].get<bool>()));
-                  });
+                  return with_body(req, validation::pin_request,
+                                   [&](const validation::PinRequest& body) {
+                                     return answer(model::set_pinned(db, caller, *id, body.pinned));
+                                   });
                 });
 
   routes.authed(
@@ -61,12 +59,11 @@ void mount_clip_routes(Routes& routes) {
       [&db, &store](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
         auto id = path_id(req, 1);
         if (!id) return id.error();
-        auto query = checked_query(req, validation::file_url_query());
+        auto query = validation::file_url_request(query_json(req));
         if (!query) return query.error();
         auto file = model::clip_file(db, caller, *id);
         if (!file) return file.error();
-        auto link = store.file_url(file->key, (*query)["disposition"].get<std::string>(),
-                                   file->name, file->mime);
+        auto link = store.file_url(file->key, query->disposition, file->name, file->mime);
         if (!link) return link.error();
         return Reply{200, {{"url", link->url}, {"expiresAt", link->expires_at}}};
       });

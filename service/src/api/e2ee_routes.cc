@@ -4,29 +4,26 @@
 #include "model/clips.h"
 #include "model/pairings.h"
 #include "model/teams.h"
-#include "validation/bodies.h"
 
 namespace vemtra::service::api {
 namespace {
 
-// Operations on one pairing request or team, named by the path, with a body.
-using IdOperation = Status (*)(db::Database&, const model::Caller&, const std::string&,
-                               const Json&);
-
-struct IdRoute {
-  const char* pattern;
-  const validation::Schema& (*schema)();
-  IdOperation operation;
-};
-
-const IdRoute kIdRoutes[] = {
-    {"/api/e2ee/pairings/([^/]+)/claim", validation::claim_pairing_body, model::claim_pairing},
-    {"/api/e2ee/pairings/([^/]+)/reveal", validation::reveal_pairing_body, model::reveal_pairing},
-    {"/api/e2ee/pairings/([^/]+)/approve", validation::approve_pairing_body,
-     model::approve_pairing},
-    {"/api/e2ee/teams/([^/]+)/keys", validation::create_team_key_body, model::create_team_key},
-    {"/api/e2ee/teams/([^/]+)/shares", validation::add_team_shares_body, model::add_team_shares},
-};
+// A POST on one pairing request or team, named by the path, with a body
+// that `read` takes.
+template <typename Body>
+void id_route(Routes& routes, const char* pattern, Result<Body> (*read)(const Json&),
+              Status (*operation)(db::Database&, const model::Caller&, const std::string&,
+                                  const Body&)) {
+  routes.authed("POST", pattern,
+                [&db = routes.context().db, read, operation](
+                    const http::Request& req, const model::Caller& caller) -> Result<Reply> {
+                  auto id = path_id(req, 1);
+                  if (!id) return id.error();
+                  return with_body(req, read, [&](const Body& body) {
+                    return answer(operation(db, caller, *id, body));
+                  });
+                });
+}
 
 }  // namespace
 
@@ -35,17 +32,18 @@ void mount_e2ee_routes(Routes& routes) {
 
   routes.authed("PUT", "/api/e2ee/key",
                 [&db](const http::Request& req, const model::Caller& caller) {
-                  return with_body(req, validation::register_key_body(), [&](const Json& body) {
-                    return answer(model::register_key(db, caller, body));
-                  });
+                  return with_body(req, validation::key_registration,
+                                   [&](const validation::KeyRegistration& body) {
+                                     return answer(model::register_key(db, caller, body));
+                                   });
                 });
 
-  routes.authed("POST", "/api/e2ee/pairings",
-                [&db](const http::Request& req, const model::Caller& caller) {
-                  return with_body(req, validation::start_pairing_body(), [&](const Json& body) {
-                    return answer(model::start_pairing(db, caller, body), 201);
-                  });
-                });
+  routes.authed(
+      "POST", "/api/e2ee/pairings", [&db](const http::Request& req, const model::Caller& caller) {
+        return with_body(req, validation::pairing_start, [&](const validation::PairingStart& body) {
+          return answer(model::start_pairing(db, caller, body), 201);
+        });
+      });
 
   routes.authed("GET", "/api/e2ee/pairings/([^/]+)",
                 [&db](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
@@ -65,29 +63,28 @@ void mount_e2ee_routes(Routes& routes) {
     return answer(model::team_key_states(db, caller));
   });
 
-  for (const auto& route : kIdRoutes) {
-    routes.authed(
-        "POST", route.pattern,
-        [&db, route](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
-          auto id = path_id(req, 1);
-          if (!id) return id.error();
-          return with_body(req, route.schema(), [&](const Json& body) {
-            return answer(route.operation(db, caller, *id, body));
-          });
-        });
-  }
+  id_route(routes, "/api/e2ee/pairings/([^/]+)/claim", validation::pairing_claim,
+           model::claim_pairing);
+  id_route(routes, "/api/e2ee/pairings/([^/]+)/reveal", validation::pairing_reveal,
+           model::reveal_pairing);
+  id_route(routes, "/api/e2ee/pairings/([^/]+)/approve", validation::pairing_approval,
+           model::approve_pairing);
+  id_route(routes, "/api/e2ee/teams/([^/]+)/keys", validation::team_key_creation,
+           model::create_team_key);
+  id_route(routes, "/api/e2ee/teams/([^/]+)/shares", validation::team_shares_addition,
+           model::add_team_shares);
 
   routes.authed("GET", "/api/e2ee/plaintext",
                 [&db](const http::Request&, const model::Caller& caller) {
                   return answer(model::plaintext_clips(db, caller));
                 });
 
-  routes.authed("POST", "/api/e2ee/migrate",
-                [&db](const http::Request& req, const model::Caller& caller) {
-                  return with_body(req, validation::migrate_body(), [&](const Json& body) {
-                    return answer(model::migrate_clips(db, caller, body));
-                  });
-                });
+  routes.authed(
+      "POST", "/api/e2ee/migrate", [&db](const http::Request& req, const model::Caller& caller) {
+        return with_body(req, validation::migration, [&](const validation::Migration& body) {
+          return answer(model::migrate_clips(db, caller, body));
+        });
+      });
 }
 
 }  // namespace vemtra::service::api

@@ -69,14 +69,11 @@ void mount_service_routes(http::Router& router, const Context& context) {
   mount_e2ee_routes(routes);
 }
 
-Result<Json> checked_body(const http::Request& req, const validation::Schema& schema) {
-  Json body = Json::object();
-  if (!req.body.empty()) {
-    auto parsed = validation::parse_json(req.body);
-    if (!parsed) return bad_request("The request body isn't valid JSON");
-    body = std::move(*parsed);
-  }
-  return validation::check(schema, body);
+Result<Json> body_json(const http::Request& req) {
+  if (req.body.empty()) return Json::object();
+  auto parsed = validation::parse_json(req.body);
+  if (!parsed) return bad_request("The request body isn't valid JSON");
+  return std::move(*parsed);
 }
 
 Result<std::string> path_id(const http::Request& req, std::size_t index) {
@@ -86,10 +83,10 @@ Result<std::string> path_id(const http::Request& req, std::size_t index) {
   return text::lower(req.matches[index]);
 }
 
-Result<Json> checked_query(const http::Request& req, const validation::Schema& schema) {
+Json query_json(const http::Request& req) {
   Json query = Json::object();
   for (const auto& [name, value] : req.params) query[name] = value;
-  return validation::check(schema, query);
+  return query;
 }
 
 }  // namespace vemtra::service::api

@@ -14,7 +14,7 @@
 #include "http/router.h"
 #include "model/accounts.h"
 #include "storage/object_store.h"
-#include "validation/schema.h"
+#include "validation/requests.h"
 
 namespace vemtra::service::api {
 
@@ -54,12 +54,12 @@ class Routes {
   Context context_;
 };
 
-// The request body checked against `schema`: invalid JSON and violations
-// become 400 refusals. An empty body counts as {}.
-Result<Json> checked_body(const http::Request& req, const validation::Schema& schema);
+// The request body as JSON; invalid JSON is a 400 refusal. An empty body
+// counts as {}.
+Result<Json> body_json(const http::Request& req);
 
-// The query parameters checked against `schema` (values as text).
-Result<Json> checked_query(const http::Request& req, const validation::Schema& schema);
+// The query parameters as a JSON object of texts.
+Json query_json(const http::Request& req);
 
 // A model's answer as a reply: a record with `status`, or 204 for a Status.
 inline Result<Reply> answer(Result<Json> result, int status = 200) {
@@ -71,10 +71,13 @@ inline Result<Reply> answer(const Status& done) {
   return no_content();
 }
 
-// Checks the body against `schema` and hands the normalised body to `fn`.
-template <typename Fn>
-Result<Reply> with_body(const http::Request& req, const validation::Schema& schema, Fn&& fn) {
-  auto body = checked_body(req, schema);
+// Reads the body with `read` (one of validation/requests.h) and hands the
+// request to `fn`; a refusal of either answers as it is.
+template <typename Read, typename Fn>
+Result<Reply> with_body(const http::Request& req, Read&& read, Fn&& fn) {
+  auto json = body_json(req);
+  if (!json) return json.error();
+  auto body = read(*json);
   if (!body) return body.error();
   return fn(*body);
 }

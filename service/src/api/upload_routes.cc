@@ -8,7 +8,6 @@
 #include "model/clips.h"
 #include "model/settings.h"
 #include "model/teams.h"
-#include "validation/bodies.h"
 
 namespace vemtra::service::api {
 namespace {
@@ -28,9 +27,8 @@ Json grant_json(const storage::UploadGrant& grant) {
           {"partCount", multi.part_count}};
 }
 
-Status own_key(const Json& body, const model::Caller& caller) {
-  if (!storage::key_belongs_to(body["key"].get<std::string>(), caller.user_id))
-    return not_found("That upload is gone");
+Status own_key(const std::string& key, const model::Caller& caller) {
+  if (!storage::key_belongs_to(key, caller.user_id)) return not_found("That upload is gone");
   return {};
 }
 
@@ -43,13 +41,13 @@ Status file_sharing_enabled(db::Database& db) {
   return {};
 }
 
-// Whether a file clip of the completion body may be made, asked before the
-// upload is made final so that a refused one is not left half-done.
-Status may_complete(db::Database& db, const model::Caller& caller, const Json& body) {
-  const auto team =
-      body.contains("teamId") ? std::optional(body["teamId"].get<std::string>()) : std::nullopt;
-  const auto key_id = text::envelope_key_id(body["encryptedMeta"].get<std::string>()).value_or("");
-  return db.read([&](db::Connection& c) { return model::check_clip_key(c, caller, team, key_id); });
+// Whether the completion's file clip may be made, asked before the upload
+// is made final so that a refused one is not left half-done.
+Status may_complete(db::Database& db, const model::Caller& caller,
+                    const validation::UploadCompletion& done) {
+  const auto key_id = text::envelope_key_id(done.encrypted_meta).value_or("");
+  return db.read(
+      [&](db::Connection& c) { return model::check_clip_key(c, caller, done.team_id, key_id); });
 }
 
 }  // namespace
@@ -58,35 +56,35 @@ void mount_upload_routes(Routes& routes) {
   auto& db = routes.context().db;
   auto& store = routes.context().store;
 
-  routes.authed(
-      "POST", "/api/clips/uploads",
-      [&db, &store](const http::Request& req, const model::Caller& caller) {
-        return with_body(
-            req, validation::upload_request_body(), [&](const Json& body) -> Result<Reply> {
-              if (auto enabled = file_sharing_enabled(db); !enabled) return enabled.error();
-              if (body.contains("teamId")) {
-                auto member = db.read([&](db::Connection& c) -> Status {
-                  return model::is_member(c, body["teamId"].get<std::string>(), caller.user_id)
-                             ? Status()
-                             : not_found("Team not found");
+  routes.authed("POST", "/api/clips/uploads",
+                [&db, &store](const http::Request& req, const model::Caller& caller) {
+                  return with_body(req, validation::upload_request,
+                                   [&](const validation::UploadRequest& body) -> Result<Reply> {
+                                     if (auto enabled = file_sharing_enabled(db); !enabled)
+                                       return enabled.error();
+                                     if (body.team_id) {
+                                       auto member = db.read([&](db::Connection& c) -> Status {
+                                         return model::is_member(c, *body.team_id, caller.user_id)
+                                                    ? Status()
+                                                    : not_found("Team not found");
+                                       });
+                                       if (!member) return member.error();
+                                     }
+                                     auto grant = store.request_upload(caller.user_id, body.size);
+                                     if (!grant) return grant.error();
+                                     return Reply{200, grant_json(grant.value())};
+                                   });
                 });
-                if (!member) return member.error();
-              }
-              auto grant = store.request_upload(caller.user_id, body["size"].get<std::uint64_t>());
-              if (!grant) return grant.error();
-              return Reply{200, grant_json(grant.value())};
-            });
-      });
 
   routes.authed(
       "POST", "/api/clips/uploads/parts",
       [&store](const http::Request& req, const model::Caller& caller) {
         return with_body(
-            req, validation::upload_parts_body(), [&](const Json& body) -> Result<Reply> {
-              if (auto owned = own_key(body, caller); !owned) return owned.error();
-              auto urls = store.part_urls(
-                  body["key"].get<std::string>(), body["uploadId"].get<std::string>(),
-                  body["size"].get<std::uint64_t>(), body["partNumbers"].get<std::vector<int>>());
+            req, validation::part_urls_request,
+            [&](const validation::PartUrlsRequest& body) -> Result<Reply> {
+              if (auto owned = own_key(body.upload.key, caller); !owned) return owned.error();
+              auto urls = store.part_urls(body.upload.key, body.upload.upload_id, body.size,
+                                          body.part_numbers);
               if (!urls) return urls.error();
               Json parts = Json::array();
               for (const auto& part : urls.value())
@@ -97,38 +95,30 @@ void mount_upload_routes(Routes& routes) {
 
   routes.authed("POST", "/api/clips/uploads/abort",
                 [&store](const http::Request& req, const model::Caller& caller) {
-                  return with_body(req, validation::upload_abort_body(),
-                                   [&](const Json& body) -> Result<Reply> {
-                                     if (auto owned = own_key(body, caller); !owned)
+                  return with_body(req, validation::upload_abort,
+                                   [&](const validation::UploadRef& body) -> Result<Reply> {
+                                     if (auto owned = own_key(body.key, caller); !owned)
                                        return owned.error();
-                                     store.abort(body["key"].get<std::string>(),
-                                                 body["uploadId"].get<std::string>());
+                                     store.abort(body.key, body.upload_id);
                                      return no_content();
                                    });
                 });
 
-  routes.authed(
-      "POST", "/api/clips/files",
-      [&db, &store](const http::Request& req, const model::Caller& caller) {
-        return with_body(
-            req, validation::upload_complete_body(), [&](const Json& body) -> Result<Reply> {
-              if (auto owned = own_key(body, caller); !owned) return owned.error();
-              if (auto allowed = may_complete(db, caller, body); !allowed) return allowed.error();
-              const auto key = body["key"].get<std::string>();
-              std::vector<storage::CompletedPart> parts;
-              for (const auto& part : body.value("parts", Json::array())) {
-                parts.push_back({part["partNumber"].get<int>(), part["etag"].get<std::string>()});
-              }
-              const auto upload_id = body.contains("uploadId")
-                                         ? std::optional(body["uploadId"].get<std::string>())
-                                         : std::nullopt;
-              auto size = store.complete(key, upload_id, parts);
-              if (!size) return size.error();
-              auto clip = model::create_file_clip(db, caller, body, key, size.value());
-              if (!clip) store.remove(key);
-              return answer(std::move(clip), 201);
-            });
-      });
+  routes.authed("POST", "/api/clips/files",
+                [&db, &store](const http::Request& req, const model::Caller& caller) {
+                  return with_body(
+                      req, validation::upload_completion,
+                      [&](const validation::UploadCompletion& body) -> Result<Reply> {
+                        if (auto owned = own_key(body.key, caller); !owned) return owned.error();
+                        if (auto allowed = may_complete(db, caller, body); !allowed)
+                          return allowed.error();
+                        auto size = store.complete(body.key, body.upload_id, body.parts);
+                        if (!size) return size.error();
+                        auto clip = model::create_file_clip(db, caller, body, size.value());
+                        if (!clip) store.remove(body.key);
+                        return answer(std::move(clip), 201);
+                      });
+                });
 }
 
 }  // namespace vemtra::service::api

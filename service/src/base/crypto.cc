@@ -15,7 +15,7 @@ namespace {
 
 // OWASP's minimum for Argon2id: 19 MiB, two passes, one lane.
 constexpr std::uint32_t kArgonTime = 2;
-constexpr std::uint32_t kArgonMemoryKiB = 19 * 1024;
+constexpr std::uint32_t kArgonMemoryKiB = kPasswordHashMemoryKiB;
 constexpr std::uint32_t kArgonLanes = 1;
 constexpr std::size_t kArgonSalt = 16;
 constexpr std::size_t kArgonHash = 32;

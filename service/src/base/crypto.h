@@ -26,6 +26,10 @@ std::string new_token();
 // Lower-case hex of SHA-256 of the text; how tokens are stored.
 std::string sha256_hex(std::string_view data);
 
+// What one password hash holds for its whole run: Argon2id's memory cost
+// (OWASP's minimum, 19 MiB).
+inline constexpr std::uint32_t kPasswordHashMemoryKiB = 19 * 1024;
+
 // Argon2id hash of the password in the PHC text form (salt and parameters
 // inside). Empty on failure (out of memory).
 std::string hash_password(std::string_view password);

@@ -1,11 +1,12 @@
 #include "db/database.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <string>
 
 namespace vemtra::service::db {
 namespace {
-
-constexpr int kLayoutVersion = 1;
 
 // The whole layout. Clips are seen through `feed`: one row per (user, clip)
 // that user can see, carrying the user's revision of the clip's last change;
@@ -114,6 +115,15 @@ CREATE TABLE settings(
 );
 )sql";
 
+// Changes to the layout since its first version: step i takes a database
+// from version i + 1 to i + 2. A new database is made with the first layout
+// and then every step, so old and new files end up alike.
+constexpr const char* kSteps[] = {
+    // The sweep of objects no clip names looks clips up by their object.
+    "CREATE INDEX clips_file_key ON clips(file_key) WHERE file_key IS NOT NULL;",
+};
+constexpr int kLayoutVersion = 1 + static_cast<int>(std::size(kSteps));
+
 int user_version(Connection& c) {
   Statement s(c, "PRAGMA user_version");
   return s.step() ? static_cast<int>(s.int64(0)) : 0;
@@ -136,9 +146,11 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& fi
       return ApiError{500, "The database was written by a newer version of the service",
                       "internal"};
     }
-    if (version == 0) {
-      db->writer_->exec(kLayout);
-      db->writer_->exec("PRAGMA user_version = 1");
+    if (version == 0) db->writer_->exec(kLayout);
+    for (int step = std::max(version, 1); step < kLayoutVersion; ++step)
+      db->writer_->exec(kSteps[step - 1]);
+    if (version != kLayoutVersion) {
+      db->writer_->exec(("PRAGMA user_version = " + std::to_string(kLayoutVersion)).c_str());
     }
     tx.commit();
     for (int i = 0; i < readers; ++i)

@@ -35,20 +35,21 @@ void accept_next(Server::State& state) {
 
 }  // namespace
 
-Server::State::State(Fields default_fields)
+Server::State::State(Fields default_fields, ConnectionCaps connection_caps)
     : defaults(std::move(default_fields)),
+      caps(connection_caps),
       keep_running(net::make_work_guard(io)),
       acceptor(io),
       workers(kWorkerThreads) {}
 
 bool Server::State::admit(const std::string& address, std::string& refusal) {
   std::lock_guard lock(mu);
-  if (open >= kMaxConnections) {
+  if (open >= caps.total) {
     refusal = "The service has too many connections; try again shortly";
     return false;
   }
   auto& mine = open_per_address[address];
-  if (mine >= kMaxConnectionsPerAddress) {
+  if (mine >= caps.per_address) {
     refusal = "Too many connections from your address; try again shortly";
     return false;
   }
@@ -64,7 +65,8 @@ void Server::State::release(const std::string& address) {
   if (it != open_per_address.end() && --it->second == 0) open_per_address.erase(it);
 }
 
-Server::Server(Fields defaults) : state_(std::make_unique<State>(std::move(defaults))) {}
+Server::Server(Fields defaults, ConnectionCaps caps)
+    : state_(std::make_unique<State>(std::move(defaults), caps)) {}
 
 Router& Server::router() { return state_->router; }
 

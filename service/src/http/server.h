@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "limits.h"
 #include "message.h"
 #include "router.h"
 
@@ -26,10 +27,17 @@ namespace vemtra::service::http {
 
 class Session;
 
+// How many connections the server keeps open, in all and from one address;
+// beyond either, a new connection is answered 503 and closed.
+struct ConnectionCaps {
+  std::size_t total = kMaxConnections;
+  std::size_t per_address = kMaxConnectionsPerAddress;
+};
+
 class Server {
  public:
   // `defaults` are added to every answer that does not set them itself.
-  explicit Server(Fields defaults = {});
+  explicit Server(Fields defaults = {}, ConnectionCaps caps = {});
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;

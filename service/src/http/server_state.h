@@ -20,7 +20,7 @@
 namespace vemtra::service::http {
 
 struct Server::State {
-  explicit State(Fields default_fields);
+  State(Fields default_fields, ConnectionCaps connection_caps);
 
   // Counts a new connection from `address`; false (nothing counted) when
   // the server or that address is at its limit, with the refusal's text.
@@ -29,6 +29,7 @@ struct Server::State {
 
   Router router;
   const Fields defaults;
+  const ConnectionCaps caps;
 
   std::mutex mu;
   std::condition_variable stopping;

@@ -6,8 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testing/loopback.h"
 
@@ -18,7 +21,8 @@ constexpr std::size_t kBlock = 1 << 20;
 
 class Socket {
  public:
-  explicit Socket(int port) : fd_(testing::connect_loopback(port)) {
+  explicit Socket(int port, const char* source = nullptr)
+      : fd_(testing::connect_loopback(port, source)) {
     EXPECT_GE(fd_, 0);
     timeval tv{10, 0};  // a hung server fails the test instead of holding it
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -84,6 +88,8 @@ const std::string kGet = "GET /ping HTTP/1.1\r\nHost: x\r\n\r\n";
 
 class ServerTest : public ::testing::Test {
  protected:
+  explicit ServerTest(ConnectionCaps caps = {}) : server_({}, caps) {}
+
   void SetUp() override {
     auto& router = server_.router();
     // /echo reads its body in blocks and answers it; /refuse reads nothing.
@@ -202,6 +208,39 @@ TEST_F(ServerTest, ShutDownEndsIdleConnections) {
   thread_.join();
   EXPECT_TRUE(socket.closed_by_server());
   thread_ = std::thread([] {});
+}
+
+// Room for three connections, two of them from one address.
+class CappedServerTest : public ServerTest {
+ protected:
+  CappedServerTest() : ServerTest({3, 2}) {}
+};
+
+// The cap on all connections counts every address: two from one address and
+// one from another fill it, so a fourth address, with none open, is refused
+// until a place is freed.
+TEST_F(CappedServerTest, ConnectionsPastTheTotalCapAre503FromAnyAddress) {
+  std::vector<std::unique_ptr<Socket>> held;
+  for (const char* source : {"127.0.0.2", "127.0.0.2", "127.0.0.3"}) {
+    held.push_back(std::make_unique<Socket>(port_, source));
+    held.back()->send_all(kGet);
+    ASSERT_NE(held.back()->answer().find("pong"), std::string::npos);
+  }
+  Socket refused(port_, "127.0.0.4");
+  const auto answer = refused.answer();
+  EXPECT_EQ(answer.rfind("HTTP/1.1 503 ", 0), 0u) << answer;
+  EXPECT_NE(answer.find("The service has too many connections"), std::string::npos) << answer;
+  EXPECT_TRUE(refused.closed_by_server());
+
+  held.pop_back();
+  // The close reaches the server a little after the client makes it.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    Socket again(port_, "127.0.0.4");
+    again.send_all(kGet);
+    if (again.answer().find("pong") != std::string::npos) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ADD_FAILURE() << "a place freed at the cap was never given again";
 }
 
 // A caller that gives up before its server thread got to run() must not

@@ -16,14 +16,14 @@ Json user_json(const std::string& id, const std::string& email) {
 }
 
 // Makes a device with a fresh token for the user and answers the token.
-std::string open_session(db::Connection& c, const std::string& user_id, const Json& body) {
+std::string open_session(db::Connection& c, const std::string& user_id,
+                         const validation::Credentials& request) {
   const auto token = crypto::new_token();
   db::Statement(c,
                 "INSERT INTO devices(id, user_id, token_hash, device_type, label, created_at) "
                 "VALUES(?,?,?,?,?,?)")
-      .bind_all(crypto::new_uuid(), user_id, crypto::sha256_hex(token),
-                body["deviceType"].get<std::string>(), body.value("deviceLabel", std::string()),
-                clock::iso_now())
+      .bind_all(crypto::new_uuid(), user_id, crypto::sha256_hex(token), request.device_type,
+                request.device_label, clock::iso_now())
       .run();
   return token;
 }
@@ -37,13 +37,13 @@ const std::string& decoy_hash() {
 
 }  // namespace
 
-Result<Json> sign_up(db::Database& db, const Json& body) {
-  const auto email = body["email"].get<std::string>();
+Result<Json> sign_up(db::Database& db, const validation::Credentials& request) {
+  const auto& email = request.email;
   std::string hash;
   {
     const auto turn = HashGate::shared().enter(kHashWait);
     if (!turn) return hashing_busy();
-    hash = crypto::hash_password(body["password"].get<std::string>());
+    hash = crypto::hash_password(request.password);
   }
   if (hash.empty()) return ApiError{500, "Something went wrong on the server", "internal"};
   return db.write([&](db::Connection& c) -> Result<Json> {
@@ -57,12 +57,12 @@ Result<Json> sign_up(db::Database& db, const Json& body) {
     db::Statement(c, "INSERT INTO users(id, email, password_hash, created_at) VALUES(?,?,?,?)")
         .bind_all(id, email, hash, clock::iso_now())
         .run();
-    return Json{{"token", open_session(c, id, body)}, {"user", user_json(id, email)}};
+    return Json{{"token", open_session(c, id, request)}, {"user", user_json(id, email)}};
   });
 }
 
-Result<Json> log_in(db::Database& db, const Json& body) {
-  const auto email = body["email"].get<std::string>();
+Result<Json> log_in(db::Database& db, const validation::Credentials& request) {
+  const auto& email = request.email;
   struct Found {
     std::string id, hash;
     bool banned = false;
@@ -78,13 +78,13 @@ Result<Json> log_in(db::Database& db, const Json& body) {
   {
     const auto turn = HashGate::shared().enter(kHashWait);
     if (!turn) return hashing_busy();
-    matches = crypto::verify_password(body["password"].get<std::string>(),
-                                      known ? found->hash : decoy_hash());
+    matches = crypto::verify_password(request.password, known ? found->hash : decoy_hash());
   }
   if (!known || !matches) return ApiError{401, "Wrong email or password", "invalid_credentials"};
   if (found->banned) return banned_error();
   return db.write([&](db::Connection& c) -> Result<Json> {
-    return Json{{"token", open_session(c, found->id, body)}, {"user", user_json(found->id, email)}};
+    return Json{{"token", open_session(c, found->id, request)},
+                {"user", user_json(found->id, email)}};
   });
 }
 
@@ -136,17 +136,18 @@ Result<Json> account_info(db::Database& db, const Caller& caller) {
   });
 }
 
-Status register_key(db::Database& db, const Caller& caller, const Json& body) {
-  const auto key_id = body["keyId"].get<std::string>();
+Status register_key(db::Database& db, const Caller& caller,
+                    const validation::KeyRegistration& request) {
+  const auto& key_id = request.key_id;
   return db.write([&](db::Connection& c) -> Status {
     db::Statement u(c, "SELECT key_id FROM users WHERE id = ?");
     if (!u.bind(1, caller.user_id).step()) return not_found();
     const auto current = u.maybe_text(0);
-    if (current && *current != key_id && !body["replace"].get<bool>()) {
+    if (current && *current != key_id && !request.replace) {
       return conflict("This account already has a different encryption key", "key_conflict");
     }
     db::Statement(c, "UPDATE users SET key_id = ?, public_key = ?, legacy = NULL WHERE id = ?")
-        .bind_all(key_id, body["publicKey"].get<std::string>(), caller.user_id)
+        .bind_all(key_id, request.public_key, caller.user_id)
         .run();
     return {};
   });

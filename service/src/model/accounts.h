@@ -2,16 +2,17 @@
 // with its own bearer token; the token is stored only as its SHA-256 hash.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
 #include "db/database.h"
+#include "validation/requests.h"
 
 namespace vemtra::service::model {
 
-using Json = nlohmann::json;
+// Answers are built in the wire form the requests arrive in.
+using validation::Json;
 
 // Who is calling: the account and the device whose token was presented.
 struct Caller {
@@ -20,14 +21,13 @@ struct Caller {
   std::string email;
 };
 
-// Answers {token, user:{id,email}} for a validated sign-up body. Fails with
-// 409 when the e-mail is taken, 403 `signups_disabled` when sign-ups are off.
-Result<Json> sign_up(db::Database& db, const Json& body);
+// Answers {token, user:{id,email}} for a new account. Fails with 409 when
+// the e-mail is taken, 403 `signups_disabled` when sign-ups are off.
+Result<Json> sign_up(db::Database& db, const validation::Credentials& request);
 
-// Answers {token, user} for a validated log-in body. Fails with 401
-// `invalid_credentials` for an unknown e-mail or a wrong password, and with
-// 403 `banned` for a suspended account.
-Result<Json> log_in(db::Database& db, const Json& body);
+// Answers {token, user}. Fails with 401 `invalid_credentials` for an unknown
+// e-mail or a wrong password, and with 403 `banned` for a suspended account.
+Result<Json> log_in(db::Database& db, const validation::Credentials& request);
 
 // The caller behind a bearer token. Fails with 401 for a missing, unknown or
 // ended token and with 403 `banned` for a suspended account.
@@ -42,7 +42,8 @@ Result<Json> account_info(db::Database& db, const Caller& caller);
 // Records the account's key id and public key. Fails with 409 `key_conflict`
 // when another key is registered and `replace` is false. Registration ends
 // any old passphrase record.
-Status register_key(db::Database& db, const Caller& caller, const Json& body);
+Status register_key(db::Database& db, const Caller& caller,
+                    const validation::KeyRegistration& request);
 
 // The id of the account with this e-mail (trimmed, lower-cased), or 404.
 Result<std::string> user_id_by_email(db::Connection& c, const std::string& email);

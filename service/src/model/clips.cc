@@ -11,11 +11,6 @@ namespace {
 
 constexpr int kPlaintextPage = 100;
 
-std::optional<std::string> optional_text(const Json& body, const char* name) {
-  const auto it = body.find(name);
-  return it == body.end() ? std::nullopt : std::optional<std::string>(it->get<std::string>());
-}
-
 std::string scope_of(const std::optional<std::string>& team_id, const std::string& user_id) {
   return team_id ? "t:" + *team_id : "u:" + user_id;
 }
@@ -94,10 +89,11 @@ Status check_clip_key(db::Connection& c, const Caller& caller,
   return {};
 }
 
-Result<CreatedClip> create_clip(db::Database& db, const Caller& caller, const Json& body) {
-  const auto content = body["content"].get<std::string>();
-  const auto hash = body["contentHash"].get<std::string>();
-  const auto team_id = optional_text(body, "teamId");
+Result<CreatedClip> create_clip(db::Database& db, const Caller& caller,
+                                const validation::NewClip& request) {
+  const auto& content = request.content;
+  const auto& hash = request.content_hash;
+  const auto& team_id = request.team_id;
   const auto key_id = text::envelope_key_id(content).value_or("");
   return db.write([&](db::Connection& c) -> Result<CreatedClip> {
     if (auto key_ok = check_clip_key(c, caller, team_id, key_id); !key_ok) return key_ok.error();
@@ -109,10 +105,9 @@ Result<CreatedClip> create_clip(db::Database& db, const Caller& caller, const Js
       db::Statement(c, "UPDATE clips SET last_copied_at = ? WHERE id = ?").bind_all(now, id).run();
       return CreatedClip{changed(c, caller, id), false};
     }
-    const auto id = insert_clip(
-        c, {team_id, caller.user_id, content, hash, body["contentType"].get<std::string>(),
-            body["deviceSource"].get<std::string>(), body["target"].get<std::string>(), false, true,
-            std::nullopt, 0});
+    const auto id =
+        insert_clip(c, {team_id, caller.user_id, content, hash, request.content_type,
+                        request.device_source, request.target, false, true, std::nullopt, 0});
     return CreatedClip{changed(c, caller, id), true};
   });
 }
@@ -139,21 +134,20 @@ Result<std::optional<ClipFile>> remove_clip(db::Database& db, const Caller& call
   });
 }
 
-Result<Json> create_file_clip(db::Database& db, const Caller& caller, const Json& body,
-                              const std::string& key, std::uint64_t size) {
-  const auto meta = body["encryptedMeta"].get<std::string>();
-  const auto team_id = optional_text(body, "teamId");
-  const auto mime = body["mime"].get<std::string>();
+Result<Json> create_file_clip(db::Database& db, const Caller& caller,
+                              const validation::UploadCompletion& request, std::uint64_t size) {
+  const auto& meta = request.encrypted_meta;
+  const auto& team_id = request.team_id;
+  const auto& mime = request.mime;
   return db.write([&](db::Connection& c) -> Result<Json> {
     if (auto key_ok = check_clip_key(c, caller, team_id, text::envelope_key_id(meta).value_or(""));
         !key_ok) {
       return key_ok.error();
     }
-    const auto id =
-        insert_clip(c, {team_id, caller.user_id, meta, std::nullopt,
-                        mime.rfind("image/", 0) == 0 ? "image" : "file",
-                        body["deviceSource"].get<std::string>(), body["target"].get<std::string>(),
-                        false, true, ClipFile{key, body["name"].get<std::string>(), mime}, size});
+    const auto id = insert_clip(
+        c, {team_id, caller.user_id, meta, std::nullopt,
+            mime.rfind("image/", 0) == 0 ? "image" : "file", request.device_source, request.target,
+            false, true, ClipFile{request.key, request.name, mime}, size});
     return Json{{"clip", changed(c, caller, id)}};
   });
 }
@@ -183,21 +177,18 @@ Result<Json> plaintext_clips(db::Database& db, const Caller& caller) {
   });
 }
 
-Status migrate_clips(db::Database& db, const Caller& caller, const Json& body) {
+Status migrate_clips(db::Database& db, const Caller& caller, const validation::Migration& request) {
   return db.write([&](db::Connection& c) -> Status {
-    for (const auto& item : body["items"]) {
-      const auto id = item["id"].get<std::string>();
-      const auto content = item["content"].get<std::string>();
+    for (const auto& item : request.items) {
+      const auto& id = item.id;
+      const auto& content = item.content;
       if (!can_see(c, caller.user_id, id)) continue;
       // Files are re-uploaded encrypted instead: their stored bytes are plain.
       db::Statement update(
           c,
           "UPDATE clips SET content = ?, content_hash = ?, key_id = ?, content_type = 'text', "
           "encrypted = 1 WHERE id = ? AND encrypted = 0 AND file_key IS NULL");
-      update
-          .bind_all(content, item["contentHash"].get<std::string>(), text::envelope_key_id(content),
-                    id)
-          .run();
+      update.bind_all(content, item.content_hash, text::envelope_key_id(content), id).run();
       if (c.changes() > 0) record_change(c, id, audience_of(c, id), false, caller.user_id);
     }
     return {};

@@ -32,9 +32,10 @@ struct ClipFile {
 Status check_clip_key(db::Connection& c, const Caller& caller,
                       const std::optional<std::string>& team_id, const std::string& key_id);
 
-// Creates a clip from a validated creation body, or raises the clip of the
+// Creates a clip, or raises the clip of the
 // same owner with the same `contentHash` and answers that one.
-Result<CreatedClip> create_clip(db::Database& db, const Caller& caller, const Json& body);
+Result<CreatedClip> create_clip(db::Database& db, const Caller& caller,
+                                const validation::NewClip& request);
 
 // {clip} with the new pin state. 404 when the caller cannot see the clip.
 Result<Json> set_pinned(db::Database& db, const Caller& caller, const std::string& id, bool pinned);
@@ -44,9 +45,10 @@ Result<Json> set_pinned(db::Database& db, const Caller& caller, const std::strin
 Result<std::optional<ClipFile>> remove_clip(db::Database& db, const Caller& caller,
                                             const std::string& id);
 
-// Creates the file clip of a completed upload of `size` bytes stored at `key`.
-Result<Json> create_file_clip(db::Database& db, const Caller& caller, const Json& body,
-                              const std::string& key, std::uint64_t size);
+// Creates the file clip of a completed upload of `size` bytes, stored at
+// the request's key.
+Result<Json> create_file_clip(db::Database& db, const Caller& caller,
+                              const validation::UploadCompletion& request, std::uint64_t size);
 
 // The storage object of a visible file clip; 404 otherwise.
 Result<ClipFile> clip_file(db::Database& db, const Caller& caller, const std::string& id);
@@ -56,7 +58,7 @@ Result<Json> plaintext_clips(db::Database& db, const Caller& caller);
 
 // Replaces the content of unencrypted clips with their envelopes. Items for
 // clips that are gone, not visible or already encrypted are passed over.
-Status migrate_clips(db::Database& db, const Caller& caller, const Json& body);
+Status migrate_clips(db::Database& db, const Caller& caller, const validation::Migration& request);
 
 // An unencrypted clip as older clients stored it (admin seeding).
 struct PlainClip {

@@ -8,6 +8,7 @@
 #include "model/accounts.h"
 #include "model/clips.h"
 #include "model/feed.h"
+#include "model/file_keys.h"
 #include "model/pairings.h"
 #include "model/teams.h"
 
@@ -32,36 +33,27 @@ class ModelTest : public ::testing::Test {
   }
 
   Caller account(const std::string& email, const std::string& key_id) {
-    auto up =
-        sign_up(*db, {{"email", email}, {"password", "correct horse"}, {"deviceType", "desktop"}});
+    auto up = sign_up(*db, {email, "correct horse", "desktop", ""});
     EXPECT_TRUE(up.ok());
     return device_of(email, key_id);
   }
   Caller device_of(const std::string& email, const std::string& key_id = {}) {
-    auto in = log_in(*db, {{"email", email},
-                           {"password", "correct horse"},
-                           {"deviceType", "desktop"},
-                           {"deviceLabel", "x"}});
+    auto in = log_in(*db, {email, "correct horse", "desktop", "x"});
     auto caller = authenticate(*db, (*in)["token"].get<std::string>());
     if (!key_id.empty()) {
-      EXPECT_TRUE(
-          register_key(*db, *caller,
-                       {{"keyId", key_id}, {"publicKey", "pk-" + email}, {"replace", false}})
-              .ok());
+      EXPECT_TRUE(register_key(*db, *caller, {.key_id = key_id, .public_key = "pk-" + email}).ok());
     }
     return *caller;
   }
-  Json clip(int hash, const std::string& key_id,
-            const std::optional<std::string>& team = std::nullopt) {
+  validation::NewClip clip(int hash, const std::string& key_id,
+                           const std::optional<std::string>& team = std::nullopt) {
     char digits[65];
     std::snprintf(digits, sizeof digits, "%064d", hash);
-    Json body = {{"content", "e2." + key_id + ".QQ=="},
-                 {"contentHash", std::string("h1:") + digits},
-                 {"contentType", "text"},
-                 {"deviceSource", "desktop"},
-                 {"target", "all"}};
-    if (team) body["teamId"] = *team;
-    return body;
+    return {"e2." + key_id + ".QQ==", std::string("h1:") + digits, "text", "desktop", "all", team};
+  }
+  // A team's first key, with no shares yet.
+  static validation::TeamKeyCreation first_key(const std::string& key_id) {
+    return {key_id, std::nullopt, {}};
   }
   void sql(const char* text) {
     auto done = db->write([&](db::Connection& c) -> Status {
@@ -79,11 +71,7 @@ class ModelTest : public ::testing::Test {
 TEST_F(ModelTest, TeamClipsRaiseEachMembersOwnCounterAndDedupeOnlyWithinTheirOwner) {
   auto team = create_team(*db, "Team", {"alice@example.com", "bob@example.com"});
   ASSERT_TRUE(team.ok());
-  ASSERT_TRUE(
-      create_team_key(
-          *db, alice, *team,
-          {{"keyId", std::string(32, 'e')}, {"previousKeyId", nullptr}, {"shares", Json::array()}})
-          .ok());
+  ASSERT_TRUE(create_team_key(*db, alice, *team, first_key(std::string(32, 'e'))).ok());
   // Bob's counter is ahead of Alice's before the team clip arrives.
   for (int n = 0; n < 3; ++n)
     ASSERT_TRUE(create_clip(*db, bob, clip(n, std::string(32, 'b'))).ok());
@@ -110,9 +98,7 @@ TEST_F(ModelTest, TeamClipsRaiseEachMembersOwnCounterAndDedupeOnlyWithinTheirOwn
 TEST_F(ModelTest, AnotherMembersCopyOfATeamClipRaisesTheTeamsClip) {
   auto team = create_team(*db, "Team", {"alice@example.com", "bob@example.com"});
   ASSERT_TRUE(team.ok());
-  const Json key = {
-      {"keyId", std::string(32, 'e')}, {"previousKeyId", nullptr}, {"shares", Json::array()}};
-  ASSERT_TRUE(create_team_key(*db, alice, *team, key).ok());
+  ASSERT_TRUE(create_team_key(*db, alice, *team, first_key(std::string(32, 'e'))).ok());
   auto first = create_clip(*db, alice, clip(9, std::string(32, 'e'), *team));
   ASSERT_TRUE(first.ok() && first->created);
   sql("UPDATE clips SET last_copied_at = '2020-01-01T00:00:00.000Z'");
@@ -137,8 +123,7 @@ TEST_F(ModelTest, AnotherMembersCopyOfATeamClipRaisesTheTeamsClip) {
 
 TEST_F(ModelTest, PairingRequestsExpireAfterFifteenMinutes) {
   auto laptop = device_of("alice@example.com");
-  auto started =
-      start_pairing(*db, laptop, {{"publicKey", "pk"}, {"commit", std::string(64, 'c')}});
+  auto started = start_pairing(*db, laptop, {.public_key = "pk", .commit = std::string(64, 'c')});
   ASSERT_TRUE(started.ok());
   const auto id = (*started)["id"].get<std::string>();
   auto list =
@@ -149,10 +134,9 @@ TEST_F(ModelTest, PairingRequestsExpireAfterFifteenMinutes) {
   EXPECT_TRUE(pairing_view(*db, laptop, id).ok());
   sql("UPDATE pairings SET created_at = created_at - 2");
   EXPECT_EQ(pairing_view(*db, laptop, id).error().status, 404);
-  EXPECT_EQ(claim_pairing(*db, alice, id, {{"approverPublic", "p"}, {"approverNonce", "n"}})
-                .error()
-                .status,
-            404);
+  EXPECT_EQ(
+      claim_pairing(*db, alice, id, {.approver_public = "p", .approver_nonce = "n"}).error().status,
+      404);
   list = db->read([&](db::Connection& c) -> Result<Json> { return waiting_pairings(c, alice); });
   EXPECT_EQ(list->size(), 0u);
 }
@@ -161,18 +145,11 @@ TEST_F(ModelTest, MissingSharesFollowTheKeysTheTeamUses) {
   auto team = create_team(*db, "Team", {"alice@example.com"});
   const auto k1 = std::string(32, '1');
   const auto k2 = std::string(32, '2');
-  ASSERT_TRUE(create_team_key(*db, alice, *team,
-                              {{"keyId", k1},
-                               {"previousKeyId", nullptr},
-                               {"shares", {{{"userId", alice.user_id}, {"sealed", "s1.a"}}}}})
-                  .ok());
+  ASSERT_TRUE(
+      create_team_key(*db, alice, *team, {k1, std::nullopt, {{alice.user_id, "s1.a", k1}}}).ok());
   ASSERT_TRUE(create_clip(*db, alice, clip(1, k1, *team)).ok());
   ASSERT_TRUE(rotate_team_key(*db, *team).ok());
-  ASSERT_TRUE(create_team_key(*db, alice, *team,
-                              {{"keyId", k2},
-                               {"previousKeyId", k1},
-                               {"shares", {{{"userId", alice.user_id}, {"sealed", "s1.b"}}}}})
-                  .ok());
+  ASSERT_TRUE(create_team_key(*db, alice, *team, {k2, k1, {{alice.user_id, "s1.b", k2}}}).ok());
   ASSERT_TRUE(add_team_member(*db, *team, "bob@example.com").ok());
 
   // Bob lacks the current key and the old key a clip still uses.
@@ -193,14 +170,8 @@ TEST_F(ModelTest, MissingSharesFollowTheKeysTheTeamUses) {
   EXPECT_EQ(state["missing"][0]["keyId"], k2);
 
   // A good share is not replaced by a second sealer.
-  ASSERT_TRUE(add_team_shares(
-                  *db, alice, *team,
-                  {{"shares", {{{"userId", bob.user_id}, {"keyId", k2}, {"sealed", "s1.first"}}}}})
-                  .ok());
-  ASSERT_TRUE(add_team_shares(
-                  *db, bob, *team,
-                  {{"shares", {{{"userId", bob.user_id}, {"keyId", k2}, {"sealed", "s1.second"}}}}})
-                  .ok());
+  ASSERT_TRUE(add_team_shares(*db, alice, *team, {{{bob.user_id, "s1.first", k2}}}).ok());
+  ASSERT_TRUE(add_team_shares(*db, bob, *team, {{{bob.user_id, "s1.second", k2}}}).ok());
   EXPECT_EQ((*team_key_states(*db, bob))["teams"][0]["shares"][0]["sealed"], "s1.first");
 }
 
@@ -211,9 +182,8 @@ TEST_F(ModelTest, MigrationLeavesFilesAndEncryptedClipsAlone) {
                                     ClipFile{"u/x/1", "a.png", "image/png"}, 3});
   ASSERT_TRUE(text.ok() && file.ok());
   EXPECT_EQ((*file)["file"], (Json{{"name", "a.png"}, {"size", 3}, {"mime", "image/png"}}));
-  const Json items = {{"items",
-                       {{{"id", (*text)["id"]}, {"content", "e2.new"}, {"contentHash", "h1:1"}},
-                        {{"id", (*file)["id"]}, {"content", "e2.file"}, {"contentHash", "h1:2"}}}}};
+  const validation::Migration items{{{(*text)["id"].get<std::string>(), "e2.new", "h1:1"},
+                                     {(*file)["id"].get<std::string>(), "e2.file", "h1:2"}}};
   ASSERT_TRUE(migrate_clips(*db, alice, items).ok());
   const auto rev = (*changes_page(*db, alice, 0, 200))["rev"].get<int>();
   ASSERT_TRUE(migrate_clips(*db, alice, items).ok());  // a second run changes nothing
@@ -222,6 +192,35 @@ TEST_F(ModelTest, MigrationLeavesFilesAndEncryptedClipsAlone) {
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_EQ(plain[0]["id"], (*file)["id"]);
   EXPECT_EQ((*plaintext_clips(*db, bob))["clips"].size(), 0u);
+}
+
+// How SQLite would run the sweep's lookup, its plan lines joined.
+std::string file_key_plan(const std::filesystem::path& file) {
+  db::Connection c(file);
+  db::Statement s(c, std::string("EXPLAIN QUERY PLAN ") + kFileKeyNamedSql);
+  s.bind(1, "some/object");
+  std::string plan;
+  while (s.step()) plan += s.text(3) + "\n";
+  return plan;
+}
+
+// A table scan per object would make every sweep cost clips × objects.
+TEST_F(ModelTest, TheOrphanSweepLooksClipsUpByIndexInNewAndUpgradedFiles) {
+  const auto file = folder / "service.db";
+  EXPECT_NE(file_key_plan(file).find("INDEX clips_file_key (file_key=?)"), std::string::npos)
+      << file_key_plan(file);
+
+  // A file of the first layout, as older versions wrote it.
+  db.reset();
+  {
+    db::Connection c(file);
+    c.exec("DROP INDEX clips_file_key; PRAGMA user_version = 1;");
+  }
+  EXPECT_EQ(file_key_plan(file).find("clips_file_key"), std::string::npos);
+  auto reopened = db::Database::open(file, 1);
+  ASSERT_TRUE(reopened.ok()) << reopened.error().message;
+  EXPECT_NE(file_key_plan(file).find("INDEX clips_file_key (file_key=?)"), std::string::npos)
+      << file_key_plan(file);
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ Json waiting_pairings(db::Connection& c, const Caller& caller) {
   return list;
 }
 
-Result<Json> start_pairing(db::Database& db, const Caller& caller, const Json& body) {
+Result<Json> start_pairing(db::Database& db, const Caller& caller,
+                           const validation::PairingStart& request) {
   return db.write([&](db::Connection& c) -> Result<Json> {
     db::Statement device(c, "SELECT label, device_type FROM devices WHERE id = ?");
     if (!device.bind(1, caller.device_id).step())
@@ -88,8 +89,7 @@ Result<Json> start_pairing(db::Database& db, const Caller& caller, const Json& b
                   "public_key, commit_hex, "
                   "created_at) VALUES(?,?,?,?,?,?,?,?)")
         .bind_all(id, caller.user_id, caller.device_id, device.text(0), device.text(1),
-                  body["publicKey"].get<std::string>(), body["commit"].get<std::string>(),
-                  clock::unix_now())
+                  request.public_key, request.commit, clock::unix_now())
         .run();
     return Json{{"id", id}};
   });
@@ -114,14 +114,14 @@ Result<Json> pairing_view(db::Database& db, const Caller& caller, const std::str
 }
 
 Status claim_pairing(db::Database& db, const Caller& caller, const std::string& id,
-                     const Json& body) {
+                     const validation::PairingClaim& request) {
   return with_pairing(db, caller, id, [&](db::Connection& c, const Pairing& p) -> Status {
     if (p.requester_device == caller.device_id)
       return forbidden("A device can't answer its own pairing request");
     if (p.denied || p.sealed)
       return conflict("That pairing request is already closed", "pairing_closed");
-    const auto approver_public = body["approverPublic"].get<std::string>();
-    const auto approver_nonce = body["approverNonce"].get<std::string>();
+    const auto& approver_public = request.approver_public;
+    const auto& approver_nonce = request.approver_nonce;
     if (p.approver_device) {
       const bool retry = *p.approver_device == caller.device_id &&
                          p.approver_public == approver_public && p.approver_nonce == approver_nonce;
@@ -139,27 +139,26 @@ Status claim_pairing(db::Database& db, const Caller& caller, const std::string& 
 }
 
 Status reveal_pairing(db::Database& db, const Caller& caller, const std::string& id,
-                      const Json& body) {
+                      const validation::PairingReveal& request) {
   return with_pairing(db, caller, id, [&](db::Connection& c, const Pairing& p) -> Status {
     if (p.requester_device != caller.device_id)
       return forbidden("Only the requesting device can do that");
     if (p.denied) return conflict("That pairing request is already closed", "pairing_closed");
     if (!p.approver_device)
       return conflict("No device has answered this request yet", "pairing_unclaimed");
-    return set_once(c, p.id, "requester_nonce", p.requester_nonce,
-                    body["nonce"].get<std::string>());
+    return set_once(c, p.id, "requester_nonce", p.requester_nonce, request.nonce);
   });
 }
 
 Status approve_pairing(db::Database& db, const Caller& caller, const std::string& id,
-                       const Json& body) {
+                       const validation::PairingApproval& request) {
   return with_pairing(db, caller, id, [&](db::Connection& c, const Pairing& p) -> Status {
     if (p.approver_device != caller.device_id)
       return forbidden("Only the device answering this request can do that");
     if (p.denied) return conflict("That pairing request is already closed", "pairing_closed");
     if (!p.requester_nonce)
       return conflict("The requesting device hasn't shown its code yet", "pairing_not_revealed");
-    return set_once(c, p.id, "sealed", p.sealed, body["sealed"].get<std::string>());
+    return set_once(c, p.id, "sealed", p.sealed, request.sealed);
   });
 }
 

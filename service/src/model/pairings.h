@@ -24,7 +24,8 @@ inline constexpr std::int64_t kPairingLifetimeSeconds = 15 * 60;
 Json waiting_pairings(db::Connection& c, const Caller& caller);
 
 // Answers {id} of a new request by the calling device.
-Result<Json> start_pairing(db::Database& db, const Caller& caller, const Json& body);
+Result<Json> start_pairing(db::Database& db, const Caller& caller,
+                           const validation::PairingStart& request);
 
 // PairingView of a request of the caller's account, or 404.
 Result<Json> pairing_view(db::Database& db, const Caller& caller, const std::string& id);
@@ -32,17 +33,17 @@ Result<Json> pairing_view(db::Database& db, const Caller& caller, const std::str
 // Binds the request to the calling device. 403 for the requester itself,
 // 409 when another device holds it or it was denied or answered.
 Status claim_pairing(db::Database& db, const Caller& caller, const std::string& id,
-                     const Json& body);
+                     const validation::PairingClaim& request);
 
 // Stores the requester's nonce. 403 unless the caller is the requester, 409
 // before a claim or when another nonce was stored.
 Status reveal_pairing(db::Database& db, const Caller& caller, const std::string& id,
-                      const Json& body);
+                      const validation::PairingReveal& request);
 
 // Stores the sealed key. 403 unless the caller holds the claim, 409 before
 // the nonce is revealed or when another box was stored.
 Status approve_pairing(db::Database& db, const Caller& caller, const std::string& id,
-                       const Json& body);
+                       const validation::PairingApproval& request);
 
 // The requester ends its request (gone: 404 from then on); any other device
 // of the account denies it.

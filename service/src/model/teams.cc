@@ -125,27 +125,25 @@ Result<Json> team_key_states(db::Database& db, const Caller& caller) {
 }
 
 Status create_team_key(db::Database& db, const Caller& caller, const std::string& team_id,
-                       const Json& body) {
+                       const validation::TeamKeyCreation& request) {
   return db.write([&](db::Connection& c) -> Status {
     if (!is_member(c, team_id, caller.user_id)) return team_not_found();
     auto sealer = sealer_key(c, caller);
     if (!sealer) return sealer.error();
     db::Statement t(c, "SELECT current_key_id, latest_key_id FROM teams WHERE id = ?");
     t.bind(1, team_id).step();
-    const auto key_id = body["keyId"].get<std::string>();
-    const auto& previous = body["previousKeyId"];
-    const bool stale =
-        previous.is_null() ? !t.is_null(1) : t.maybe_text(1) != previous.get<std::string>();
+    const auto& key_id = request.key_id;
+    const bool stale = t.maybe_text(1) != request.previous_key_id;
     const bool known = db::Statement(c, "SELECT 1 FROM team_keys WHERE team_id = ? AND key_id = ?")
                            .bind_all(team_id, key_id)
                            .step();
     if (!t.is_null(0) || stale || known) {
       return conflict("This team already got a new key from another member", "team_key_exists");
     }
-    for (const auto& share : body["shares"]) {
-      auto recipient = recipient_key(c, team_id, share["userId"].get<std::string>());
+    for (const auto& share : request.shares) {
+      auto recipient = recipient_key(c, team_id, share.user_id);
       if (!recipient) return recipient.error();
-      put_share(c, team_id, key_id, share["userId"], share["sealed"], *sealer, *recipient);
+      put_share(c, team_id, key_id, share.user_id, share.sealed, *sealer, *recipient);
     }
     db::Statement(c,
                   "INSERT INTO team_keys(team_id, key_id, previous_key_id, created_by, created_at) "
@@ -160,14 +158,14 @@ Status create_team_key(db::Database& db, const Caller& caller, const std::string
 }
 
 Status add_team_shares(db::Database& db, const Caller& caller, const std::string& team_id,
-                       const Json& body) {
+                       const validation::TeamSharesAddition& request) {
   return db.write([&](db::Connection& c) -> Status {
     if (!is_member(c, team_id, caller.user_id)) return team_not_found();
     auto sealer = sealer_key(c, caller);
     if (!sealer) return sealer.error();
-    for (const auto& share : body["shares"]) {
-      const auto key_id = share["keyId"].get<std::string>();
-      const auto user_id = share["userId"].get<std::string>();
+    for (const auto& share : request.shares) {
+      const auto& key_id = share.key_id;
+      const auto& user_id = share.user_id;
       if (!db::Statement(c, "SELECT 1 FROM team_keys WHERE team_id = ? AND key_id = ?")
                .bind_all(team_id, key_id)
                .step()) {
@@ -181,7 +179,7 @@ Status add_team_shares(db::Database& db, const Caller& caller, const std::string
                          "SELECT recipient_public_key FROM team_shares WHERE team_id = ? AND "
                          "key_id = ? AND user_id = ?");
       if (held.bind_all(team_id, key_id, user_id).step() && held.text(0) == *recipient) continue;
-      put_share(c, team_id, key_id, user_id, share["sealed"], *sealer, *recipient);
+      put_share(c, team_id, key_id, user_id, share.sealed, *sealer, *recipient);
     }
     return {};
   });

@@ -25,14 +25,14 @@ Result<Json> team_key_states(db::Database& db, const Caller& caller);
 
 // Records a new current key with its first shares. 404 unless the caller is
 // a member; 409 `team_key_exists` when the team has a current key or its
-// latest key is no longer `previousKeyId`.
+// latest key is no longer the request's previous key.
 Status create_team_key(db::Database& db, const Caller& caller, const std::string& team_id,
-                       const Json& body);
+                       const validation::TeamKeyCreation& request);
 
 // Adds shares of existing team keys for members who lack them (a share
 // sealed for a member's earlier public key counts as lacking).
 Status add_team_shares(db::Database& db, const Caller& caller, const std::string& team_id,
-                       const Json& body);
+                       const validation::TeamSharesAddition& request);
 
 // Admin operations. Each fails with 404 for an unknown team or e-mail.
 Result<std::string> create_team(db::Database& db, const std::string& name,
