@@ -230,7 +230,6 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
     });
     const tick = clock.setInterval(() => setNow(clock.now()), kTickMs);
     deps.host.appVersion().then(setAppVersion, () => undefined);
-    deps.host.resizeForMainScreen().catch(() => undefined);
     return () => {
       window.removeEventListener("keydown", keyDown);
       window.removeEventListener("keyup", keyUp);
