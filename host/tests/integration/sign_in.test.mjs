@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
 import { Host } from "./lib/host.mjs";
-import { copyText, waitFor, windowInfo } from "./lib/desktop.mjs";
+import { copyText, key, waitFor, windowInfo } from "./lib/desktop.mjs";
 import { Keys, Page } from "./lib/page.mjs";
 import { startService } from "./lib/service.mjs";
 import { clientModules } from "./lib/client_modules.mjs";
@@ -216,4 +216,19 @@ test("a restart shows the stored session; Enter skips, then continues; sign out 
   await page.type('input[type="password"]', password);
   await page.press(Keys.Enter);
   await waitMainReady();
+});
+
+test("a suspended account: the refresh at focus gain signs out to the welcome with the service's message", { timeout: 60_000 }, async () => {
+  await service.admin("ban", email);
+  // Hidden and shown again: the window gains the focus, and the account is read again.
+  await host.session.execute(() => document.activeElement?.blur());
+  await page.press(Keys.Escape);
+  await waitFor(async () => (await windowInfo(await host.mainWindow())).mapState === "IsUnMapped", "the window hidden", 10_000, 50);
+  await key("ctrl+shift+v");
+  await page.waitText(".welcome .message", "This account has been suspended", 15_000);
+  await page.find(".welcome-actions .secondary");
+  await waitSize(520, 300, 8);
+  await shot("welcome-banned.png");
+  assert.equal(await host.ok("secret_get", { account: "session" }), null, "the session is cleared");
+  assert.equal(await page.text(".who .email"), null, "no stored session is offered");
 });

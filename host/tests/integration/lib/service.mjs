@@ -1,6 +1,7 @@
 // The stand-in service for host tests that need one: the built binary on a
 // free loopback port with a throw-away data folder.
-import { spawn } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
+import { promisify } from "node:util";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -32,7 +33,10 @@ export async function startService() {
       });
       child.once("exit", (code) => fail(new Error(`the service exited with ${code}`)));
     });
-    return { baseUrl, stop };
+    // The service's own admin command on the same data folder (ban, teams, settings).
+    const admin = (...args) =>
+      promisify(execFile)(join(binDir, "vemtra-service"), ["admin", "--data", dataDir, ...args], { timeout: 15_000 });
+    return { baseUrl, stop, admin };
   } catch (error) {
     await stop();
     throw error;
