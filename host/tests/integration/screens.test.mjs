@@ -12,7 +12,7 @@ import { basename, join, resolve } from "node:path";
 
 import { after, before, describe, test } from "./lib/suite.mjs";
 import { Host } from "./lib/host.mjs";
-import { key, waitFor, windowInfo } from "./lib/desktop.mjs";
+import { key, rootSize, sh, waitFor, windowInfo } from "./lib/desktop.mjs";
 import { Keys, Page } from "./lib/page.mjs";
 import { screenshotWindow } from "./lib/screenshot.mjs";
 
@@ -168,6 +168,9 @@ describe("the scenes", () => {
   before(async () => {
     await host.session.execute(await scenesBundle());
     await host.session.execute(() => window.vemtraScenes.leaveApp());
+    // The pointer off the window: a tooltip popup would stand in front of the screenshots.
+    const root = await rootSize();
+    await sh("xdotool", ["mousemove", String(root.width - 1), String(root.height - 1)]);
   });
 
   // A few scenes a test, so that each stays well within its time limit on a busy machine.
