@@ -194,7 +194,13 @@ describe("key map", () => {
     },
     { name: "Space on a text clip does nothing", key: press(" "), effect: "none", prevent: false },
     // A focused button takes its own Enter and Space: the map would otherwise copy or open a clip.
-    { name: "Enter on a button presses it", state: { focus: "control" }, key: press("Enter"), effect: "none", prevent: false },
+    {
+      name: "Enter on a button presses it",
+      state: { focus: "control" },
+      key: press("Enter"),
+      effect: "none",
+      prevent: false,
+    },
     {
       name: "Space on a button presses it",
       state: { focus: "control", selectedHasFile: true },
@@ -202,8 +208,20 @@ describe("key map", () => {
       effect: "none",
       prevent: false,
     },
-    { name: "arrows on a button still move", state: { focus: "control" }, key: press("ArrowUp"), effect: "move", prevent: true },
-    { name: "Delete on a button still deletes", state: { focus: "control" }, key: press("Delete"), effect: "delete", prevent: true },
+    {
+      name: "arrows on a button still move",
+      state: { focus: "control" },
+      key: press("ArrowUp"),
+      effect: "move",
+      prevent: true,
+    },
+    {
+      name: "Delete on a button still deletes",
+      state: { focus: "control" },
+      key: press("Delete"),
+      effect: "delete",
+      prevent: true,
+    },
     { name: "/ goes to the search field", key: press("/"), effect: "focusSearch", prevent: true },
     { name: "/ in a field is typed", state: { focus: "search" }, key: press("/"), effect: "none", prevent: false },
     { name: "Ctrl+C copies the clip", key: press("c", { ctrlKey: true }), effect: "copy", prevent: true },

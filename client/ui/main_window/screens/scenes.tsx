@@ -343,10 +343,22 @@ export const kScenes: Readonly<Record<string, Scene>> = {
       click("Make a new key");
     },
   },
-  "approval-prompt": { size: kMain, world: () => approval({ label: "", deviceType: "mobile", stage: "prompt", code: null }) },
-  "approval-waiting": { size: kMain, world: () => approval({ label: "", deviceType: "mobile", stage: "waiting", code: null }) },
-  "approval-code": { size: kMain, world: () => approval({ label: "Work laptop", deviceType: "desktop", stage: "code", code: "482913" }) },
-  "approval-sending": { size: kMain, world: () => approval({ label: "Work laptop", deviceType: "desktop", stage: "sending", code: "482913" }) },
+  "approval-prompt": {
+    size: kMain,
+    world: () => approval({ label: "", deviceType: "mobile", stage: "prompt", code: null }),
+  },
+  "approval-waiting": {
+    size: kMain,
+    world: () => approval({ label: "", deviceType: "mobile", stage: "waiting", code: null }),
+  },
+  "approval-code": {
+    size: kMain,
+    world: () => approval({ label: "Work laptop", deviceType: "desktop", stage: "code", code: "482913" }),
+  },
+  "approval-sending": {
+    size: kMain,
+    world: () => approval({ label: "Work laptop", deviceType: "desktop", stage: "sending", code: "482913" }),
+  },
   "status-words": {
     size: kMain,
     world: () => {
@@ -391,7 +403,10 @@ export const kScenes: Readonly<Record<string, Scene>> = {
       document.dispatchEvent(over);
     },
   },
-  "viewer-image": { size: kViewer, viewer: (media) => viewerDeps("image/png", "screenshot.png", 248_113, picture(), media) },
+  "viewer-image": {
+    size: kViewer,
+    viewer: (media) => viewerDeps("image/png", "screenshot.png", 248_113, picture(), media),
+  },
   "viewer-pdf": {
     size: kViewer,
     viewer: (media) => viewerDeps("application/pdf", "Quarterly report.pdf", 1_832_001, tinyPdf(), media),
@@ -404,7 +419,10 @@ export const kScenes: Readonly<Record<string, Scene>> = {
     size: kViewer,
     viewer: (media) => viewerDeps("video/mp4", "screen recording.mp4", 4_168, "data:video/mp4;base64,", media),
   },
-  "viewer-other": { size: kViewer, viewer: (media) => viewerDeps("application/zip", "photos.zip", 73_400_320, "data:,", media) },
+  "viewer-other": {
+    size: kViewer,
+    viewer: (media) => viewerDeps("application/zip", "photos.zip", 73_400_320, "data:,", media),
+  },
 };
 
 /**
