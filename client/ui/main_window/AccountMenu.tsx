@@ -36,7 +36,7 @@ export function AccountMenu(props: AccountMenuProps): JSX.Element {
   return (
     <div class="account" ref={root}>
       <button
-        class="account-button"
+        class="text-button account-button"
         title={props.email ? kTexts.signedInAs(props.email) : kTexts.accountTooltip}
         aria-haspopup="menu"
         aria-expanded={open}
