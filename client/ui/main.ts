@@ -3,6 +3,8 @@
 import "@fontsource-variable/inter/wght.css";
 import "@fontsource/jetbrains-mono/400.css";
 import "@fontsource/jetbrains-mono/500.css";
+// Shared pieces first, so a screen's own rules refine them.
+import "./components.css";
 import { h, render } from "preact";
 import { currentWindowLabel } from "../host";
 import { AppRoot, makeAppRootStore } from "./app_root/AppRoot";

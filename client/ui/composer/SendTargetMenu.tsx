@@ -1,3 +1,4 @@
+import "../components.css";
 import type { JSX } from "preact";
 import { useEffect, useRef } from "preact/hooks";
 import type { SendTarget, TeamSummary } from "../../service";
@@ -57,7 +58,7 @@ export function SendTargetMenu(props: SendTargetMenuProps): JSX.Element {
         role="menuitemradio"
         aria-checked={checked}
         data-device={device ? "" : undefined}
-        class="target-item"
+        class="menu-item target-item"
         onClick={() => props.onChoose(target)}
       >
         <Icon name={kTargetIcons[d.icon]} size={14} />
@@ -71,7 +72,7 @@ export function SendTargetMenu(props: SendTargetMenuProps): JSX.Element {
   };
 
   return (
-    <div class="target-menu" role="menu" ref={menu} onKeyDown={keyDown}>
+    <div class="menu-panel target-menu" role="menu" ref={menu} onKeyDown={keyDown}>
       <div class="target-heading">{kComposerTexts.menuHeading}</div>
       {kDeviceTargetList.map((d) => item(d.target, true, d.hint))}
       {props.teams.length > 0 && <div class="menu-separator" />}

@@ -1,3 +1,4 @@
+import "../components.css";
 import type { JSX } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { Icon } from "../clip_row/icons";
@@ -35,7 +36,7 @@ export function AccountMenu(props: AccountMenuProps): JSX.Element {
   return (
     <div class="account" ref={root}>
       <button
-        class="account-button"
+        class="text-button account-button"
         title={props.email ? kTexts.signedInAs(props.email) : kTexts.accountTooltip}
         aria-haspopup="menu"
         aria-expanded={open}
@@ -45,7 +46,7 @@ export function AccountMenu(props: AccountMenuProps): JSX.Element {
         <span class="ellipsis">{name}</span>
       </button>
       {open && (
-        <div class="account-menu" role="menu">
+        <div class="menu-panel account-menu" role="menu">
           <div class="menu-who">
             <span class="dim">{kTexts.menuSignedInAs}</span>
             <span class="ellipsis">{props.email ?? kTexts.menuThisDevice}</span>

@@ -262,17 +262,6 @@ describe("what the window shows", () => {
   });
 });
 
-describe("start", () => {
-  it("asks once for the main screen's size", async () => {
-    const world = fakeWorld(abc());
-    const view = await show(world);
-    act(() => world.clips.update((s) => ({ ...s, clips: [...s.clips] })));
-    await settle();
-    view.unmount();
-    expect(world.calls.filter((c) => c === "resize")).toHaveLength(1);
-  });
-});
-
 describe("drops", () => {
   function drag(type: string, files: File[]) {
     const event = new Event(type, { bubbles: true, cancelable: true }) as DragEvent;

@@ -45,9 +45,9 @@ function focusPlace(search: HTMLInputElement | null): FocusPlace {
   if (tag === "TEXTAREA" || active.isContentEditable) return "field";
   if (tag === "INPUT") {
     const type = (active as HTMLInputElement).type;
-    return ["button", "checkbox", "radio", "file", "submit", "reset"].includes(type) ? "none" : "field";
+    return ["button", "checkbox", "radio", "file", "submit", "reset"].includes(type) ? "control" : "field";
   }
-  return "none";
+  return tag === "BUTTON" || tag === "A" || tag === "SELECT" ? "control" : "none";
 }
 
 export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Element {
@@ -235,7 +235,6 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
     });
     const tick = clock.setInterval(() => setNow(clock.now()), kTickMs);
     deps.host.appVersion().then(setAppVersion, () => undefined);
-    deps.host.resizeForMainScreen().catch(() => undefined);
     return () => {
       window.removeEventListener("keydown", keyDown);
       window.removeEventListener("keyup", keyUp);

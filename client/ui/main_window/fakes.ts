@@ -165,7 +165,6 @@ export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: st
         void calls.push(`enqueue ${files.map((f) => f.name).join(",")} ${target}`),
     },
     host: {
-      resizeForMainScreen: async () => void calls.push("resize"),
       hide: () => void calls.push("hide"),
       minimize: () => void calls.push("minimize"),
       appVersion: async () => "1.0.0",

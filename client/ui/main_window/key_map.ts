@@ -2,8 +2,12 @@
 // the key pressed; the window applies the answer. The first matching row of
 // the table in keyAction wins, as a user reading the hints would expect.
 
-/** Where the keyboard focus is: no text field, the search field, or another field. */
-export type FocusPlace = "none" | "search" | "field";
+/**
+ * Where the keyboard focus is: nowhere in particular, the search field,
+ * another text field, or a control such as a button, whose own Enter and
+ * Space press it (a keyboard user could not reach the buttons otherwise).
+ */
+export type FocusPlace = "none" | "search" | "field" | "control";
 
 export interface KeyState {
   readonly focus: FocusPlace;
@@ -50,8 +54,9 @@ export function keyAction(state: KeyState, press: KeyPress): KeyResult {
   const endHold = press.key !== "Enter";
   const act = (effect: KeyEffect, preventDefault = true): KeyResult => ({ endHold, preventDefault, effect });
   const modifier = state.isMac ? press.metaKey : press.ctrlKey;
-  const inField = state.focus !== "none";
+  const inField = state.focus === "search" || state.focus === "field";
   const key = press.key;
+  if (state.focus === "control" && (key === "Enter" || key === " ")) return act(none, false);
 
   if (modifier && (key === "p" || key === "P")) {
     return act(state.hasSelection && !inField ? { kind: "togglePin" } : none);

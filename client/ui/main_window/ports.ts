@@ -57,8 +57,6 @@ export interface UploadsPort extends Store<UploadStatus | null | undefined> {
 }
 
 export interface HostPort {
-  /** Sizes the window for the main screen (animated); failures are the caller's to ignore. */
-  resizeForMainScreen(): Promise<unknown>;
   hide(): Promise<void> | void;
   minimize(): Promise<void> | void;
   appVersion(): Promise<string>;

@@ -1,5 +1,6 @@
 // A picture that zooms about the pointer, pans by dragging and glides on key
 // and button changes. All geometry is in zoom.ts.
+import "../components.css";
 import type { JSX } from "preact";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { Icon, KeyCap } from "../clip_row/icons";

@@ -9,13 +9,15 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
 import { Host } from "./lib/host.mjs";
-import { copyText, waitFor, windowInfo } from "./lib/desktop.mjs";
+import { copyText, key, waitFor, windowInfo } from "./lib/desktop.mjs";
 import { Keys, Page } from "./lib/page.mjs";
 import { startService } from "./lib/service.mjs";
 import { clientModules } from "./lib/client_modules.mjs";
 import { screenshotWindow } from "./lib/screenshot.mjs";
 
-const shotDir = process.env.VEMTRA_SCREENSHOTS ?? resolve(import.meta.dirname, "../../../build/screenshots");
+const shotDir =
+  process.env.VEMTRA_SCREENSHOTS ??
+  resolve(import.meta.dirname, "../../../build/screenshots");
 const email = `host${Date.now()}@example.com`;
 const password = "correct horse battery";
 
@@ -61,10 +63,18 @@ const innerSize = async () => {
 async function waitSize(width, height, slack = 0) {
   let size;
   try {
-    await waitFor(async () => {
-      size = await innerSize();
-      return Math.abs(size[0] - width) <= slack && Math.abs(size[1] - height) <= slack;
-    }, `a ${width} × ${height} window`, 15_000, 100);
+    await waitFor(
+      async () => {
+        size = await innerSize();
+        return (
+          Math.abs(size[0] - width) <= slack &&
+          Math.abs(size[1] - height) <= slack
+        );
+      },
+      `a ${width} × ${height} window`,
+      15_000,
+      100,
+    );
   } catch (error) {
     throw new Error(`${error.message} (it is ${size?.join(" × ")})`);
   }
@@ -75,8 +85,14 @@ async function fontsInUse(css) {
   return host.page(async (selector) => {
     await document.fonts.ready;
     const style = getComputedStyle(document.querySelector(selector));
-    const loaded = [...document.fonts].filter((f) => f.status === "loaded").map((f) => f.family.replaceAll('"', ""));
-    return { family: style.fontFamily, loaded: [...new Set(loaded)].sort(), bg: getComputedStyle(document.body).backgroundColor };
+    const loaded = [...document.fonts]
+      .filter((f) => f.status === "loaded")
+      .map((f) => f.family.replaceAll('"', ""));
+    return {
+      family: style.fontFamily,
+      loaded: [...new Set(loaded)].sort(),
+      bg: getComputedStyle(document.body).backgroundColor,
+    };
   }, css);
 }
 
@@ -89,7 +105,11 @@ async function waitMainReady() {
   await waitFor(
     () =>
       host.session.execute(() => {
-        const loaded = document.querySelector(".clip-row") || document.querySelector(".empty-state")?.textContent.startsWith("no clips yet");
+        const loaded =
+          document.querySelector(".clip-row") ||
+          document
+            .querySelector(".empty-state")
+            ?.textContent.startsWith("no clips yet");
         return Boolean(loaded) && !document.querySelector(".banner");
       }),
     "the main screen in sync",
@@ -97,7 +117,11 @@ async function waitMainReady() {
     100,
   );
   await page.click(".account-button");
-  await page.waitText(".account-menu .menu-item", /End-to-end encrypted · recovery key/, 15_000);
+  await page.waitText(
+    ".account-menu .menu-item",
+    /End-to-end encrypted · recovery key/,
+    15_000,
+  );
   await page.click(".account-button");
 }
 
@@ -107,113 +131,198 @@ async function signOut() {
   await page.clickButton("Sign out");
 }
 
-test("welcome, sign-up through the form and the server chooser, then a copied text reaches the service encrypted", { timeout: 120_000 }, async () => {
-  await page.waitText(".typed-title", "❯ vemtra");
-  await page.waitText(".typed-sub", "// your clipboard, on every device.");
-  await page.find(".welcome-actions .secondary");
-  await waitSize(520, 300);
-  const fonts = await fontsInUse(".typed-title");
-  assert.match(fonts.family, /^"?JetBrains Mono"?/);
-  assert.deepEqual(fonts.loaded, ["Inter Variable", "JetBrains Mono"]);
-  assert.equal(fonts.bg, "rgb(0, 0, 0)");
-  await shot("welcome.png");
+test(
+  "welcome, sign-up through the form and the server chooser, then a copied text reaches the service encrypted",
+  { timeout: 120_000 },
+  async () => {
+    await page.waitText(".typed-title", "❯ vemtra");
+    await page.waitText(".typed-sub", "// your clipboard, on every device.");
+    await page.find(".welcome-actions .secondary");
+    await waitSize(520, 300);
+    const fonts = await fontsInUse(".typed-title");
+    assert.match(fonts.family, /^"?JetBrains Mono"?/);
+    assert.deepEqual(fonts.loaded, ["Inter Variable", "JetBrains Mono"]);
+    assert.equal(fonts.bg, "rgb(0, 0, 0)");
+    await shot("welcome.png");
 
-  await page.clickButton("Sign up");
-  await page.waitText(".sign-in h1", "Create an account");
-  await waitSize(520, 470);
-  await shot("form-signup.png");
+    await page.clickButton("Sign up");
+    await page.waitText(".sign-in h1", "Create an account");
+    await waitSize(520, 470);
+    await shot("form-signup.png");
 
-  // The chooser: Escape inside it closes the field only.
-  await page.click(".server-button");
-  await page.typeOver(".server-field", ` ${service.baseUrl}/ `);
-  await page.press(Keys.Escape);
-  await page.waitText(".server-button", `server: ${new URL(service.baseUrl).host}`);
-  assert.equal(await page.text(".sign-in h1"), "Create an account");
+    // The chooser: Escape inside it closes the field only.
+    await page.click(".server-button");
+    await page.typeOver(".server-field", ` ${service.baseUrl}/ `);
+    await page.press(Keys.Escape);
+    await page.waitText(
+      ".server-button",
+      `server: ${new URL(service.baseUrl).host}`,
+    );
+    assert.equal(await page.text(".sign-in h1"), "Create an account");
 
-  await page.type('input[type="email"]', email);
-  await page.type('input[type="password"]', "1234567");
-  await page.clickButton("Create account");
-  await page.waitText(".error-line", "error: Password must be at least 8 characters");
-  await shot("form-error.png");
+    await page.type('input[type="email"]', email);
+    await page.type('input[type="password"]', "1234567");
+    await page.clickButton("Create account");
+    await page.waitText(
+      ".error-line",
+      "error: Password must be at least 8 characters",
+    );
+    await shot("form-error.png");
 
-  await page.clickButton("log in");
-  await page.waitText(".sign-in h1", "Log in");
-  await shot("form-login.png");
-  await page.clickButton("sign up");
-  await page.type('input[type="email"]', email);
-  await page.type('input[type="password"]', password);
-  await page.clickButton("Create account");
+    await page.clickButton("log in");
+    await page.waitText(".sign-in h1", "Log in");
+    await shot("form-login.png");
+    await page.clickButton("sign up");
+    await page.type('input[type="email"]', email);
+    await page.type('input[type="password"]', password);
+    await page.clickButton("Create account");
 
-  await waitMainReady();
-  await waitSize(440, 600, 8);
-  await shot("main.png");
+    await waitMainReady();
+    await waitSize(440, 600, 8);
+    await shot("main.png");
 
-  const text = `copied elsewhere ${Date.now()}`;
-  await copyText(text);
-  const other = await otherDevice();
-  const clip = await waitFor(async () => {
-    const list = await other.client.list(5);
-    return list.clips.find((c) => c.deviceSource === "desktop");
-  }, "the copied clip on the service", 10_000, 200);
-  assert.ok(clip.encrypted && clip.content.startsWith("e2."));
-  assert.equal(client.decryptForDisplay(clip, await pageRing()).content, text);
-  await page.waitText(".clip-row .text", text);
-});
+    const text = `copied elsewhere ${Date.now()}`;
+    await copyText(text);
+    const other = await otherDevice();
+    const clip = await waitFor(
+      async () => {
+        const list = await other.client.list(5);
+        return list.clips.find((c) => c.deviceSource === "desktop");
+      },
+      "the copied clip on the service",
+      10_000,
+      200,
+    );
+    assert.ok(clip.encrypted && clip.content.startsWith("e2."));
+    assert.equal(
+      client.decryptForDisplay(clip, await pageRing()).content,
+      text,
+    );
+    await page.waitText(".clip-row .text", text);
+  },
+);
 
 /** A second session of the account, acting as another device. */
 async function otherDevice() {
   const auth = new client.AuthClient(service.baseUrl);
   const { token } = await auth.login({ email, password, deviceType: "mobile" });
-  return { client: new client.ServiceClient({ apiUrl: service.baseUrl, token }) };
+  return {
+    client: new client.ServiceClient({ apiUrl: service.baseUrl, token }),
+  };
 }
 
 /** The key this computer registered, read from the user's key record in the Secret Service. */
 async function pageRing() {
   const me = await (await otherDevice()).client.me();
-  const record = JSON.parse(await host.ok("secret_get", { account: `e2ee.${me.user.id}` }));
+  const record = JSON.parse(
+    await host.ok("secret_get", { account: `e2ee.${me.user.id}` }),
+  );
   const key = client.dataKeyFromText(record.key);
   return { account: key, teams: new Map(), byId: new Map([[key.keyId, key]]) };
 }
 
-test("another device's clip appears within one tick; nothing secret lands in local storage", { timeout: 60_000 }, async () => {
-  const other = await otherDevice();
-  const ring = await pageRing();
-  const text = `from the phone ${Date.now()}`;
-  await other.client.create({ ...client.encryptClipText(ring.account, text, "text"), deviceSource: "mobile" });
-  await waitFor(async () => (await page.text(".clip-row .text")) === text, "the other device's clip", 5000, 100);
-  await shot("main-clips.png");
+test(
+  "another device's clip appears within one tick; nothing secret lands in local storage",
+  { timeout: 60_000 },
+  async () => {
+    const other = await otherDevice();
+    const ring = await pageRing();
+    const text = `from the phone ${Date.now()}`;
+    await other.client.create({
+      ...client.encryptClipText(ring.account, text, "text"),
+      deviceSource: "mobile",
+    });
+    await waitFor(
+      async () => (await page.text(".clip-row .text")) === text,
+      "the other device's clip",
+      5000,
+      100,
+    );
+    await shot("main-clips.png");
 
-  const token = await host.ok("secret_get", { account: "session" });
-  assert.ok(token);
-  assert.ok(await new client.ServiceClient({ apiUrl: service.baseUrl, token }).me());
-  const stored = await host.session.execute(() => Object.fromEntries(Object.entries(localStorage)));
-  assert.deepEqual(Object.keys(stored).sort(), ["vemtra.config", "vemtra.server"]);
-  const all = JSON.stringify(stored);
-  assert.ok(!all.includes(token), "the token is not in local storage");
-  assert.ok(!all.includes(ring.account.key), "the key is not in local storage");
-  assert.equal(JSON.parse(stored["vemtra.config"]).email, email);
-});
+    const token = await host.ok("secret_get", { account: "session" });
+    assert.ok(token);
+    assert.ok(
+      await new client.ServiceClient({ apiUrl: service.baseUrl, token }).me(),
+    );
+    const stored = await host.session.execute(() =>
+      Object.fromEntries(Object.entries(localStorage)),
+    );
+    assert.deepEqual(Object.keys(stored).sort(), [
+      "vemtra.config",
+      "vemtra.server",
+    ]);
+    const all = JSON.stringify(stored);
+    assert.ok(!all.includes(token), "the token is not in local storage");
+    assert.ok(
+      !all.includes(ring.account.key),
+      "the key is not in local storage",
+    );
+    assert.equal(JSON.parse(stored["vemtra.config"]).email, email);
+  },
+);
 
-test("a restart shows the stored session; Enter skips, then continues; sign out returns to the welcome", { timeout: 90_000 }, async () => {
-  await host.stop();
-  host = undefined;
-  await startHost();
-  await page.find(".typed-title");
-  await page.press(Keys.Enter);
-  await page.waitText(".who .email", email);
-  assert.equal(await page.text(".who .dim"), "signed in as");
-  await shot("welcome-signed-in.png");
-  await page.press(Keys.Enter);
-  await waitMainReady();
+test(
+  "a restart shows the stored session; Enter skips, then continues; sign out returns to the welcome",
+  { timeout: 90_000 },
+  async () => {
+    await host.stop();
+    host = undefined;
+    await startHost();
+    await page.find(".typed-title");
+    await page.press(Keys.Enter);
+    await page.waitText(".who .email", email);
+    assert.equal(await page.text(".who .dim"), "signed in as");
+    await shot("welcome-signed-in.png");
+    await page.press(Keys.Enter);
+    await waitMainReady();
 
-  await signOut();
-  await page.find(".welcome-actions .secondary");
-  await waitSize(520, 300, 8);
-  assert.equal(await host.ok("secret_get", { account: "session" }), null);
+    await signOut();
+    await page.find(".welcome-actions .secondary");
+    await waitSize(520, 300, 8);
+    assert.equal(await host.ok("secret_get", { account: "session" }), null);
 
-  await page.clickButton("Log in");
-  await page.type('input[type="email"]', email);
-  await page.type('input[type="password"]', password);
-  await page.press(Keys.Enter);
-  await waitMainReady();
-});
+    await page.clickButton("Log in");
+    await page.type('input[type="email"]', email);
+    await page.type('input[type="password"]', password);
+    await page.press(Keys.Enter);
+    await waitMainReady();
+  },
+);
+
+test(
+  "a suspended account: the refresh at focus gain signs out to the welcome with the service's message",
+  { timeout: 60_000 },
+  async () => {
+    await service.admin("ban", email);
+    // Hidden and shown again: the window gains the focus, and the account is read again.
+    await host.session.execute(() => document.activeElement?.blur());
+    await page.press(Keys.Escape);
+    await waitFor(
+      async () =>
+        (await windowInfo(await host.mainWindow())).mapState === "IsUnMapped",
+      "the window hidden",
+      10_000,
+      50,
+    );
+    await key("ctrl+shift+v");
+    await page.waitText(
+      ".welcome .message",
+      "This account has been suspended",
+      15_000,
+    );
+    await page.find(".welcome-actions .secondary");
+    await waitSize(520, 300, 8);
+    await shot("welcome-banned.png");
+    assert.equal(
+      await host.ok("secret_get", { account: "session" }),
+      null,
+      "the session is cleared",
+    );
+    assert.equal(
+      await page.text(".who .email"),
+      null,
+      "no stored session is offered",
+    );
+  },
+);

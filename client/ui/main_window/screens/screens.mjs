@@ -34,6 +34,6 @@ try {
 }
 
 function listScenes() {
-  const source = readFileSync(join(here, "gallery.tsx"), "utf8");
+  const source = readFileSync(join(here, "scenes.tsx"), "utf8");
   return [...source.matchAll(/^ {2}"([a-z-]+)": \{/gm)].map((m) => m[1]);
 }
