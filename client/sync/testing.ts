@@ -1,27 +1,13 @@
 // Records and keys for the sync tests.
 import { encryptClipText, newDataKey, newKeySet, type DataKey, type KeySet } from "../crypto";
 import type { ClipRecord } from "../service";
+import { makeClipRecord } from "../service/testing";
 
 let serial = 0;
 
 export function clipRecord(fields: Partial<ClipRecord> = {}): ClipRecord {
   serial++;
-  return {
-    id: `c${serial}`,
-    content: `plain ${serial}`,
-    contentType: "text",
-    deviceSource: "desktop",
-    target: "all",
-    isPinned: false,
-    createdAt: "2026-01-01T00:00:00.000Z",
-    lastCopiedAt: "2026-01-01T00:00:00.000Z",
-    rev: 1,
-    file: null,
-    teamId: null,
-    author: null,
-    encrypted: false,
-    ...fields,
-  };
+  return makeClipRecord({ id: `c${serial}`, content: `plain ${serial}`, ...fields });
 }
 
 /** A clip sealed under `key`, as another device would send it. */
