@@ -23,3 +23,14 @@ export function ringOf(...keys: DataKey[]): KeySet {
 }
 
 export { newDataKey };
+
+/** A Storage-like map for the store's saved state. */
+export function memoryStorage() {
+  const map = new Map<string, string>();
+  return {
+    map,
+    getItem: (k: string) => map.get(k) ?? null,
+    setItem: (k: string, v: string) => void map.set(k, v),
+    removeItem: (k: string) => void map.delete(k),
+  };
+}
