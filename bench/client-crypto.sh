@@ -3,11 +3,5 @@
 # WebKitGTK web view, next to OpenSSL. The web view needs a display: without
 # one the run goes inside a throw-away desktop session.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bin=${BUILD:-build}/bin
-case $bin in /*) ;; *) bin=$PWD/$bin ;; esac
-export VEMTRA_BIN_DIR=${VEMTRA_BIN_DIR:-$bin}
-if [ -z "${DISPLAY:-}" ]; then
-  exec scripts/with-desktop-session node client/bench/run-crypto.mjs
-fi
-node client/bench/run-crypto.mjs
+source "$(dirname "$0")/lib/client-bench.sh"
+with_display node client/bench/run-crypto.mjs

@@ -4,12 +4,6 @@
 # through the real service. The web view needs a display: without one the run
 # goes inside a throw-away desktop session.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bin=${BUILD:-build}/bin
-case $bin in /*) ;; *) bin=$PWD/$bin ;; esac
-export VEMTRA_BIN_DIR=${VEMTRA_BIN_DIR:-$bin}
+source "$(dirname "$0")/lib/client-bench.sh"
 export VEMTRA_BUILD=${BUILD:-build}
-if [ -z "${DISPLAY:-}" ]; then
-  exec scripts/with-desktop-session node client/bench/run-keys.mjs
-fi
-node client/bench/run-keys.mjs
+with_display node client/bench/run-keys.mjs

@@ -3,10 +3,7 @@
 # (Node), and copy-to-service latency through the real host against the real
 # service (needs the automation build; runs in a throw-away desktop session).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bin=${BUILD:-build}/bin
-case $bin in /*) ;; *) bin=$PWD/$bin ;; esac
-export VEMTRA_BIN_DIR=${VEMTRA_BIN_DIR:-$bin}
+source "$(dirname "$0")/lib/client-bench.sh"
 node --expose-gc client/bench/run-sync.mjs
 if [ -x "$VEMTRA_BIN_DIR/vemtra-automation" ] && [ -x "$VEMTRA_BIN_DIR/vemtra-service" ]; then
   scripts/with-desktop-session sh -c 'openbox --sm-disable >/dev/null 2>&1 & wm=$!; node client/bench/copy-latency.mjs; s=$?; kill $wm; exit $s'

@@ -3,11 +3,5 @@
 # headless Chromium and the host's own WebKitGTK web view. The web view
 # needs a display: without one the run goes inside a throw-away desktop session.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bin=${BUILD:-build}/bin
-case $bin in /*) ;; *) bin=$PWD/$bin ;; esac
-export VEMTRA_BIN_DIR=${VEMTRA_BIN_DIR:-$bin}
-if [ -z "${DISPLAY:-}" ]; then
-  exec scripts/with-desktop-session node client/bench/run-ui.mjs
-fi
-node client/bench/run-ui.mjs
+source "$(dirname "$0")/lib/client-bench.sh"
+with_display node client/bench/run-ui.mjs

@@ -3,15 +3,8 @@
 // are there) side by side, next to OpenSSL's AES-256-GCM on the same
 // machine. No figure passes or fails anything.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
-import { fileURLToPath, pathToFileURL } from "node:url";
-import { bundle, runInChromium } from "../test/browser/chromium.mjs";
+import { inChromium, inNode, inWebKit } from "./lib/launch.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const client = resolve(here, "..");
 const CHUNK = 4 * 1024 * 1024;
 
 function opensslMbPerS() {
@@ -24,71 +17,11 @@ function opensslMbPerS() {
   return match ? (Number(match[1]) * 1000) / (1024 * 1024) : NaN;
 }
 
-async function inNode() {
-  const script = await bundle('export { runCryptoBench } from "./bench/crypto-bench.ts";', {
-    resolveDir: client,
-    platform: "node",
-  });
-  const dir = mkdtempSync(join(tmpdir(), "vemtra-bench-"));
-  try {
-    const file = join(dir, "bench.mjs");
-    writeFileSync(file, script);
-    const { runCryptoBench } = await import(pathToFileURL(file).href);
-    return await runCryptoBench((step) => console.log(`  node: ${step}`));
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
-
-async function inChromium() {
-  const script = await bundle(
-    `import { runCryptoBench } from "./bench/crypto-bench.ts";
-     window.__done = runCryptoBench((step) => console.log("chromium: " + step));`,
-    { resolveDir: client },
-  );
-  return runInChromium(script, {
-    onConsole: (text) => console.log(`  ${text}`),
-    onPageError: (error) => console.log(`  page error: ${error.message}`),
-  });
-}
-
-// The product's engine: the host's automation build, driven by WebDriver,
-// runs the same bench in the Client's own page.
-async function inWebKit() {
-  const bin = process.env.VEMTRA_BIN_DIR ?? resolve(client, "../build/bin");
-  if (!process.env.DISPLAY || !existsSync(join(bin, "vemtra-automation"))) {
-    console.log("  webkit: skipped (needs a display and build/bin/vemtra-automation)");
-    return null;
-  }
-  const script = await bundle(
-    `import { runCryptoBench } from "./bench/crypto-bench.ts";
-     const state = (window.__bench = { log: [] });
-     runCryptoBench((step) => state.log.push(step)).then(
-       (result) => { state.result = result; },
-       (error) => { state.error = String(error?.stack ?? error); });`,
-    { resolveDir: client },
-  );
-  const { Host } = await import(pathToFileURL(resolve(client, "../host/tests/integration/lib/host.mjs")).href);
-  const host = await Host.start();
-  try {
-    await host.session.execute(script);
-    for (let shown = 0; ; await sleep(1000)) {
-      const state = await host.session.execute(() => window.__bench);
-      for (const step of state.log.slice(shown)) console.log(`  webkit: ${step}`);
-      shown = state.log.length;
-      if (state.error) throw new Error(state.error);
-      if (state.result) return state.result;
-    }
-  } finally {
-    await host.stop();
-  }
-}
-
 console.log("measuring (this takes a few minutes)");
 const openssl = opensslMbPerS();
-const node = await inNode();
-const chromium = await inChromium();
-const webkit = await inWebKit();
+const node = await inNode("./bench/crypto-bench.ts", "runCryptoBench");
+const chromium = await inChromium("./bench/crypto-bench.ts", "runCryptoBench");
+const webkit = await inWebKit("./bench/crypto-bench.ts", "runCryptoBench");
 
 const fmt = (n, digits) => (Number.isFinite(n) ? n.toFixed(digits) : "n/a");
 const cell = (text) => text.padEnd(38);

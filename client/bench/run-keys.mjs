@@ -2,79 +2,14 @@
 // the host's own WebKitGTK web view (when the automation build and a display
 // are there) side by side, and a pairing through the real service in Node.
 // No figure passes or fails anything.
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { dirname, join, resolve } from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
-import { fileURLToPath, pathToFileURL } from "node:url";
-import { bundle, runInChromium } from "../test/browser/chromium.mjs";
-
-const here = dirname(fileURLToPath(import.meta.url));
-const client = resolve(here, "..");
-
-async function inNode(entry, name) {
-  const script = await bundle(entry, { resolveDir: client, platform: "node" });
-  // Beside client/ as the test fixture is, so that the bundle finds the
-  // service binary where the fixture looks for it.
-  const dir = mkdtempSync(join(client, ".bench-"));
-  try {
-    const file = join(dir, "bench.mjs");
-    writeFileSync(file, script);
-    const module = await import(pathToFileURL(file).href);
-    return await module[name]((step) => console.log(`  node: ${step}`));
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
-
-async function inChromium() {
-  const script = await bundle(
-    `import { runKeysBench } from "./bench/keys-bench.ts";
-     window.__done = runKeysBench((step) => console.log("chromium: " + step));`,
-    { resolveDir: client },
-  );
-  return runInChromium(script, {
-    onConsole: (text) => console.log(`  ${text}`),
-    onPageError: (error) => console.log(`  page error: ${error.message}`),
-  });
-}
-
-// The product's engine: the host's automation build, driven by WebDriver,
-// runs the same bench in the Client's own page.
-async function inWebKit() {
-  const bin = process.env.VEMTRA_BIN_DIR ?? resolve(client, "../build/bin");
-  if (!process.env.DISPLAY || !existsSync(join(bin, "vemtra-automation"))) {
-    console.log("  webkit: skipped (needs a display and build/bin/vemtra-automation)");
-    return null;
-  }
-  const script = await bundle(
-    `import { runKeysBench } from "./bench/keys-bench.ts";
-     const state = (window.__bench = { log: [] });
-     runKeysBench((step) => state.log.push(step)).then(
-       (result) => { state.result = result; },
-       (error) => { state.error = String(error?.stack ?? error); });`,
-    { resolveDir: client },
-  );
-  const { Host } = await import(pathToFileURL(resolve(client, "../host/tests/integration/lib/host.mjs")).href);
-  const host = await Host.start();
-  try {
-    await host.session.execute(script);
-    for (let shown = 0; ; await sleep(1000)) {
-      const state = await host.session.execute(() => window.__bench);
-      for (const step of state.log.slice(shown)) console.log(`  webkit: ${step}`);
-      shown = state.log.length;
-      if (state.error) throw new Error(state.error);
-      if (state.result) return state.result;
-    }
-  } finally {
-    await host.stop();
-  }
-}
+import { inChromium, inNode, inWebKit } from "./lib/launch.mjs";
 
 console.log("measuring (this takes a few minutes)");
-const node = await inNode('export { runKeysBench } from "./bench/keys-bench.ts";', "runKeysBench");
-const pairing = await inNode('export { runPairingBench } from "./bench/keys-pairing.ts";', "runPairingBench");
-const chromium = await inChromium();
-const webkit = await inWebKit();
+// Beside client/, so that the bundle finds the service binary where the test fixture looks.
+const node = await inNode("./bench/keys-bench.ts", "runKeysBench", { besideClient: true });
+const pairing = await inNode("./bench/keys-pairing.ts", "runPairingBench", { besideClient: true });
+const chromium = await inChromium("./bench/keys-bench.ts", "runKeysBench");
+const webkit = await inWebKit("./bench/keys-bench.ts", "runKeysBench");
 
 const fmt = (n, digits = 1) => (Number.isFinite(n) ? n.toFixed(digits) : "n/a");
 const cell = (text) => text.padEnd(26);

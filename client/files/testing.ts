@@ -1,6 +1,7 @@
 // Test doubles of the edges the file road talks to: the service's upload
 // operations and a storage that keeps what it is sent.
 import type { ClipRecord, CompleteUploadBody, ServiceClient, UploadGrant } from "../service";
+import { makeClipRecord } from "../service/testing";
 import type { StorageAnswer, StorageBody, StorageTransport } from "./storage_put";
 
 export async function bodyBytes(body: StorageBody): Promise<Uint8Array> {
@@ -13,22 +14,13 @@ export function sameBytes(a: Uint8Array | undefined, b: Uint8Array | undefined):
 }
 
 export function fileClipRecord(id: string, overrides: Partial<ClipRecord> = {}): ClipRecord {
-  return {
+  return makeClipRecord({
     id,
-    content: "",
     contentType: "file",
-    deviceSource: "desktop",
-    target: "all",
-    isPinned: false,
-    createdAt: "2026-01-01T00:00:00.000Z",
-    lastCopiedAt: "2026-01-01T00:00:00.000Z",
-    rev: 1,
     file: { name: "encrypted", size: 1, mime: "application/octet-stream" },
-    teamId: null,
-    author: null,
     encrypted: true,
     ...overrides,
-  };
+  });
 }
 
 /** The upload operations of a service that grants `grant` and logs every call in order. */

@@ -1,8 +1,19 @@
-// Every name the host answers, with its arguments and result: the host
-// commands and the platform operations the Client is permitted. The host's
-// command table answers exactly these names; anything else is
+// Every name the host answers, with its arguments and result, in one map:
+// the host commands and the platform operations the Client is permitted.
+// The host's command table answers exactly these names; anything else is
 // "unknown command: <name>".
 import { hostBridge } from "./transport";
+
+/** A call that takes JSON arguments. */
+interface Json<Args, Result> {
+  readonly args: Args;
+  readonly result: Result;
+}
+/** A call that takes raw bytes as its body and request headers. */
+interface Raw<Headers, Result> {
+  readonly headers: Headers;
+  readonly result: Result;
+}
 
 export interface ResizeWindowArgs {
   readonly width: number;
@@ -14,21 +25,6 @@ export interface ResizeWindowArgs {
   readonly durationMs?: number | null;
 }
 
-export interface HostCommands {
-  download_file: { args: { readonly url: string; readonly fileName: string }; result: string };
-  resize_window: { args: ResizeWindowArgs; result: null };
-  save_begin: { args: { readonly fileName: string }; result: string };
-  save_finish: { args: { readonly path: string }; result: string };
-  save_abort: { args: { readonly path: string }; result: null };
-  secret_get: { args: { readonly account: string }; result: string | null };
-  secret_set: { args: { readonly account: string; readonly value: string }; result: null };
-  secret_delete: { args: { readonly account: string }; result: null };
-  viewer_key_get: { args: Record<string, never>; result: string | null };
-  viewer_key_set: { args: { readonly value?: string | null }; result: null };
-}
-
-export type HostCommandName = keyof HostCommands;
-
 export interface PhysicalSize {
   readonly width: number;
   readonly height: number;
@@ -39,61 +35,80 @@ export interface PhysicalPosition {
 }
 export interface WorkArea extends PhysicalSize, PhysicalPosition {}
 
-/** The window an operation acts on: the caller's own when left out. */
-interface OnWindow {
-  readonly label?: string;
-}
 type NoArgs = Record<string, never>;
+/** An operation on a window: the caller's own when `label` is left out. */
+type OnWindow<Result, Args = unknown> = Json<{ readonly label?: string } & Args, Result>;
 
-export interface PlatformOperations {
-  "app.name": { args: NoArgs; result: string };
-  "app.version": { args: NoArgs; result: string };
-  "app.identifier": { args: NoArgs; result: string };
-  "app.engine_version": { args: NoArgs; result: string };
-  "window.labels": { args: NoArgs; result: string[] };
-  "window.is_visible": { args: OnWindow; result: boolean };
-  "window.is_minimized": { args: OnWindow; result: boolean };
-  "window.is_maximized": { args: OnWindow; result: boolean };
-  "window.is_focused": { args: OnWindow; result: boolean };
-  "window.is_resizable": { args: OnWindow; result: boolean };
-  "window.scale_factor": { args: OnWindow; result: number };
-  "window.title": { args: OnWindow; result: string };
-  "window.inner_size": { args: OnWindow; result: PhysicalSize };
-  "window.outer_size": { args: OnWindow; result: PhysicalSize };
-  "window.outer_position": { args: OnWindow; result: PhysicalPosition };
-  "window.work_area": { args: OnWindow; result: WorkArea | null };
-  "window.close": { args: OnWindow; result: null };
-  "window.hide": { args: OnWindow; result: null };
-  "window.minimize": { args: OnWindow; result: null };
-  "window.unminimize": { args: OnWindow; result: null };
-  "window.set_focus": { args: OnWindow; result: null };
-  "window.start_dragging": { args: OnWindow; result: null };
-  "window.toggle_maximize": { args: OnWindow; result: null };
-  "window.set_title": { args: OnWindow & { readonly title: string }; result: null };
-  "window.create_viewer": { args: { readonly title: string }; result: null };
-  "clipboard.write_text": { args: { readonly text: string }; result: null };
-  "opener.open_url": { args: { readonly url: string }; result: null };
-  "opener.show_in_folder": { args: { readonly path: string }; result: null };
-}
+/** Window states answered as true or false. */
+type WindowFlag = "is_visible" | "is_minimized" | "is_maximized" | "is_focused" | "is_resizable";
+/** Window actions without arguments; each answers null. */
+export type WindowAction =
+  "close" | "hide" | "minimize" | "unminimize" | "set_focus" | "start_dragging" | "toggle_maximize";
 
-export type PlatformOperationName = keyof PlatformOperations;
+type WindowCalls = { [K in WindowFlag as `window.${K}`]: OnWindow<boolean> } & {
+  [K in WindowAction as `window.${K}`]: OnWindow<null>;
+};
 
-/** The calls that take JSON arguments. */
-export type HostCalls = HostCommands & PlatformOperations;
+export type HostCalls = WindowCalls & {
+  download_file: Json<{ readonly url: string; readonly fileName: string }, string>;
+  resize_window: Json<ResizeWindowArgs, null>;
+  save_begin: Json<{ readonly fileName: string }, string>;
+  /** The x-path header carries the save's path as a URI component. */
+  save_append: Raw<{ readonly "x-path": string }, null>;
+  save_finish: Json<{ readonly path: string }, string>;
+  save_abort: Json<{ readonly path: string }, null>;
+  secret_get: Json<{ readonly account: string }, string | null>;
+  secret_set: Json<{ readonly account: string; readonly value: string }, null>;
+  secret_delete: Json<{ readonly account: string }, null>;
+  viewer_key_get: Json<NoArgs, string | null>;
+  viewer_key_set: Json<{ readonly value?: string | null }, null>;
+
+  "app.name": Json<NoArgs, string>;
+  "app.version": Json<NoArgs, string>;
+  "app.identifier": Json<NoArgs, string>;
+  "app.engine_version": Json<NoArgs, string>;
+
+  "window.labels": Json<NoArgs, string[]>;
+  "window.scale_factor": OnWindow<number>;
+  "window.title": OnWindow<string>;
+  "window.inner_size": OnWindow<PhysicalSize>;
+  "window.outer_size": OnWindow<PhysicalSize>;
+  "window.outer_position": OnWindow<PhysicalPosition>;
+  "window.work_area": OnWindow<WorkArea | null>;
+  "window.set_title": OnWindow<null, { readonly title: string }>;
+  "window.create_viewer": Json<{ readonly title: string }, null>;
+
+  "clipboard.write_text": Json<{ readonly text: string }, null>;
+  /** 8-bit RGBA rows as the body; the size in decimal headers. */
+  "clipboard.write_image": Raw<{ readonly "x-width": string; readonly "x-height": string }, null>;
+  "opener.open_url": Json<{ readonly url: string }, null>;
+  "opener.show_in_folder": Json<{ readonly path: string }, null>;
+};
+
 export type HostCallName = keyof HostCalls;
-
+/** The calls that take JSON arguments. */
+export type JsonCallName = {
+  [K in HostCallName]: HostCalls[K] extends Json<unknown, unknown> ? K : never;
+}[HostCallName];
 /** The calls that take raw bytes and request headers instead. */
-export type RawCallName = "save_append" | "clipboard.write_image";
+export type RawCallName = Exclude<HostCallName, JsonCallName>;
+/** The host commands: the names without a dot. */
+export type HostCommandName = Exclude<JsonCallName, `${string}.${string}`>;
+
+export type ArgsOf<K extends JsonCallName> = HostCalls[K] extends Json<infer A extends object, unknown> ? A : never;
+export type HeadersOf<K extends RawCallName> =
+  HostCalls[K] extends Raw<infer H extends Readonly<Record<string, string>>, unknown> ? H : never;
+export type ResultOf<K extends HostCallName> = HostCalls[K]["result"];
 
 /**
  * Calls the host by name. Resolves with its result; rejects with the host's
  * error text (a string).
  */
-export function call<K extends HostCallName>(name: K, args: HostCalls[K]["args"]): Promise<HostCalls[K]["result"]> {
-  return hostBridge().invoke<HostCalls[K]["result"]>(name, args);
+export function call<K extends JsonCallName>(name: K, args: ArgsOf<K>): Promise<ResultOf<K>> {
+  return hostBridge().invoke<ResultOf<K>>(name, args);
 }
 
-/** Sends raw bytes to a call that takes them, with request headers. */
-export function callRaw(name: RawCallName, body: Uint8Array, headers: Readonly<Record<string, string>>): Promise<null> {
-  return hostBridge().invokeRaw<null>(name, body, headers);
+/** Sends raw bytes to a call that takes them, with its request headers. */
+export function callRaw<K extends RawCallName>(name: K, body: Uint8Array, headers: HeadersOf<K>): Promise<ResultOf<K>> {
+  return hostBridge().invokeRaw<ResultOf<K>>(name, body, headers);
 }

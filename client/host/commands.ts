@@ -1,14 +1,11 @@
 // The host commands by name, with their arguments and results.
-import { call, callRaw, type HostCommandName, type HostCommands } from "./calls";
+import { call, callRaw, type ArgsOf, type HostCommandName, type ResultOf } from "./calls";
 
 /**
  * Calls a host command. Resolves with its result; rejects with the host's
  * error text (a string).
  */
-export function invoke<K extends HostCommandName>(
-  command: K,
-  args: HostCommands[K]["args"],
-): Promise<HostCommands[K]["result"]> {
+export function invoke<K extends HostCommandName>(command: K, args: ArgsOf<K>): Promise<ResultOf<K>> {
   return call(command, args);
 }
 
@@ -17,19 +14,7 @@ export function encodeXPath(path: string): string {
   return encodeURIComponent(path);
 }
 
-/**
- * Sends raw bytes to a host command that takes them (save_append), with
- * request headers.
- */
-export function invokeRaw(
-  command: "save_append",
-  body: Uint8Array,
-  headers: Readonly<Record<string, string>>,
-): Promise<null> {
-  return callRaw(command, body, headers);
-}
-
 /** Appends one chunk to the save that save_begin answered `path` for. */
 export function saveAppend(path: string, chunk: Uint8Array): Promise<null> {
-  return invokeRaw("save_append", chunk, { "x-path": encodeXPath(path) });
+  return callRaw("save_append", chunk, { "x-path": encodeXPath(path) });
 }

@@ -1,15 +1,16 @@
 // The Client's side of the host bridge: the only module that talks to the
 // transport. Host failures reject with the host's error text (a string).
-export { invoke, invokeRaw, saveAppend, encodeXPath } from "./commands";
+export { invoke, saveAppend, encodeXPath } from "./commands";
 export { call, callRaw } from "./calls";
 export type {
+  ArgsOf,
   HostCalls,
   HostCallName,
-  HostCommands,
   HostCommandName,
-  PlatformOperations,
-  PlatformOperationName,
+  JsonCallName,
   RawCallName,
+  ResultOf,
+  WindowAction,
   ResizeWindowArgs,
 } from "./calls";
 export { listen } from "./events";

@@ -1,7 +1,7 @@
 // The windows' state and the actions the Client may take on them. Showing,
 // moving and sizing a window are not among them: sizes change through the
 // resize_window command.
-import { call, type PhysicalPosition, type PhysicalSize, type WorkArea } from "./calls";
+import { call, type PhysicalPosition, type PhysicalSize, type WindowAction, type WorkArea } from "./calls";
 import { listen } from "./events";
 
 declare global {
@@ -45,9 +45,7 @@ export interface HostWindow {
 /** The window labelled `label` (the current one by default). */
 export function getWindow(label: string = currentWindowLabel()): HostWindow {
   const target = { label };
-  const act = (
-    name: `window.${"close" | "hide" | "minimize" | "unminimize" | "set_focus" | "start_dragging" | "toggle_maximize"}`,
-  ) => call(name, target).then(() => undefined);
+  const act = (name: `window.${WindowAction}`) => call(name, target).then(() => undefined);
   return {
     label,
     isVisible: () => call("window.is_visible", target),

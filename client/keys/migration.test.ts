@@ -1,28 +1,14 @@
 import { describe, expect, it } from "vitest";
 import { newDataKey, openEnvelope } from "../crypto";
 import type { ClipRecord, E2eeClient } from "../service";
+import { makeClipRecord } from "../service/testing";
 import { migratePlainClips } from "./migration";
 import { MemoryService } from "./testing";
 
 const account = newDataKey();
 
 function plain(id: string, content: string, extra: Partial<ClipRecord> = {}): ClipRecord {
-  return {
-    id,
-    content,
-    contentType: "text",
-    deviceSource: "desktop",
-    target: "all",
-    isPinned: false,
-    createdAt: "2026-01-01T00:00:00.000Z",
-    lastCopiedAt: "2026-01-01T00:00:00.000Z",
-    rev: 1,
-    file: null,
-    teamId: null,
-    author: null,
-    encrypted: false,
-    ...extra,
-  };
+  return makeClipRecord({ id, content, ...extra });
 }
 
 /** A service whose unencrypted clips go away as they are migrated. */

@@ -6,7 +6,7 @@ import { AuthClient, ServiceClient, type ChangePage, type ClipRecord } from "../
 import { startService, type RunningService } from "../test/service_process";
 import { ClipStore } from "./clip_store";
 import { kOutboxKey, outboxOwner } from "./outbox";
-import { ringOf } from "./testing";
+import { memoryStorage, ringOf } from "./testing";
 
 const kFakeOrigin = "http://service.test";
 let service: RunningService;
@@ -35,16 +35,6 @@ async function device(email: string, signup = false): Promise<Device> {
 
 async function registerKey(client: ServiceClient, key: DataKey, replace = false): Promise<void> {
   await client.e2ee.registerKey({ keyId: key.keyId, publicKey: publicKeyText(identityForKey(key).public), replace });
-}
-
-function memoryStorage() {
-  const map = new Map<string, string>();
-  return {
-    map,
-    getItem: (k: string) => map.get(k) ?? null,
-    setItem: (k: string, v: string) => void map.set(k, v),
-    removeItem: (k: string) => void map.delete(k),
-  };
 }
 
 async function sendFrom(other: Device, key: DataKey, text: string): Promise<ClipRecord> {

@@ -4,7 +4,7 @@ import { ApiError, type ChangePage, type ClipPage, type ClipRecord, type CreateC
 import { ClipStore, type ClipService } from "./clip_store";
 import type { Timers } from "./failures";
 import { kOutboxKey, outboxOwner } from "./outbox";
-import { clipRecord, newDataKey, ringOf, sealedRecord } from "./testing";
+import { clipRecord, memoryStorage, newDataKey, ringOf, sealedRecord } from "./testing";
 
 const offline = () => new ApiError("Server unreachable", 0, "network");
 const owner = outboxOwner("http://svc", "u1");
@@ -50,16 +50,6 @@ function fakeService() {
     }),
   };
   return service;
-}
-
-function memoryStorage() {
-  const map = new Map<string, string>();
-  return {
-    map,
-    getItem: (k: string) => map.get(k) ?? null,
-    setItem: (k: string, v: string) => void map.set(k, v),
-    removeItem: (k: string) => void map.delete(k),
-  };
 }
 
 const key = newDataKey();

@@ -1,27 +1,13 @@
 // Records and keys for the sync tests.
 import { encryptClipText, newDataKey, newKeySet, type DataKey, type KeySet } from "../crypto";
 import type { ClipRecord } from "../service";
+import { makeClipRecord } from "../service/testing";
 
 let serial = 0;
 
 export function clipRecord(fields: Partial<ClipRecord> = {}): ClipRecord {
   serial++;
-  return {
-    id: `c${serial}`,
-    content: `plain ${serial}`,
-    contentType: "text",
-    deviceSource: "desktop",
-    target: "all",
-    isPinned: false,
-    createdAt: "2026-01-01T00:00:00.000Z",
-    lastCopiedAt: "2026-01-01T00:00:00.000Z",
-    rev: 1,
-    file: null,
-    teamId: null,
-    author: null,
-    encrypted: false,
-    ...fields,
-  };
+  return makeClipRecord({ id: `c${serial}`, content: `plain ${serial}`, ...fields });
 }
 
 /** A clip sealed under `key`, as another device would send it. */
@@ -37,3 +23,14 @@ export function ringOf(...keys: DataKey[]): KeySet {
 }
 
 export { newDataKey };
+
+/** A Storage-like map for the store's saved state. */
+export function memoryStorage() {
+  const map = new Map<string, string>();
+  return {
+    map,
+    getItem: (k: string) => map.get(k) ?? null,
+    setItem: (k: string, v: string) => void map.set(k, v),
+    removeItem: (k: string) => void map.delete(k),
+  };
+}

@@ -43,6 +43,25 @@ class LimitsTest : public ::testing::Test {
     EXPECT_EQ(me.status, 200) << me.raw;
   }
 
+  // Raw bytes on a connection of their own and the status they must get.
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int status;
+  };
+  // Each case is answered with its status, and the service closes the
+  // connection after it.
+  template <std::size_t N>
+  void expect_answered_and_closed(const Case (&cases)[N]) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      RawConnection raw(service_.port());
+      raw.send(c.bytes);
+      EXPECT_EQ(status_of(raw.answer()), c.status);
+      EXPECT_TRUE(raw.closed_by_service());
+    }
+  }
+
   TempDir dir_;
   ServiceProcess service_;
   Api alice_;
@@ -60,11 +79,6 @@ TEST_F(LimitsTest, DeeplyNestedBodyIsInvalidJsonAndTheServiceLives) {
 }
 
 TEST_F(LimitsTest, OversizedHeadsAreCutAndMemoryStaysBounded) {
-  struct Case {
-    const char* what;
-    std::string bytes;
-    int status;
-  };
   std::string many_fields;
   for (std::size_t i = 0; i <= http::kMaxHeaderFields; ++i)
     many_fields += "X-F" + std::to_string(i) + ": 1\r\n";
@@ -76,13 +90,7 @@ TEST_F(LimitsTest, OversizedHeadsAreCutAndMemoryStaysBounded) {
       {"a request line past the head size", "GET /" + std::string(http::kMaxHeadBytes + 10, 'a'),
        414},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    RawConnection raw(service_.port());
-    raw.send(c.bytes);
-    EXPECT_EQ(status_of(raw.answer()), c.status);
-    EXPECT_TRUE(raw.closed_by_service());
-  }
+  expect_answered_and_closed(cases);
 
   // 60 MiB of small fields on one connection: cut at the head limit.
   RawConnection flood(service_.port());
@@ -126,11 +134,6 @@ TEST_F(LimitsTest, SmugglingShapesAnswerOnceAndTheEmbeddedRequestNeverRuns) {
   const auto embedded =
       request("DELETE", "/api/clips/" + id, "Authorization: Bearer " + alice_.token() + "\r\n");
   const auto length = "Content-Length: " + std::to_string(embedded.size()) + "\r\n";
-  struct Case {
-    const char* what;
-    std::string bytes;
-    int status;
-  };
   const Case cases[] = {
       {"length then chunked",
        request("POST", "/api/auth/login", "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n",
@@ -150,13 +153,7 @@ TEST_F(LimitsTest, SmugglingShapesAnswerOnceAndTheEmbeddedRequestNeverRuns) {
        request("POST", "/api/auth/login", "Content-Length: 5000000\r\n", embedded), 413},
       {"a body sent to no route", request("POST", "/api/nothing", length, embedded), 404},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    RawConnection raw(service_.port());
-    raw.send(c.bytes);
-    EXPECT_EQ(status_of(raw.answer()), c.status);
-    EXPECT_TRUE(raw.closed_by_service());
-  }
+  expect_answered_and_closed(cases);
   const auto list = alice_.get("/api/clips");
   ASSERT_EQ(list.status, 200);
   ASSERT_EQ(list.body["clips"].size(), 1u);

@@ -39,61 +39,26 @@ export function UnlockDialog(props: UnlockDialogProps): JSX.Element {
     }
   };
 
-  let body: JSX.Element;
-  switch (state.mode) {
-    case "recovery":
-      body = (
-        <>
-          <p class="dialog-text">{t.recoveryBody}</p>
-          <textarea
-            class="dialog-field"
-            rows={4}
-            placeholder={t.recoveryPlaceholder}
-            spellcheck={false}
-            value={state.text}
-            onInput={typed}
-            data-autofocus
-            ref={field}
-          />
-        </>
-      );
-      break;
-    case "passphrase":
-      body = (
-        <>
-          <p class="dialog-text">{t.passphraseBody}</p>
-          <input
-            class="dialog-field"
-            type="password"
-            placeholder={t.passphrasePlaceholder}
-            value={state.text}
-            onInput={typed}
-            onKeyDown={enter}
-            data-autofocus
-            ref={field}
-          />
-        </>
-      );
-      break;
-    case "reset":
-      body = (
-        <>
-          <p class="dialog-text">{t.resetBody}</p>
-          <input
-            class="dialog-field"
-            type="text"
-            placeholder={t.resetPlaceholder}
-            spellcheck={false}
-            value={state.text}
-            onInput={typed}
-            onKeyDown={enter}
-            data-autofocus
-            ref={field}
-          />
-        </>
-      );
-      break;
-  }
+  // The three modes share one field: the recovery words in a box of four
+  // rows (Enter starts a new line there), the others on one line.
+  const shared = { class: "dialog-field", value: state.text, onInput: typed, "data-autofocus": true, ref: field };
+  const body =
+    state.mode === "recovery" ? (
+      <>
+        <p class="dialog-text">{t.recoveryBody}</p>
+        <textarea {...shared} rows={4} placeholder={t.recoveryPlaceholder} spellcheck={false} />
+      </>
+    ) : state.mode === "passphrase" ? (
+      <>
+        <p class="dialog-text">{t.passphraseBody}</p>
+        <input {...shared} type="password" placeholder={t.passphrasePlaceholder} onKeyDown={enter} />
+      </>
+    ) : (
+      <>
+        <p class="dialog-text">{t.resetBody}</p>
+        <input {...shared} type="text" placeholder={t.resetPlaceholder} spellcheck={false} onKeyDown={enter} />
+      </>
+    );
 
   return (
     <DialogFrame title={t.title} busy={state.busy} onClose={props.onClose}>

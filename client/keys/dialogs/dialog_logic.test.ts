@@ -18,7 +18,7 @@ describe("pairing banner message", () => {
   it.each([
     {
       name: "legacy first",
-      snap: { ...base, legacy: true, outgoing: { id: "p", denied: true, confirmed: false } },
+      snap: { ...base, legacy: true, outgoing: { id: "p", denied: true, confirmed: false, code: null } },
       want: "legacy",
     },
     {
@@ -33,7 +33,7 @@ describe("pairing banner message", () => {
     },
     {
       name: "no code yet",
-      snap: { ...base, keyChanged: true, outgoing: { id: "p", denied: false, confirmed: false } },
+      snap: { ...base, keyChanged: true, outgoing: { id: "p", denied: false, confirmed: false, code: null } },
       want: "approve",
     },
   ])("$name", ({ snap, want }) => expect(bannerMessage(snap).kind).toBe(want));

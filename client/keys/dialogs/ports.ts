@@ -1,35 +1,8 @@
 // The KeyEngine as the dialogs see it: a snapshot and the operations the
 // user can start from a banner or a dialog.
-import type { KeySet } from "../../crypto";
-import type { DeviceType } from "../../service";
 
-export interface OutgoingPairing {
-  readonly id: string;
-  readonly code?: string | null | undefined;
-  readonly confirmed: boolean;
-  readonly denied: boolean;
-}
-
-export type IncomingStage = "prompt" | "waiting" | "code" | "sending";
-
-export interface IncomingPairing {
-  readonly id: string;
-  readonly label: string;
-  readonly deviceType: DeviceType;
-  readonly stage: IncomingStage;
-  readonly code?: string | null | undefined;
-}
-
-export interface KeySnapshot {
-  readonly phase: "loading" | "locked" | "ready";
-  readonly ring: KeySet;
-  readonly outgoing?: OutgoingPairing | null | undefined;
-  readonly incoming?: IncomingPairing | null | undefined;
-  readonly legacy: boolean;
-  readonly keyChanged: boolean;
-  readonly migrating: boolean;
-  readonly error?: string | null | undefined;
-}
+export type { IncomingPairing, IncomingStage, KeySnapshot, OutgoingPairing } from "../types";
+import type { KeySnapshot } from "../types";
 
 export interface KeyEnginePort {
   subscribe(listener: () => void): () => void;

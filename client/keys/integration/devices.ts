@@ -1,6 +1,8 @@
 // Engines as devices of real accounts on the real stand-in service: every
 // message goes through HTTP on loopback.
+import { afterAll, beforeAll } from "vitest";
 import { AuthClient, ServiceClient } from "../../service";
+import { startService, type RunningService } from "../../test/service_process";
 import { KeyEngine } from "../engine";
 import { MemoryStore } from "../testing";
 import type { E2eeApi, KeyEngineOptions } from "../types";
@@ -87,6 +89,34 @@ export async function device(
 }
 
 /** Polls `check` every 50 ms until it holds; fails after `limitMs`. */
+/**
+ * Starts the real service before this file's tests and opens devices on it;
+ * after the tests every device's engine is disposed and the service stopped.
+ */
+export function devicesOnService() {
+  const state: { service?: RunningService } = {};
+  const opened: Device[] = [];
+  beforeAll(async () => {
+    state.service = await startService();
+  }, 60_000);
+  afterAll(async () => {
+    for (const d of opened) d.engine.dispose();
+    await state.service?.stop();
+  });
+  const service = (): RunningService => {
+    if (!state.service) throw new Error("the service starts in beforeAll");
+    return state.service;
+  };
+  return {
+    service,
+    async open(email: string, options: Parameters<typeof device>[2] = {}): Promise<Device> {
+      const made = await device(service().baseUrl, email, options);
+      opened.push(made);
+      return made;
+    },
+  };
+}
+
 export async function until(
   check: () => boolean | Promise<boolean>,
   limitMs = 30_000,

@@ -1,30 +1,13 @@
 // Pairing and unlocking between engines as devices of one account, on the
 // real service.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { newDataKey, recoveryWordsFor } from "../../crypto";
 import { AuthClient } from "../../service";
-import { startService, type RunningService } from "../../test/service_process";
 import { MemoryStore } from "../testing";
-import { device, type Device, kPassword, pairToCodes, until } from "./devices";
+import { devicesOnService, type Device, kPassword, pairToCodes, until } from "./devices";
 
-let service: RunningService;
-const engines: Device[] = [];
+const { service, open } = devicesOnService();
 let accounts = 0;
-
-beforeAll(async () => {
-  service = await startService();
-}, 60_000);
-
-afterAll(async () => {
-  for (const d of engines) d.engine.dispose();
-  await service?.stop();
-});
-
-async function open(email: string, options: Parameters<typeof device>[2] = {}): Promise<Device> {
-  const made = await device(service.baseUrl, email, options);
-  engines.push(made);
-  return made;
-}
 
 /** A new account with its first device ready. */
 async function account(): Promise<{ email: string; first: Device }> {
@@ -138,8 +121,8 @@ describe("unlocking without another device", () => {
   it("unlocks an old account with its passphrase and registers the key it held", async () => {
     const email = `keys-legacy-${++accounts}@example.com`;
     const key = newDataKey();
-    await new AuthClient(service.baseUrl).signup({ email, password: kPassword, deviceType: "desktop" });
-    await service.admin("legacy", email, "--key", key.key, "--passphrase", "Crème brûlée", "--iterations", "100000");
+    await new AuthClient(service().baseUrl).signup({ email, password: kPassword, deviceType: "desktop" });
+    await service().admin("legacy", email, "--key", key.key, "--passphrase", "Crème brûlée", "--iterations", "100000");
     const old = await open(email);
     expect(old.engine.getSnapshot()).toMatchObject({ phase: "locked", legacy: true, outgoing: null });
     await expect(old.engine.unlockWithPassphrase("Crème brûlée ")).rejects.toThrow("That passphrase doesn't match");

@@ -1,30 +1,13 @@
 // Team keys across accounts and the migration of old clips, on the real service.
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { decryptForDisplay, encryptClipText } from "../../crypto";
 import type { ClipRecord, CreateTeamKeyBody } from "../../service";
-import { startService, type RunningService } from "../../test/service_process";
 import { MemoryStore } from "../testing";
-import { device, type Device, until } from "./devices";
+import { devicesOnService, type Device, until } from "./devices";
 
-let service: RunningService;
-const engines: Device[] = [];
-
-beforeAll(async () => {
-  service = await startService();
-}, 60_000);
-
-afterAll(async () => {
-  for (const d of engines) d.engine.dispose();
-  await service?.stop();
-});
-
-async function open(email: string, options: Parameters<typeof device>[2] = {}): Promise<Device> {
-  const made = await device(service.baseUrl, email, options);
-  engines.push(made);
-  return made;
-}
+const { service, open } = devicesOnService();
 
 function created(d: Device): CreateTeamKeyBody[] {
   return d.calls.flatMap((name, i) => (name === "createTeamKey" ? [d.args[i]![1] as CreateTeamKeyBody] : []));
@@ -36,7 +19,7 @@ describe("team keys", () => {
     const bob = await open("bob@example.com", { signup: true });
     const carol = await open("carol@example.com", { signup: true });
     const teamId = /[0-9a-f-]{36}/.exec(
-      await service.admin("team-create", "Crew", "alice@example.com", "bob@example.com"),
+      await service().admin("team-create", "Crew", "alice@example.com", "bob@example.com"),
     )![0];
 
     await alice.engine.syncTeams();
@@ -54,7 +37,7 @@ describe("team keys", () => {
     const received = (await bob.client.list())!.clips.find((c) => c.id === sent!.clip.id)!;
     expect(decryptForDisplay(received, bob.engine.getSnapshot().ring).content).toBe("for the crew");
 
-    await service.admin("team-remove", teamId, "bob@example.com");
+    await service().admin("team-remove", teamId, "bob@example.com");
     await alice.engine.syncTeams();
     const second = alice.engine.keysFor(teamId)!;
     expect(second.keyId).not.toBe(first.keyId);
@@ -63,7 +46,7 @@ describe("team keys", () => {
     await bob.engine.syncTeams();
     expect(bob.engine.keysFor(teamId)).toBeNull();
 
-    await service.admin("team-add", teamId, "carol@example.com");
+    await service().admin("team-add", teamId, "carol@example.com");
     await carol.engine.syncTeams();
     expect(carol.engine.keysFor(teamId)).toBeNull();
     await alice.engine.syncTeams();
@@ -83,10 +66,10 @@ describe("migration of clips saved before encryption", () => {
     ];
     const ids = new Map<string, string>();
     for (const [text, type] of seeds)
-      ids.set(await service.admin("seed-plain", "dave@example.com", text, "--type", type), text);
-    const path = join(service.dataDir, "notes.txt");
+      ids.set(await service().admin("seed-plain", "dave@example.com", text, "--type", type), text);
+    const path = join(service().dataDir, "notes.txt");
     writeFileSync(path, "old file");
-    const fileId = await service.admin("seed-plain-file", "dave@example.com", path, "--mime", "text/plain");
+    const fileId = await service().admin("seed-plain-file", "dave@example.com", path, "--mime", "text/plain");
     const handed: string[] = [];
     const restarted = await open("dave@example.com", {
       store: new MemoryStore(first.store.text),

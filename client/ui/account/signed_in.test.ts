@@ -1,5 +1,6 @@
 import { expect, test, vi } from "vitest";
-import { newDataKey, newKeySet } from "../../crypto";
+import { newDataKey } from "../../crypto";
+import { kInitialKeySnapshot } from "../../keys/engine";
 import type { AccountInfo, ServerKeyState } from "../../service";
 import type { Timers } from "../../sync";
 import type { KeyEngineOptions, KeyEnginePort, KeySnapshot } from "./key_engine_port";
@@ -26,20 +27,9 @@ function fakeFetch(account: { current: AccountInfo }) {
   };
 }
 
-const kLoading: KeySnapshot = {
-  phase: "loading",
-  ring: newKeySet(),
-  outgoing: null,
-  incoming: null,
-  legacy: false,
-  keyChanged: false,
-  migrating: false,
-  error: null,
-};
-
 function fakeEngine(log: string[], options: KeyEngineOptions) {
   const listeners = new Set<() => void>();
-  let snapshot: KeySnapshot = { ...kLoading };
+  let snapshot: KeySnapshot = { ...kInitialKeySnapshot };
   const engine: KeyEnginePort & { settle(next: Partial<KeySnapshot>): void } = {
     subscribe: (l) => (listeners.add(l), () => listeners.delete(l)),
     getSnapshot: () => snapshot,

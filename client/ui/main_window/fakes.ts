@@ -1,8 +1,9 @@
 // Stand-ins for the stores and services the main window is given: used by
 // the component tests, the screenshots and the benchmarks, never by the app.
-import { newKeySet } from "../../crypto";
 import type { AccountInfo, SendTarget } from "../../service";
+import { makeClipRecord } from "../../service/testing";
 import type { KeyEnginePort, KeySnapshot } from "../../keys/dialogs/ports";
+import { kInitialKeySnapshot } from "../../keys/engine";
 import type { UploadStatus } from "../composer/ports";
 import { FakeClock } from "./fake_clock";
 import type { Clip, ClipSnapshot, MainWindowDeps, Toast, ToastAction, ViewerOpenRequest } from "./ports";
@@ -25,34 +26,11 @@ export class FakeStore<T> {
 }
 
 export function fakeClip(id: string, extra: Partial<Clip> = {}): Clip {
-  return {
-    id,
-    content: `clip ${id}`,
-    contentType: "text",
-    deviceSource: "desktop",
-    target: "all",
-    isPinned: false,
-    createdAt: "2026-12-14T10:00:00Z",
-    lastCopiedAt: "2026-12-14T10:00:00Z",
-    rev: 1,
-    file: null,
-    teamId: null,
-    author: null,
-    encrypted: false,
-    ...extra,
-  };
+  const at = "2026-12-14T10:00:00Z";
+  return { ...makeClipRecord({ id, content: `clip ${id}`, createdAt: at, lastCopiedAt: at }), ...extra };
 }
 
-export const kFakeKeySnapshot: KeySnapshot = {
-  phase: "ready",
-  ring: newKeySet(),
-  outgoing: undefined,
-  incoming: undefined,
-  legacy: false,
-  keyChanged: false,
-  migrating: false,
-  error: undefined,
-};
+export const kFakeKeySnapshot: KeySnapshot = { ...kInitialKeySnapshot, phase: "ready" };
 
 export interface FakeWorld {
   readonly deps: MainWindowDeps;

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { TeamSummary } from "../../service";
+import { makeClipRecord } from "../../service/testing";
 import { banners, type BannerInputs } from "./banner_list";
 import { ClipFilterMemo, filterClips, searchText, warmSearchTexts } from "./clip_list";
 import { FakeClock } from "./fake_clock";
@@ -10,22 +11,8 @@ import { moveSelection, scrollToShow, selectAt, selectedIndex, kTopSelection } f
 import { isOlderVersion } from "./version";
 
 export function clip(id: string, extra: Partial<Clip> = {}): Clip {
-  return {
-    id,
-    content: `content ${id}`,
-    contentType: "text",
-    deviceSource: "desktop",
-    target: "all",
-    isPinned: false,
-    createdAt: "2026-01-01T00:00:00Z",
-    lastCopiedAt: "2026-01-01T00:00:00Z",
-    rev: 1,
-    file: null,
-    teamId: null,
-    author: null,
-    encrypted: false,
-    ...extra,
-  };
+  const at = "2026-01-01T00:00:00Z";
+  return { ...makeClipRecord({ id, content: `content ${id}`, createdAt: at, lastCopiedAt: at }), ...extra };
 }
 
 const teams: TeamSummary[] = [{ id: "t1", name: "Ops", memberCount: 3 }];

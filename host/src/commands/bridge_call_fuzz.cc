@@ -5,7 +5,8 @@
 #include <string>
 
 #include "bridge/bridge.h"
-#include "commands/host_commands.h"
+#include "commands/command_table.h"
+#include "commands/resize_window.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const vemtra::CallInput input{&request.headers, request.body};
   const std::string name =
       decision.gate == vemtra::BridgeGate::kServe ? decision.command : "resize_window";
-  (void)vemtra::parse_host_command(name, input);
+  (void)vemtra::find_command(name);
+  vemtra::ArgReader args(name, input);
+  (void)vemtra::read_resize_window_args(args);
+  (void)args.optional_text("label");
   return 0;
 }

@@ -72,12 +72,67 @@ class DispatcherTest : public ::testing::Test {
 
 TEST_F(DispatcherTest, NamesOutsideThePermittedSetDoNotExist) {
   for (const char* name : {"window.show", "window.set_size", "clipboard.read_text",
-                           "global_shortcut.register", "SAVE_BEGIN", ""}) {
+                           "global_shortcut.register", "SAVE_BEGIN", "Save_Begin", ""}) {
     Result<json> r = call(name);
     ASSERT_FALSE(r.ok()) << name;
     EXPECT_EQ(r.error().message, "unknown command: " + std::string(name));
   }
   EXPECT_TRUE(main_->actions.empty());
+}
+
+// Each row names the fault it catches: a call that must fail before the
+// command runs, with the text naming the command and the argument.
+TEST_F(DispatcherTest, BadArgumentsFailWithTextNamingCommandAndArgument) {
+  const std::string whole_ms =
+      "command resize_window: invalid argument durationMs: expected a whole number of at least 0, "
+      "or null";
+  struct Case {
+    const char* name;
+    const char* body;
+    std::string error;
+    const char* content_type = "application/json";
+  } cases[] = {
+      {"resize_window", R"({"width":440,"height":600,"resizable":true,"durationMs":280.5})",
+       whole_ms},
+      {"resize_window", R"({"width":440,"height":600,"resizable":true,"durationMs":-1})", whole_ms},
+      // 280.0 is a float to the JSON parser, not the whole number a page sends.
+      {"resize_window", R"({"width":440,"height":600,"resizable":true,"durationMs":280.0})",
+       whole_ms},
+      {"resize_window", R"({"width":440,"height":600,"resizable":true,"durationMs":"280"})",
+       whole_ms},
+      {"resize_window", R"({"height":600,"resizable":true})",
+       "command resize_window: missing required argument width"},
+      {"resize_window", R"({"width":0,"height":600,"resizable":true})",
+       "command resize_window: invalid argument width: expected a number greater than 0"},
+      {"resize_window", R"({"width":440,"height":600,"resizable":"yes"})",
+       "command resize_window: invalid argument resizable: expected a boolean"},
+      {"resize_window", R"({"width":440,"height":600,"resizable":false,"minWidth":-5})",
+       "command resize_window: invalid argument minWidth: expected a number of at least 0, or "
+       "null"},
+      {"save_begin", R"({"filename":"a.txt"})",
+       "command save_begin: missing required argument fileName"},
+      {"save_begin", R"({"fileName":7})",
+       "command save_begin: invalid argument fileName: expected a string"},
+      {"save_begin", "abc", "command save_begin: expected JSON arguments",
+       "application/octet-stream"},
+      {"secret_set", R"({"account":"e2ee"})",
+       "command secret_set: missing required argument value"},
+      {"secret_set", R"({"account":"e2ee","value":null})",
+       "command secret_set: missing required argument value"},
+      {"download_file", R"({"url":"https://x/y"})",
+       "command download_file: missing required argument fileName"},
+      {"viewer_key_set", R"({"value":42})",
+       "command viewer_key_set: invalid argument value: expected a string or null"},
+      {"secret_get", R"(["e2ee"])", "command secret_get: arguments must be a JSON object"},
+      {"secret_get", R"({"account":)", "command secret_get: arguments must be a JSON object"},
+  };
+  for (const Case& c : cases) {
+    Result<json> r = call(c.name, c.body, c.content_type);
+    ASSERT_FALSE(r.ok()) << c.name << " " << c.body;
+    EXPECT_EQ(r.error().message, c.error) << c.body;
+  }
+  EXPECT_TRUE(main_->actions.empty());
+  EXPECT_TRUE(fs::is_empty(home_ / "Downloads"));
 }
 
 TEST_F(DispatcherTest, AFractionalDurationFailsBeforeTheWindowMoves) {
@@ -163,8 +218,11 @@ TEST_F(DispatcherTest, ViewerKeyIsSharedByBothWindows) {
   ASSERT_TRUE(call("viewer_key_set", R"({"value":"{\"k\":1}"})").ok());
   EXPECT_EQ(call("viewer_key_get", "{}", "application/json", {}, viewer).value(),
             json(R"({"k":1})"));
-  ASSERT_TRUE(call("viewer_key_set", "{}").ok());  // left out means null
-  EXPECT_TRUE(call("viewer_key_get", "{}", "application/json", {}, viewer)->is_null());
+  for (const char* empty : {"", "{}", R"({"value":null})"}) {  // left out or null empties it
+    ASSERT_TRUE(call("viewer_key_set", R"({"value":"k"})").ok());
+    ASSERT_TRUE(call("viewer_key_set", empty).ok()) << empty;
+    EXPECT_TRUE(call("viewer_key_get", "{}", "application/json", {}, viewer)->is_null()) << empty;
+  }
 }
 
 TEST_F(DispatcherTest, SecretsRoundTripAndMissingIsNull) {

@@ -90,4 +90,18 @@ Status run_resize_window(platform::WindowHost& host, std::uint64_t window_id,
                            [&min_size](platform::Window& w) { return w.set_min_size(min_size); });
 }
 
+ResizeWindowArgs read_resize_window_args(ArgReader& args) {
+  return ResizeWindowArgs{
+      args.positive_number("width"),   args.positive_number("height"),
+      args.boolean("resizable"),       args.optional_size("minWidth"),
+      args.optional_size("minHeight"), args.optional_whole_number("durationMs")};
+}
+
+Result<nlohmann::json> handle_resize_window(CommandCall& call) {
+  const ResizeWindowArgs args = read_resize_window_args(call.args);
+  if (auto error = argument_error(call)) return *error;
+  return answer(
+      run_resize_window(*call.services.windows, call.caller_id, args, call.services.sleep));
+}
+
 }  // namespace vemtra

@@ -91,6 +91,30 @@ TEST_F(ResizeWindowTest, FirstFailingOperationStopsTheRest) {
   EXPECT_FALSE(window_->resizable);  // step 10 never ran
 }
 
+TEST(ResizeWindowArgs, OptionalArgumentsAreReadOrLeftEmpty) {
+  const auto read = [](const std::string& body) {
+    const std::map<std::string, std::string> headers{{"content-type", "application/json"}};
+    const CallInput input{&headers,
+                          {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}};
+    ArgReader reader("resize_window", input);
+    ResizeWindowArgs args = read_resize_window_args(reader);
+    EXPECT_FALSE(reader.error().has_value()) << *reader.error();
+    return args;
+  };
+  const ResizeWindowArgs full = read(
+      R"({"width":440,"height":600,"resizable":true,"minWidth":360,"minHeight":420,"durationMs":280})");
+  EXPECT_EQ(full.width, 440);
+  EXPECT_EQ(full.min_width, 360);
+  EXPECT_EQ(full.min_height, 420);
+  EXPECT_EQ(full.duration_ms, 280u);
+
+  const ResizeWindowArgs bare =
+      read(R"({"width":520.5,"height":300,"resizable":false,"minWidth":null})");
+  EXPECT_EQ(bare.width, 520.5);
+  EXPECT_FALSE(bare.min_width.has_value());
+  EXPECT_FALSE(bare.duration_ms.has_value());  // left out: the default 17 steps
+}
+
 TEST_F(ResizeWindowTest, AWindowClosedMeanwhileFailsTheCall) {
   host_.remove("main");
   EXPECT_FALSE(run_resize_window(host_, 1, {440, 600, true, {}, {}, 0}, [](auto) {}).ok());

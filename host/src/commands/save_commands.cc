@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/download_file.h"
 #include "files/file_names.h"
 #include "files/part_files.h"
 #include "files/x_path.h"
@@ -65,6 +66,37 @@ Result<std::string> save_finish(const DownloadsFolder& downloads, const std::str
 
 void save_abort(const DownloadsFolder& downloads, const std::string& path) {
   if (Result<fs::path> file = file_in_downloads(downloads, path); file) remove_part(*file);
+}
+
+Result<nlohmann::json> handle_save_begin(CommandCall& call) {
+  const std::string file_name = call.args.text("fileName");
+  if (auto error = argument_error(call)) return *error;
+  return answer(save_begin(call.services.downloads_folder, file_name));
+}
+
+Result<nlohmann::json> handle_save_append(CommandCall& call) {
+  return answer(save_append(call.services.downloads_folder, call.input.header("x-path"),
+                            call.input.body_is_raw(), call.input.body));
+}
+
+Result<nlohmann::json> handle_save_finish(CommandCall& call) {
+  const std::string path = call.args.text("path");
+  if (auto error = argument_error(call)) return *error;
+  return answer(save_finish(call.services.downloads_folder, path));
+}
+
+Result<nlohmann::json> handle_save_abort(CommandCall& call) {
+  const std::string path = call.args.text("path");
+  if (auto error = argument_error(call)) return *error;
+  save_abort(call.services.downloads_folder, path);
+  return nlohmann::json(nullptr);
+}
+
+Result<nlohmann::json> handle_download_file(CommandCall& call) {
+  const std::string url = call.args.text("url");
+  const std::string file_name = call.args.text("fileName");
+  if (auto error = argument_error(call)) return *error;
+  return answer(download_file(call.services.downloads_folder, url, file_name));
 }
 
 }  // namespace vemtra

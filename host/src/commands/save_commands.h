@@ -1,7 +1,7 @@
 // The host commands that stream a file into the Downloads folder:
 // save_begin, save_append (raw body), save_finish and save_abort. A save is
 // identified only by its final path; its bytes collect in "<path>.part".
-// UI thread, one call at a time.
+// Each runs on a worker, one call at a time, in the order the calls came.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "commands/command.h"
 #include "common/status.h"
 #include "files/downloads_folder.h"
 
@@ -36,5 +37,14 @@ Result<std::string> save_finish(const DownloadsFolder& downloads, const std::str
 
 // Deletes the ".part" file of `path`, if any, and nothing else.
 void save_abort(const DownloadsFolder& downloads, const std::string& path);
+
+// The bridge handlers of the four commands above and of download_file. Each
+// reads its own arguments (`fileName`, `path`, `url`; save_append the x-path
+// header and the raw body) and answers the resulting path, or null.
+Result<nlohmann::json> handle_save_begin(CommandCall& call);
+Result<nlohmann::json> handle_save_append(CommandCall& call);
+Result<nlohmann::json> handle_save_finish(CommandCall& call);
+Result<nlohmann::json> handle_save_abort(CommandCall& call);
+Result<nlohmann::json> handle_download_file(CommandCall& call);
 
 }  // namespace vemtra

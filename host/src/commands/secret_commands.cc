@@ -51,4 +51,38 @@ Status secret_delete(platform::CredentialStore& store, const std::string& identi
   return store.remove(target_name(identifier, account), account);
 }
 
+Result<nlohmann::json> handle_secret_get(CommandCall& call) {
+  const std::string account = call.args.text("account");
+  if (auto error = argument_error(call)) return *error;
+  return answer(secret_get(*call.services.credentials, call.services.config->identifier, account));
+}
+
+Result<nlohmann::json> handle_secret_set(CommandCall& call) {
+  const std::string account = call.args.text("account");
+  const std::string value = call.args.text("value");
+  if (auto error = argument_error(call)) return *error;
+  return answer(
+      secret_set(*call.services.credentials, call.services.config->identifier, account, value));
+}
+
+Result<nlohmann::json> handle_secret_delete(CommandCall& call) {
+  const std::string account = call.args.text("account");
+  if (auto error = argument_error(call)) return *error;
+  return answer(
+      secret_delete(*call.services.credentials, call.services.config->identifier, account));
+}
+
+Result<nlohmann::json> handle_viewer_key_get(CommandCall& call) {
+  // Arguments are read, and so checked, even though none is used.
+  if (auto error = argument_error(call)) return *error;
+  return text_or_null(call.services.viewer_key->get());
+}
+
+Result<nlohmann::json> handle_viewer_key_set(CommandCall& call) {
+  std::optional<std::string> value = call.args.optional_text("value");
+  if (auto error = argument_error(call)) return *error;
+  call.services.viewer_key->set(std::move(value));
+  return nlohmann::json(nullptr);
+}
+
 }  // namespace vemtra

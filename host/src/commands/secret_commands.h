@@ -1,10 +1,12 @@
 // The host commands secret_get, secret_set and secret_delete: the limits and
-// texts the Client relies on, over any CredentialStore. UI thread.
+// texts the Client relies on, over any CredentialStore; and the viewer key's
+// viewer_key_get and viewer_key_set. UI thread.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "commands/command.h"
 #include "common/status.h"
 #include "platform/credentials.h"
 
@@ -33,5 +35,15 @@ Status secret_set(platform::CredentialStore& store, const std::string& identifie
 // Removes the entry; succeeds when nothing was stored.
 Status secret_delete(platform::CredentialStore& store, const std::string& identifier,
                      const std::string& account);
+
+// The bridge handlers: each reads its arguments (`account`, `value`) and
+// answers as above, with null for a success without a value.
+Result<nlohmann::json> handle_secret_get(CommandCall& call);
+Result<nlohmann::json> handle_secret_set(CommandCall& call);
+Result<nlohmann::json> handle_secret_delete(CommandCall& call);
+// The viewer key, or null when none is set.
+Result<nlohmann::json> handle_viewer_key_get(CommandCall& call);
+// Sets the viewer key to `value`; null or left out empties it.
+Result<nlohmann::json> handle_viewer_key_set(CommandCall& call);
 
 }  // namespace vemtra

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "storage/file_io.h"
+#include "common/posix_file.h"
 #include "storage/object_store.h"
 
 namespace vemtra::service::admin {
@@ -18,7 +18,7 @@ constexpr std::size_t kCopyBlock = 256 * 1024;
 Result<std::string> store_range(storage::ObjectStore& store,
                                 const storage::ObjectStore::Incoming& incoming, int file,
                                 std::uint64_t offset) {
-  std::vector<char> block(kCopyBlock);
+  std::vector<std::uint8_t> block(kCopyBlock);
   bool moved = false;
   return store.receive(
       incoming,
@@ -27,10 +27,11 @@ Result<std::string> store_range(storage::ObjectStore& store,
         while (done < want) {
           const auto take =
               static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), want - done));
-          const auto got = storage::pread_full(file, block.data(), take, offset);
+          const auto got = pread_full(file, block.data(), take, offset);
           if (got <= 0) break;
-          if (!storage::write_full(out, block.data(), static_cast<std::size_t>(got))) {
-            file_error = errno;
+          const int err = write_all(out, {block.data(), static_cast<std::size_t>(got)});
+          if (err != 0) {
+            file_error = err;
             break;
           }
           offset += static_cast<std::uint64_t>(got);
@@ -49,8 +50,8 @@ Result<StoredFile> store_plain_file(const std::filesystem::path& data,
   const auto size = std::filesystem::file_size(file, ec);
   if (ec) return bad_request("cannot read " + file.string() + ": " + ec.message());
   if (size == 0) return bad_request(file.string() + " is empty");
-  storage::FileHandle in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) return bad_request("cannot read " + file.string());
+  UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.valid()) return bad_request("cannot read " + file.string());
 
   storage::StorageConfig config;
   config.root = data / "storage";

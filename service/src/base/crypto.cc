@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/text.h"
+#include "common/posix_file.h"
 
 namespace vemtra::service::crypto {
 namespace {
@@ -41,21 +42,21 @@ std::string new_uuid() {
   auto b = random_bytes(16);
   b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);
-  const auto hex = text::encode_hex(b.data(), b.size());
+  const auto hex = encode_hex(b);
   return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
          hex.substr(16, 4) + "-" + hex.substr(20);
 }
 
 std::string new_token() {
   const auto b = random_bytes(32);
-  return text::encode_hex(b.data(), b.size());
+  return encode_hex(b);
 }
 
 std::string sha256_hex(std::string_view data) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
-  return text::encode_hex(digest, size);
+  return encode_hex({digest, size});
 }
 
 std::string hash_password(std::string_view password) {

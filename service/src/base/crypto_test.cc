@@ -7,6 +7,7 @@
 
 #include "admin/legacy_record.h"
 #include "base/text.h"
+#include "common/posix_file.h"
 
 namespace vemtra::service::crypto {
 namespace {
@@ -23,7 +24,7 @@ Bytes unhex(const std::string& s) {
   return out;
 }
 
-std::string hex(const Bytes& b) { return text::encode_hex(b.data(), b.size()); }
+std::string hex(const Bytes& b) { return encode_hex(b); }
 
 TEST(Crypto, Pbkdf2MatchesPublishedVectors) {
   const auto all = vectors("pbkdf2-hmac-sha256.json");

@@ -187,17 +187,6 @@ std::string encode_base64(const std::uint8_t* data, std::size_t size) {
   return out;
 }
 
-std::string encode_hex(const std::uint8_t* data, std::size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    out += kDigits[data[i] >> 4];
-    out += kDigits[data[i] & 15];
-  }
-  return out;
-}
-
 bool is_base64_32(std::string_view s) {
   if (s.size() != 44 || s[43] != '=') return false;
   for (std::size_t i = 0; i < 43; ++i) {

@@ -54,8 +54,6 @@ inline std::string encode_base64(const std::vector<std::uint8_t>& bytes) {
   return encode_base64(bytes.data(), bytes.size());
 }
 
-std::string encode_hex(const std::uint8_t* data, std::size_t size);
-
 // 43 base64 characters and one "=": the text of a 32-byte value.
 bool is_base64_32(std::string_view s);
 

@@ -12,19 +12,19 @@ namespace {
 
 ApiError disk_error(int err) {
   if (err == ENOSPC || err == EDQUOT) return {507, "Storage is full", "storage_full"};
-  return {500, "Storage write failed: " + error_text(err), "storage_error"};
+  return {500, "Storage write failed: " + errno_text(err), "storage_error"};
 }
 
 }  // namespace
 
-BodySink::BodySink(std::filesystem::path tmp, FileHandle fd, std::uint64_t expected)
+BodySink::BodySink(std::filesystem::path tmp, UniqueFd fd, std::uint64_t expected)
     : tmp_(std::move(tmp)), fd_(std::move(fd)), expected_(expected) {}
 
 Result<std::unique_ptr<BodySink>> BodySink::open(const std::filesystem::path& dir,
                                                  std::uint64_t expected) {
   auto tmp = dir / ("incoming-" + random_id() + ".tmp");
-  FileHandle fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (!fd) {
+  UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!fd.valid()) {
     if (errno == ENOENT) return ApiError{404, "Upload not found", "not_found"};
     return disk_error(errno);
   }

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "file_io.h"
+#include "common/posix_file.h"
 
 namespace vemtra::service::storage {
 
@@ -49,10 +49,10 @@ class BodySink {
   const std::optional<ApiError>& failure() const { return failure_; }
 
  private:
-  BodySink(std::filesystem::path tmp, FileHandle fd, std::uint64_t expected);
+  BodySink(std::filesystem::path tmp, UniqueFd fd, std::uint64_t expected);
 
   std::filesystem::path tmp_;
-  FileHandle fd_;
+  UniqueFd fd_;
   std::uint64_t expected_;
   std::uint64_t received_ = 0;
   bool committed_ = false;

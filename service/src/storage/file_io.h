@@ -1,5 +1,5 @@
-// Thin POSIX file layer of the store: an owning descriptor and the loops
-// that turn short reads and writes into whole ones.
+// The store's file operations beyond the shared POSIX module: appending one
+// file to another, flushing, atomic replacement and small reads.
 #pragma once
 
 #include <sys/types.h>
@@ -11,34 +11,6 @@
 #include <string>
 
 namespace vemtra::service::storage {
-
-// Owns one file descriptor; closes it on destruction.
-class FileHandle {
- public:
-  FileHandle() = default;
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle();
-  FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
-  FileHandle& operator=(FileHandle&& other) noexcept;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-
-  int get() const { return fd_; }
-  int release();
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
-// Reads until `size` bytes or end of file; answers the count, or -1 (errno).
-ssize_t read_full(int fd, void* buf, std::size_t size);
-
-// Same as read_full at an absolute offset, without moving the file position.
-ssize_t pread_full(int fd, void* buf, std::size_t size, std::uint64_t offset);
-
-// Writes all `size` bytes; false on error (errno set).
-bool write_full(int fd, const void* buf, std::size_t size);
 
 // Appends the whole of `source` to `target` (opened for writing at its
 // end), in the kernel where it can, else through a bounded buffer.
@@ -58,8 +30,5 @@ bool write_file_atomically(const std::filesystem::path& path, const std::string&
 
 // The whole of a small file; nullopt when it cannot be read.
 std::optional<std::string> read_small_file(const std::filesystem::path& path);
-
-// Text of errno `err` for messages.
-std::string error_text(int err);
 
 }  // namespace vemtra::service::storage

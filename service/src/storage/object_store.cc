@@ -24,7 +24,7 @@ constexpr std::uint64_t kMaxParts = 10'000;
 // The store's refusals of bad input carry the code "bad_request".
 ApiError invalid(std::string message) { return bad_request(std::move(message), "bad_request"); }
 ApiError disk_failure(const std::string& what, int err) {
-  return {500, "Storage " + what + " failed: " + error_text(err), "storage_error"};
+  return {500, "Storage " + what + " failed: " + errno_text(err), "storage_error"};
 }
 
 std::string part_prefix(int part) { return "p" + std::to_string(part) + "-"; }
@@ -221,11 +221,11 @@ Result<std::uint64_t> ObjectStore::complete_multipart(const KeyParts& key, const
   // Joined in the kernel (or through a bounded buffer), never in memory.
   const auto assembled = dir / ("assembling-" + random_id() + ".tmp");
   {
-    FileHandle out(::open(assembled.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!out) return disk_failure("write", errno);
+    UniqueFd out(::open(assembled.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out.valid()) return disk_failure("write", errno);
     for (const auto& file : files) {
-      FileHandle in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-      if (!in || !append_file(out.get(), in.get())) {
+      UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+      if (!in.valid() || !append_file(out.get(), in.get())) {
         const int err = errno;
         ::unlink(assembled.c_str());
         return disk_failure("write", err);
@@ -374,9 +374,9 @@ Result<std::string> ObjectStore::receive(const Incoming& incoming, const BodySin
 Result<ObjectStore::StoredObject> ObjectStore::open_object(const std::string& key) const {
   const auto parts = parse_key(key);
   if (!parts) return not_found("File not found");
-  FileHandle file(::open(object_path(*parts).c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd file(::open(object_path(*parts).c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
-  if (!file || ::fstat(file.get(), &st) != 0) return not_found("File not found");
+  if (!file.valid() || ::fstat(file.get(), &st) != 0) return not_found("File not found");
   return StoredObject{std::move(file), static_cast<std::uint64_t>(st.st_size)};
 }
 

@@ -34,7 +34,7 @@
 
 #include "base/result.h"
 #include "body_sink.h"
-#include "file_io.h"
+#include "common/posix_file.h"
 #include "storage_key.h"
 #include "url_signer.h"
 
@@ -189,7 +189,7 @@ class ObjectStore {
 
   // A finished object, open for reading.
   struct StoredObject {
-    FileHandle file;
+    UniqueFd file;
     std::uint64_t size = 0;
   };
   // Fails with 404 when there is no such object.

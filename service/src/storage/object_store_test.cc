@@ -38,7 +38,8 @@ class ObjectStoreTest : public ::testing::Test {
         {fields.key, fields.upload_id, fields.part, fields.length},
         [&body](int fd, std::uint64_t want, int& file_error) {
           const auto n = std::min<std::uint64_t>(want, body.size());
-          if (!write_full(fd, body.data(), n)) file_error = errno;
+          const int err = write_all(fd, {reinterpret_cast<const std::uint8_t*>(body.data()), n});
+          if (err != 0) file_error = err;
           return n;
         },
         moved);

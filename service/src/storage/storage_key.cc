@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "common/posix_file.h"
 #include "object_store.h"
-#include "text_codec.h"
 
 namespace vemtra::service::storage {
 namespace {
@@ -54,7 +54,7 @@ std::string random_id() {
     // No randomness means no unguessable keys; serving on would be unsafe.
     std::abort();
   }
-  return to_hex(bytes.data(), bytes.size());
+  return encode_hex(bytes);
 }
 
 bool key_belongs_to(const std::string& key, const std::string& owner) {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "file_io.h"
+#include "common/posix_file.h"
 #include "http/body_reader.h"
 #include "http/error_reply.h"
 #include "http_fields.h"
@@ -79,7 +79,7 @@ void handle_get(const ObjectStore& store, const http::Request& req, http::Respon
   auto opened = store.open_object(url->key);
   if (!opened) return http::send_error(res, opened.error());
   const auto size = opened->size;
-  auto file = std::make_shared<FileHandle>(std::move(opened->file));
+  auto file = std::make_shared<UniqueFd>(std::move(opened->file));
 
   res.set_header("Content-Disposition", content_disposition(url->disposition, url->file_name));
   res.set_header("Accept-Ranges", "bytes");

@@ -7,9 +7,6 @@
 
 namespace vemtra::service::storage {
 
-// Lower-case hexadecimal of `size` bytes.
-std::string to_hex(const unsigned char* data, std::size_t size);
-
 // RFC 3986 percent-encoding of every byte outside the unreserved set
 // (ALPHA / DIGIT / "-" / "." / "_" / "~"), with upper-case hex digits.
 std::string percent_encode(std::string_view text);

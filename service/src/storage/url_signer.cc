@@ -13,7 +13,7 @@
 #include <charconv>
 #include <type_traits>
 
-#include "file_io.h"
+#include "common/posix_file.h"
 #include "storage_key.h"
 #include "text_codec.h"
 
@@ -63,13 +63,13 @@ ApiError secret_error(const std::filesystem::path& file, const std::string& what
 }
 
 Result<std::string> read_secret(const std::filesystem::path& file) {
-  FileHandle fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return secret_error(file, error_text(errno));
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return secret_error(file, errno_text(errno));
   // A secret readable by other users would let them mint URLs.
-  if (::fchmod(fd.get(), 0600) != 0) return secret_error(file, error_text(errno));
+  if (::fchmod(fd.get(), 0600) != 0) return secret_error(file, errno_text(errno));
   std::array<char, UrlSigner::kSecretSize + 1> buf{};
   const auto got = read_full(fd.get(), buf.data(), buf.size());
-  if (got < 0) return secret_error(file, error_text(errno));
+  if (got < 0) return secret_error(file, errno_text(errno));
   if (static_cast<std::size_t>(got) != UrlSigner::kSecretSize) {
     return secret_error(file,
                         "damaged (expected " + std::to_string(UrlSigner::kSecretSize) + " bytes)");
@@ -89,18 +89,18 @@ Result<UrlSigner> UrlSigner::load_or_create(const std::filesystem::path& file) {
     }
     const auto tmp = file.string() + ".tmp-" + random_id();
     {
-      FileHandle fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-      if (!fd) return secret_error(file, error_text(errno));
-      if (!write_full(fd.get(), secret.data(), secret.size()) || ::fsync(fd.get()) != 0) {
+      UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      if (!fd.valid()) return secret_error(file, errno_text(errno));
+      if (write_all(fd.get(), secret) != 0 || ::fsync(fd.get()) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
-        return secret_error(file, error_text(err));
+        return secret_error(file, errno_text(err));
       }
     }
     const int linked = ::link(tmp.c_str(), file.c_str());
     const int err = errno;
     ::unlink(tmp.c_str());
-    if (linked != 0 && err != EEXIST) return secret_error(file, error_text(err));
+    if (linked != 0 && err != EEXIST) return secret_error(file, errno_text(err));
   }
   auto secret = read_secret(file);
   if (!secret) return secret.error();
@@ -114,7 +114,7 @@ std::string UrlSigner::sign(const SignedFields& fields) const {
   HMAC(EVP_sha256(), secret_.data(), static_cast<int>(secret_.size()),
        reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac.data(),
        &mac_size);
-  return to_hex(mac.data(), mac_size);
+  return encode_hex({mac.data(), mac_size});
 }
 
 UrlCheck UrlSigner::verify(const SignedFields& fields, std::string_view signature,
