@@ -4,6 +4,7 @@
 // fetch. The fetch is the page's edge; it answers at once.
 import { newDataKey, type DataKey } from "../crypto";
 import { ServiceClient, type ClipRecord, type CreateClipBody } from "../service";
+import { makeClipRecord } from "../service/testing";
 import { ClipStore, startCapture } from "../sync";
 
 export interface CaptureFigures {
@@ -18,21 +19,15 @@ const kWarmUp = 10;
 
 function answer(body: CreateClipBody, i: number): ClipRecord {
   const stamp = new Date(Date.UTC(2026, 0, 1) + i * 1000).toISOString();
-  return {
+  return makeClipRecord({
     id: `captured-${i}`,
     content: body.content,
     contentType: body.contentType ?? "text",
-    deviceSource: "desktop",
-    target: "all",
-    isPinned: false,
     createdAt: stamp,
     lastCopiedAt: stamp,
     rev: i + 1,
-    file: null,
-    teamId: null,
-    author: null,
     encrypted: true,
-  };
+  });
 }
 
 export async function runCaptureBench(log: (line: string) => void): Promise<CaptureFigures> {

@@ -3,6 +3,7 @@
 // display record; and the heap the records take.
 import { encryptClipText, newDataKey, type DataKey, type KeySet } from "../crypto";
 import type { ChangePage, ClipPage, ClipRecord, CreateClipBody } from "../service";
+import { makeClipRecord } from "../service/testing";
 import { ClipStore, type ClipService } from "../sync";
 import { DisplayCache, displayList } from "../sync/display_list";
 import { resetStore } from "../sync/store_steps";
@@ -17,21 +18,16 @@ function ringOf(...keys: DataKey[]): KeySet {
 function record(key: DataKey, i: number): ClipRecord {
   const text = `clip ${i} `.padEnd(1024, "x");
   const stamp = new Date(Date.UTC(2026, 0, 1) + i * 1000).toISOString();
-  return {
+  return makeClipRecord({
     id: `id-${i}`,
     content: encryptClipText(key, text, "text").content,
-    contentType: "text",
     deviceSource: "mobile",
-    target: "all",
     isPinned: i % 97 === 0,
     createdAt: stamp,
     lastCopiedAt: stamp,
     rev: i + 1,
-    file: null,
-    teamId: null,
-    author: null,
     encrypted: true,
-  };
+  });
 }
 
 function median(values: number[]): number {

@@ -83,12 +83,11 @@ class SecretServiceStore final : public CredentialStore {
 
   Result<std::optional<std::string>> read(const std::string& target,
                                           const std::string& user) override {
+    Result<Item> item = open_item(target, user);
+    if (!item.ok()) return item.error();
     GError* raw_error = nullptr;
-    ServicePtr service = connect(&raw_error);
-    if (!service) return storage_error(ErrorPtr(raw_error));
-    AttributesPtr attributes = attributes_for(target, user);
-    ValuePtr value(
-        secret_service_lookup_sync(service.get(), &schema_, attributes.get(), nullptr, &raw_error));
+    ValuePtr value(secret_service_lookup_sync(item->service.get(), &schema_, item->attributes.get(),
+                                              nullptr, &raw_error));
     if (raw_error != nullptr) return storage_error(ErrorPtr(raw_error));
     if (!value) return std::optional<std::string>();
 
@@ -100,27 +99,26 @@ class SecretServiceStore final : public CredentialStore {
 
   Status write(const std::string& target, const std::string& user,
                const std::string& value) override {
+    Result<Item> item = open_item(target, user);
+    if (!item.ok()) return item.error();
     GError* raw_error = nullptr;
-    ServicePtr service = connect(&raw_error);
-    if (!service) return storage_error(ErrorPtr(raw_error));
-    AttributesPtr attributes = attributes_for(target, user);
     // secret_value_new copies into memory that libsecret clears on release.
     ValuePtr secret(
         secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain"));
-    const gboolean stored = secret_service_store_sync(service.get(), &schema_, attributes.get(),
-                                                      SECRET_COLLECTION_DEFAULT, target.c_str(),
-                                                      secret.get(), nullptr, &raw_error);
+    const gboolean stored = secret_service_store_sync(
+        item->service.get(), &schema_, item->attributes.get(), SECRET_COLLECTION_DEFAULT,
+        target.c_str(), secret.get(), nullptr, &raw_error);
     if (!stored) return storage_error(ErrorPtr(raw_error));
     return {};
   }
 
   Status remove(const std::string& target, const std::string& user) override {
+    Result<Item> item = open_item(target, user);
+    if (!item.ok()) return item.error();
     GError* raw_error = nullptr;
-    ServicePtr service = connect(&raw_error);
-    if (!service) return storage_error(ErrorPtr(raw_error));
-    AttributesPtr attributes = attributes_for(target, user);
     // FALSE without an error means there was nothing to remove.
-    secret_service_clear_sync(service.get(), &schema_, attributes.get(), nullptr, &raw_error);
+    secret_service_clear_sync(item->service.get(), &schema_, item->attributes.get(), nullptr,
+                              &raw_error);
     if (raw_error != nullptr) return storage_error(ErrorPtr(raw_error));
     return {};
   }
@@ -139,6 +137,19 @@ class SecretServiceStore final : public CredentialStore {
     g_hash_table_insert(attributes.get(), const_cast<char*>(kUserAttribute),
                         const_cast<char*>(user.c_str()));
     return attributes;
+  }
+
+  // What every operation starts from: a connection, and the attributes that
+  // name the item.
+  struct Item {
+    ServicePtr service;
+    AttributesPtr attributes;
+  };
+  static Result<Item> open_item(const std::string& target, const std::string& user) {
+    GError* raw_error = nullptr;
+    ServicePtr service = connect(&raw_error);
+    if (!service) return storage_error(ErrorPtr(raw_error));
+    return Item{std::move(service), attributes_for(target, user)};
   }
 
   std::string schema_name_;

@@ -7,7 +7,8 @@ import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { deflateSync } from "node:zlib";
+
+import { encodePng } from "./png.mjs";
 
 const repoRoot = resolve(import.meta.dirname, "../../../..");
 const client = join(repoRoot, "client");
@@ -42,13 +43,7 @@ export async function nodeSide() {
   try {
     const file = join(dir, "node-side.mjs");
     // The launcher finds the service binary from its own folder.
-    await writeFile(
-      file,
-      code.replaceAll(
-        "import.meta.dirname",
-        JSON.stringify(join(client, "test")),
-      ),
-    );
+    await writeFile(file, code.replaceAll("import.meta.dirname", JSON.stringify(join(client, "test"))));
     return await import(pathToFileURL(file).href);
   } finally {
     await rm(dir, { recursive: true, force: true });
@@ -86,46 +81,15 @@ export async function account(side, service, email) {
   return { token, dataKey, api };
 }
 
-const crcTable = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-
-function pngChunk(type, data) {
-  const out = Buffer.alloc(12 + data.length);
-  out.writeUInt32BE(data.length, 0);
-  out.write(type, 4, "latin1");
-  data.copy(out, 8);
-  out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
-  return out;
-}
-
 /** A `width` × `height` RGBA PNG (PNG spec §11.2.2): a red left half, a blue right half. */
 export function pngPicture(width, height) {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 6, 0, 0, 0], 8);
-  const rows = Buffer.alloc((width * 4 + 1) * height);
+  const pixels = Buffer.alloc(width * height * 4);
   for (let y = 0; y < height; y++) {
     for (let x = 0; x < width; x++) {
-      const at = y * (width * 4 + 1) + 1 + x * 4;
-      rows.set(x < width / 2 ? [255, 0, 0, 255] : [0, 0, 255, 255], at);
+      pixels.set(x < width / 2 ? [255, 0, 0, 255] : [0, 0, 255, 255], (y * width + x) * 4);
     }
   }
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    pngChunk("IHDR", header),
-    pngChunk("IDAT", deflateSync(rows)),
-    pngChunk("IEND", Buffer.alloc(0)),
-  ]);
+  return encodePng({ width, height, pixels, channels: 4 });
 }
 
 /** Width and height from a PNG's IHDR. */

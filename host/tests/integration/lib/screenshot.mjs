@@ -3,7 +3,8 @@
 import { execFile } from "node:child_process";
 import { writeFile } from "node:fs/promises";
 import { promisify } from "node:util";
-import { deflateSync } from "node:zlib";
+
+import { encodePng } from "./png.mjs";
 
 const run = promisify(execFile);
 
@@ -26,52 +27,30 @@ function decodeXwd(buf) {
   for (let y = 0; y < height; y++) {
     for (let x = 0; x < width; x++) {
       const at = start + y * bytesPerLine + x * step;
-      const pixel = step === 4 ? (byteOrder === 0 ? buf.readUInt32LE(at) : buf.readUInt32BE(at)) : buf.readUIntLE(at, 3);
+      const pixel =
+        step === 4 ? (byteOrder === 0 ? buf.readUInt32LE(at) : buf.readUInt32BE(at)) : buf.readUIntLE(at, 3);
       for (let c = 0; c < 3; c++) rgb[(y * width + x) * 3 + c] = ((pixel & masks[c]) >>> shifts[c]) & 0xff;
     }
   }
   return { width, height, rgb };
 }
 
-const crcTable = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-function chunk(type, data) {
-  const out = Buffer.alloc(12 + data.length);
-  out.writeUInt32BE(data.length, 0);
-  out.write(type, 4, "ascii");
-  data.copy(out, 8);
-  out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
-  return out;
-}
-
-/** PNG (RFC 2083) of 8-bit RGB rows, filter 0. */
-export function encodePng({ width, height, rgb }) {
-  const raw = Buffer.alloc(height * (width * 3 + 1));
-  for (let y = 0; y < height; y++) rgb.copy(raw, y * (width * 3 + 1) + 1, y * width * 3, (y + 1) * width * 3);
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(raw)),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
-}
-
 /** Writes the X window `id` as a PNG file; answers its pixels. */
 export async function screenshotWindow(id, file, env = process.env) {
-  const { stdout } = await run("xwd", ["-silent", "-id", String(id)], { encoding: "buffer", maxBuffer: 64 << 20, env });
+  const { stdout } = await run("xwd", ["-silent", "-id", String(id)], {
+    encoding: "buffer",
+    maxBuffer: 64 << 20,
+    env,
+  });
   const image = decodeXwd(stdout);
-  await writeFile(file, encodePng(image));
+  await writeFile(
+    file,
+    encodePng({
+      width: image.width,
+      height: image.height,
+      pixels: image.rgb,
+      channels: 3,
+    }),
+  );
   return image;
 }
