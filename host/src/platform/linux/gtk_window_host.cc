@@ -243,18 +243,21 @@ Result<bool> GtkWebWindow::is_focused() {
 // event that may still be queued when a tray click arrives over D-Bus, and the
 // click would then hide the window it should restore.
 Result<bool> GtkWebWindow::is_minimized() {
+  // GTK's view stays the answer without X11, or where the window manager
+  // keeps no WM_STATE.
+  const bool cached = (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0;
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (gdk == nullptr || !GDK_IS_X11_WINDOW(gdk)) return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  if (gdk == nullptr || !GDK_IS_X11_WINDOW(gdk)) return cached;
   Display* display = GDK_WINDOW_XDISPLAY(gdk);
-  const Atom wm_state = XInternAtom(display, "WM_STATE", False);
+  const Atom wm_state =
+      gdk_x11_get_xatom_by_name_for_display(gdk_window_get_display(gdk), "WM_STATE");
   Atom type = None;
   int format = 0;
   unsigned long count = 0, remaining = 0;
   unsigned char* data = nullptr;
   const int got = XGetWindowProperty(display, GDK_WINDOW_XID(gdk), wm_state, 0, 1, False, wm_state,
                                      &type, &format, &count, &remaining, &data);
-  // A window manager that keeps no WM_STATE leaves GTK's view as the answer.
-  bool iconic = (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  bool iconic = cached;
   if (got == Success && type == wm_state && format == 32 && count == 1) {
     constexpr long kIconicState = 3;
     iconic = reinterpret_cast<const long*>(data)[0] == kIconicState;
