@@ -10,32 +10,30 @@ function startDrag(event: MouseEvent): void {
     .catch(() => undefined);
 }
 
+// The window's two buttons: label (also the tooltip), icon path and action.
+const kButtons = [
+  { label: "Minimize", path: "M2 6h8", act: () => getWindow().minimize() },
+  { label: "Close to tray", path: "M3 3l6 6M9 3l-6 6", act: () => getWindow().hide() },
+] as const;
+
 export function TitleBar({ children }: { readonly children?: ComponentChildren }) {
   return (
     <header class="title-bar" onMouseDown={startDrag}>
       <div class="title-bar-start">{children}</div>
-      <button
-        type="button"
-        class="title-button"
-        title="Minimize"
-        aria-label="Minimize"
-        onClick={() => void getWindow().minimize()}
-      >
-        <svg viewBox="0 0 12 12" aria-hidden="true">
-          <path d="M2 6h8" />
-        </svg>
-      </button>
-      <button
-        type="button"
-        class="title-button"
-        title="Close to tray"
-        aria-label="Close to tray"
-        onClick={() => void getWindow().hide()}
-      >
-        <svg viewBox="0 0 12 12" aria-hidden="true">
-          <path d="M3 3l6 6M9 3l-6 6" />
-        </svg>
-      </button>
+      {kButtons.map(({ label, path, act }) => (
+        <button
+          key={label}
+          type="button"
+          class="title-button"
+          title={label}
+          aria-label={label}
+          onClick={() => void act()}
+        >
+          <svg viewBox="0 0 12 12" aria-hidden="true">
+            <path d={path} />
+          </svg>
+        </button>
+      ))}
     </header>
   );
 }
