@@ -193,7 +193,10 @@ async function blobOf(file, mime) {
   );
 }
 
-/** Waits for the PDF's first page; a failure tells what the viewer shows instead. */
+/**
+ * Waits for the PDF's first page with text drawn on it; answers its dark
+ * pixels. A failure tells what the viewer shows instead.
+ */
 async function pdfPage() {
   try {
     await page.find("canvas.pdf-page", 15_000);
@@ -202,6 +205,23 @@ async function pdfPage() {
       `${error.message}: the viewer reads ${JSON.stringify(await page.text(".viewer-body"))}`,
     );
   }
+  return waitFor(
+    () =>
+      host.session.execute(() => {
+        const canvas = document.querySelector("canvas.pdf-page");
+        if (!canvas || canvas.width === 0) return null;
+        const { data } = canvas
+          .getContext("2d")
+          .getImageData(0, 0, canvas.width, canvas.height);
+        let dark = 0;
+        for (let i = 0; i < data.length; i += 4)
+          if (data[i] < 128 && data[i + 3] > 0) dark++;
+        return dark > 50 ? dark : null;
+      }),
+    "a PDF page with text on it",
+    15_000,
+    100,
+  );
 }
 
 /** Bright pixels of a screenshot inside `box` ([x, y, width, height]), the controls' strip at its foot left out. */
@@ -265,6 +285,22 @@ const recordMediaEvents = () =>
 describe("the welcome in the running app", () => {
   test("Escape in the intro hides the window; in the form it goes back to the intro", async () => {
     await page.find(".welcome-actions .secondary");
+    // The buttons fade in: the screenshot shows them once they are there.
+    await waitFor(
+      () =>
+        host.session.execute(() =>
+          document
+            .getAnimations()
+            .every(
+              (a) =>
+                a.playState !== "running" ||
+                a.effect?.getTiming().iterations === Infinity,
+            ),
+        ),
+      "the welcome's fade-ins done",
+      5000,
+      50,
+    );
     await shot("welcome");
     await page.press(K.Escape);
     await waitMapState("IsUnMapped");
@@ -361,25 +397,7 @@ describe("the scenes", () => {
   test("PDF, video and audio from blob: URLs play under the host's policy", async () => {
     await sizeFor("viewer-pdf");
     await show("viewer-pdf");
-    await pdfPage();
-    const inked = await waitFor(
-      () =>
-        host.session.execute(() => {
-          const canvas = document.querySelector("canvas.pdf-page");
-          if (!canvas || canvas.width === 0) return null;
-          const { data } = canvas
-            .getContext("2d")
-            .getImageData(0, 0, canvas.width, canvas.height);
-          let dark = 0;
-          for (let i = 0; i < data.length; i += 4)
-            if (data[i] < 128 && data[i + 3] > 0) dark++;
-          return dark > 50 ? dark : null;
-        }),
-      "a PDF page with text on it",
-      15_000,
-      100,
-    );
-    assert.ok(inked > 50);
+    assert.ok((await pdfPage()) > 50);
     // pdf.js parses in its module worker: had that failed to start, it would
     // have run the worker's code on this thread instead, which registers
     // itself as a global, and every later worker would be a stand-in too.
