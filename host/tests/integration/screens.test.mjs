@@ -193,7 +193,10 @@ async function blobOf(file, mime) {
   );
 }
 
-/** Waits for the PDF's first page; a failure tells what the viewer shows instead. */
+/**
+ * Waits for the PDF's first page with text drawn on it; answers its dark
+ * pixels. A failure tells what the viewer shows instead.
+ */
 async function pdfPage() {
   try {
     await page.find("canvas.pdf-page", 15_000);
@@ -202,11 +205,102 @@ async function pdfPage() {
       `${error.message}: the viewer reads ${JSON.stringify(await page.text(".viewer-body"))}`,
     );
   }
+  return waitFor(
+    () =>
+      host.session.execute(() => {
+        const canvas = document.querySelector("canvas.pdf-page");
+        if (!canvas || canvas.width === 0) return null;
+        const { data } = canvas
+          .getContext("2d")
+          .getImageData(0, 0, canvas.width, canvas.height);
+        let dark = 0;
+        for (let i = 0; i < data.length; i += 4)
+          if (data[i] < 128 && data[i + 3] > 0) dark++;
+        return dark > 50 ? dark : null;
+      }),
+    "a PDF page with text on it",
+    15_000,
+    100,
+  );
 }
+
+/** Bright pixels of a screenshot inside `box` ([x, y, width, height]), the controls' strip at its foot left out. */
+function litPixels({ width, rgb }, [x, y, w, h]) {
+  let lit = 0;
+  for (let row = y; row < y + h - 60; row++)
+    for (let col = x; col < x + w; col++) {
+      const at = (row * width + col) * 3;
+      if (rgb[at] > 160 && rgb[at + 1] > 160 && rgb[at + 2] > 160) lit++;
+    }
+  return lit;
+}
+
+/** Waits until the video has its first frame decoded, as the events and readyState tell. */
+async function firstFrame() {
+  let state;
+  try {
+    await waitFor(
+      async () => {
+        state = await host.session.execute(() => {
+          const video = document.querySelector("video");
+          return (
+            video && {
+              ready: video.readyState,
+              error: video.error?.message ?? null,
+              events: window.vemtraMediaEvents ?? [],
+            }
+          );
+        });
+        return state && (state.error !== null || state.ready >= 2);
+      },
+      "the video's first frame",
+      15_000,
+      100,
+    );
+  } catch (error) {
+    throw new Error(`${error.message}: ${JSON.stringify(state)}`);
+  }
+  assert.equal(state.error, null);
+  return state;
+}
+
+/** Records the media elements' loading events from here on, in window.vemtraMediaEvents. */
+const recordMediaEvents = () =>
+  host.session.execute(() => {
+    window.vemtraMediaEvents = [];
+    if (window.vemtraMediaListening) return;
+    window.vemtraMediaListening = true;
+    // Media events do not bubble; a capturing listener still sees them.
+    for (const type of ["loadeddata", "canplay"])
+      document.addEventListener(
+        type,
+        (event) =>
+          window.vemtraMediaEvents.push(
+            `${event.target.tagName.toLowerCase()} ${type}`,
+          ),
+        true,
+      );
+  });
 
 describe("the welcome in the running app", () => {
   test("Escape in the intro hides the window; in the form it goes back to the intro", async () => {
     await page.find(".welcome-actions .secondary");
+    // The buttons fade in: the screenshot shows them once they are there.
+    await waitFor(
+      () =>
+        host.session.execute(() =>
+          document
+            .getAnimations()
+            .every(
+              (a) =>
+                a.playState !== "running" ||
+                a.effect?.getTiming().iterations === Infinity,
+            ),
+        ),
+      "the welcome's fade-ins done",
+      5000,
+      50,
+    );
     await shot("welcome");
     await page.press(K.Escape);
     await waitMapState("IsUnMapped");
@@ -251,6 +345,7 @@ describe("the scenes", () => {
         await sizeFor(name);
         await show(name, name in kMedia ? await blobMedia(kMedia[name]) : null);
         if (name === "viewer-pdf") await pdfPage();
+        if (name === "viewer-video") await firstFrame();
         await shot(name);
       }
     });
@@ -302,25 +397,24 @@ describe("the scenes", () => {
   test("PDF, video and audio from blob: URLs play under the host's policy", async () => {
     await sizeFor("viewer-pdf");
     await show("viewer-pdf");
-    await pdfPage();
-    const inked = await waitFor(
-      () =>
-        host.session.execute(() => {
-          const canvas = document.querySelector("canvas.pdf-page");
-          if (!canvas || canvas.width === 0) return null;
-          const { data } = canvas
-            .getContext("2d")
-            .getImageData(0, 0, canvas.width, canvas.height);
-          let dark = 0;
-          for (let i = 0; i < data.length; i += 4)
-            if (data[i] < 128 && data[i + 3] > 0) dark++;
-          return dark > 50 ? dark : null;
-        }),
-      "a PDF page with text on it",
-      15_000,
-      100,
-    );
-    assert.ok(inked > 50);
+    assert.ok((await pdfPage()) > 50);
+    // pdf.js parses in its module worker: had that failed to start, it would
+    // have run the worker's code on this thread instead, which registers
+    // itself as a global, and every later worker would be a stand-in too.
+    const worker = await host.page(async () => {
+      const pdfjs = await import("./assets/pdf.js");
+      const probe = new pdfjs.PDFWorker();
+      try {
+        await probe.promise;
+        return {
+          inPage: "pdfjsWorker" in globalThis,
+          real: probe.port instanceof Worker,
+        };
+      } finally {
+        probe.destroy();
+      }
+    });
+    assert.deepEqual(worker, { inPage: false, real: true });
 
     const cases = [
       ["viewer-video", "clip.mp4", "video/mp4", "video"],
@@ -329,6 +423,7 @@ describe("the scenes", () => {
       ["viewer-audio", "tone.ogg", "audio/ogg", "audio"],
     ];
     for (const [scene, file, mime, tag] of cases) {
+      await recordMediaEvents();
       await show(scene, await blobMedia([file, mime]));
       let state;
       try {
@@ -362,6 +457,28 @@ describe("the scenes", () => {
         state.duration > 0.2 && state.duration < 2,
         `${file} lasts ${state.duration} s`,
       );
+      if (tag !== "video") continue;
+      // The fixture's picture is a light disc on black: the frame drawn in the
+      // window is what the user sees, not just the element's state.
+      const { events } = await firstFrame();
+      assert.ok(events.includes("video loadeddata"), `${file}: ${events}`);
+      const box = await host.session.execute(() => {
+        const r = document.querySelector("video").getBoundingClientRect();
+        return [r.x, r.y, r.width, r.height].map((v) =>
+          Math.round(v * devicePixelRatio),
+        );
+      });
+      const lit = await waitFor(
+        async () => {
+          const image = await shot(`${scene}-${file}`);
+          const n = litPixels(image, box);
+          return n > 1000 ? n : null;
+        },
+        `${file}'s first frame drawn`,
+        10_000,
+        200,
+      );
+      assert.ok(lit > 1000, file);
     }
   });
 

@@ -284,6 +284,12 @@ void finish(WebKitURISchemeRequest* request, HttpResponse response) {
     webkit_uri_scheme_response_set_content_type(reply.get(), response.content_type.c_str());
   }
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // Once a response has headers of its own, WebKit reads its type from them
+  // alone: without this one a script reaches the page untyped, and under
+  // nosniff a worker refuses it.
+  if (!response.content_type.empty()) {
+    soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
+  }
   for (const auto& [name, value] : response.headers) {
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
