@@ -14,6 +14,16 @@ import { kNoticeMs, kViewerTexts } from "./texts";
 import { ZoomableImage } from "./ZoomableImage";
 import "./viewer.css";
 
+// The engine autoplays only once it expects to play through to the end,
+// which a short file may never report; a player opened to be watched
+// starts as soon as it can play, once (a later pause is the user's).
+function playOnce(event: JSX.TargetedEvent<HTMLMediaElement>): void {
+  const media = event.currentTarget;
+  if (media.dataset.started) return;
+  media.dataset.started = "yes";
+  void media.play().catch(() => undefined);
+}
+
 interface Notice {
   readonly text: string;
   readonly path?: string;
@@ -130,13 +140,13 @@ export function Viewer<S>({ deps }: { readonly deps: ViewerDeps<S> }): JSX.Eleme
   else if (kind === "image") body = <ZoomableImage key={record.id} url={url} />;
   else if (kind === "pdf")
     body = <PdfView url={url} onError={(message) => setState((s) => ({ ...s, error: message }))} />;
-  else if (kind === "video") body = <video class="viewer-video" src={url} controls autoPlay />;
+  else if (kind === "video") body = <video class="viewer-video" src={url} controls autoPlay onCanPlay={playOnce} />;
   else if (kind === "audio") {
     body = (
       <div class="viewer-centre">
         <Icon name="fileAudio" size={56} />
         <div class="viewer-name">{record.file.name}</div>
-        <audio class="viewer-audio" src={url} controls autoPlay />
+        <audio class="viewer-audio" src={url} controls autoPlay onCanPlay={playOnce} />
       </div>
     );
   } else {

@@ -457,6 +457,17 @@ describe("the scenes", () => {
         state.duration > 0.2 && state.duration < 2,
         `${file} lasts ${state.duration} s`,
       );
+      // Opened to be watched or heard: it plays without a click.
+      await waitFor(
+        () =>
+          host.session.execute((t) => {
+            const media = document.querySelector(t);
+            return media.currentTime > 0 || media.ended;
+          }, tag),
+        `${file} playing`,
+        15_000,
+        100,
+      );
       if (tag !== "video") continue;
       // The fixture's picture is a light disc on black: the frame drawn in the
       // window is what the user sees, not just the element's state.

@@ -488,9 +488,14 @@ Result<Window*> GtkHost::create_window(const WindowOptions& opts) {
   GtkWebWindow* first = windows_.empty() ? nullptr : windows_.front().get();
   const bool automated = opts_.allow_automation && windows_.empty();
   GtkWidget* view_widget = nullptr;
+  // The windows show only this program's own pages; a player the user
+  // opened plays at once, sound included.
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   if (first != nullptr) {
     view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first->web_view(),
-                                          "user-content-manager", content, nullptr));
+                                          "user-content-manager", content, "website-policies",
+                                          policies, nullptr));
   } else {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings,
@@ -498,11 +503,13 @@ Result<Window*> GtkHost::create_window(const WindowOptions& opts) {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    view_widget = GTK_WIDGET(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings", settings, "user-content-manager",
-        content, "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
+    view_widget =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings", settings,
+                                "user-content-manager", content, "website-policies", policies,
+                                "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
   }
+  g_object_unref(policies);
   g_object_unref(content);
   WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
 
