@@ -66,9 +66,9 @@ void Dispatcher::dispatch(std::string_view name, platform::Window& caller, const
       OwnedCall{input.headers ? *input.headers : std::map<std::string, std::string>{},
                 std::vector<std::uint8_t>(input.body.begin(), input.body.end())});
   Work work = [command, owned, services = s_, caller_id = caller.id()] {
-    const CallInput input = owned->input();
-    ArgReader args(command->name, input);
-    CommandCall call{args, input, services, caller_id, nullptr};
+    const CallInput copy = owned->input();
+    ArgReader args(command->name, copy);
+    CommandCall call{args, copy, services, caller_id, nullptr};
     return command->handler(call);
   };
   if (command->runs_on == RunsOn::kSaveQueue) {

@@ -3,7 +3,6 @@
 #include <sys/socket.h>
 
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <cstdio>
 
 #include "limits.h"
@@ -20,17 +19,17 @@ using tcp = net::ip::tcp;
 constexpr std::chrono::milliseconds kAcceptRetry{100};
 
 void accept_next(Server::State& state) {
-  state.acceptor.async_accept(
-      net::make_strand(state.io), [&state](boost::system::error_code ec, tcp::socket socket) {
-        if (ec == net::error::operation_aborted || !state.acceptor.is_open()) return;
-        if (ec) {
-          auto timer = std::make_shared<net::steady_timer>(state.io, kAcceptRetry);
-          timer->async_wait([&state, timer](boost::system::error_code) { accept_next(state); });
-          return;
-        }
-        std::make_shared<Session>(state, std::move(socket))->start();
-        accept_next(state);
-      });
+  state.acceptor.async_accept(state.next_loop(), [&state](boost::system::error_code ec,
+                                                          tcp::socket socket) {
+    if (ec == net::error::operation_aborted || !state.acceptor.is_open()) return;
+    if (ec) {
+      auto timer = std::make_shared<net::steady_timer>(state.acceptor.get_executor(), kAcceptRetry);
+      timer->async_wait([&state, timer](boost::system::error_code) { accept_next(state); });
+      return;
+    }
+    std::make_shared<Session>(state, std::move(socket))->start();
+    accept_next(state);
+  });
 }
 
 }  // namespace
@@ -38,9 +37,11 @@ void accept_next(Server::State& state) {
 Server::State::State(Fields default_fields, ConnectionCaps connection_caps)
     : defaults(std::move(default_fields)),
       caps(connection_caps),
-      keep_running(net::make_work_guard(io)),
-      acceptor(io),
+      loops(kIoThreads),
+      acceptor(loops.front().io),
       workers(kWorkerThreads) {}
+
+net::io_context& Server::State::next_loop() { return loops[dealt++ % loops.size()].io; }
 
 bool Server::State::admit(const std::string& address, std::string& refusal) {
   std::lock_guard lock(mu);
@@ -92,20 +93,20 @@ int Server::bind(const std::string& host, int port) {
 void Server::run() {
   auto& state = *state_;
   accept_next(state);
-  std::vector<std::thread> loops;
-  for (std::size_t i = 0; i < kIoThreads; ++i) loops.emplace_back([&state] { state.io.run(); });
+  std::vector<std::thread> threads;
+  for (auto& loop : state.loops) threads.emplace_back([&loop] { loop.io.run(); });
   {
     std::unique_lock lock(state.mu);
     state.stopping.wait(lock, [&state] { return state.stopped; });
   }
-  net::post(state.io, [&state] {
+  net::post(state.acceptor.get_executor(), [&state] {
     boost::system::error_code ignored;
     state.acceptor.close(ignored);
   });
   // Every worker ends quickly once its socket is shut down.
   state.workers.join();
-  state.io.stop();
-  for (auto& loop : loops) loop.join();
+  for (auto& loop : state.loops) loop.io.stop();
+  for (auto& thread : threads) thread.join();
 }
 
 void Server::shut_down() {

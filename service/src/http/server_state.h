@@ -7,6 +7,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -38,10 +39,21 @@ struct Server::State {
   std::map<std::string, std::size_t> open_per_address;  // GUARDED_BY(mu)
   std::set<int> sockets;                                // GUARDED_BY(mu): every session's
 
+  // One event loop per I/O thread, each run by that thread alone: a
+  // connection lives on one loop, so its handlers need no strand and a
+  // burst of events on many connections takes no lock shared between the
+  // threads. Connections are dealt to the loops in turn.
+  struct Loop {
+    Loop() : io(1), keep_running(boost::asio::make_work_guard(io)) {}
+    boost::asio::io_context io;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> keep_running;
+  };
+  boost::asio::io_context& next_loop();
+
   // Destroyed before the members above: pending handlers hold sessions,
   // whose destructors release their counts.
-  boost::asio::io_context io;
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> keep_running;
+  std::deque<Loop> loops;
+  std::size_t dealt = 0;  // used by the accepting loop only
   boost::asio::ip::tcp::acceptor acceptor;
   boost::asio::thread_pool workers;
 };

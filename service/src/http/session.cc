@@ -87,16 +87,17 @@ void guarded(Response& res, Run&& run) {
 
 Session::Session(Server::State& state, net::ip::tcp::socket socket)
     : state_(state),
-      stream_(std::move(socket)),
-      fd_(stream_.socket().native_handle()),
+      socket_(std::move(socket)),
+      deadline_(socket_.get_executor()),
+      fd_(socket_.native_handle()),
       buffer_(kMaxHeadBytes) {
   beast::error_code ec;
-  address_ = stream_.socket().remote_endpoint(ec).address().to_string();
+  address_ = socket_.remote_endpoint(ec).address().to_string();
   // Answers are written as head and body: without this, Nagle's algorithm
   // holds the body back for the client's delayed ACK (40 ms a request).
-  stream_.socket().set_option(net::ip::tcp::no_delay(true), ec);
+  socket_.set_option(net::ip::tcp::no_delay(true), ec);
   // Workers wait on the socket with poll, never in a blocking call.
-  stream_.socket().non_blocking(true, ec);
+  socket_.non_blocking(true, ec);
   std::lock_guard lock(state_.mu);
   state_.sockets.insert(fd_);
   if (state_.stopped) ::shutdown(fd_, SHUT_RDWR);
@@ -115,13 +116,30 @@ void Session::start() {
   await_request();
 }
 
+// One timer per phase, not per read: a client dripping a byte at a time
+// costs the loop a read each, and no timer work.
+void Session::arm(std::chrono::seconds limit) {
+  deadline_.expires_after(limit);
+  // The wait does not keep the session: a connection whose peer left ends
+  // with its read, not with its timer.
+  deadline_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+    const auto self = weak.lock();
+    // A timer moved on after it fired answers success to the old wait.
+    if (ec || !self || self->deadline_.expiry() > std::chrono::steady_clock::now()) return;
+    beast::error_code ignored;
+    self->socket_.cancel(ignored);
+  });
+}
+
+void Session::disarm() { deadline_.expires_at(std::chrono::steady_clock::time_point::max()); }
+
 void Session::await_request() {
   head_.reset();
   body_.reset();
   route_ = nullptr;
   if (buffer_.size() > 0) return read_head();
-  stream_.expires_after(kIdleTimeout);
-  stream_.async_read_some(buffer_.prepare(512),
+  arm(kIdleTimeout);
+  socket_.async_read_some(buffer_.prepare(512),
                           [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                             if (ec || n == 0) return;
                             self->buffer_.commit(n);
@@ -136,9 +154,9 @@ void Session::read_head() {
   // below, once the route is known. (This version's parser takes "none"
   // for a limit of zero where a length is declared.)
   head_->body_limit(std::numeric_limits<std::uint64_t>::max());
-  stream_.expires_after(kHeadDeadline);
+  arm(kHeadDeadline);
   bhttp::async_read_header(
-      stream_, buffer_, *head_,
+      socket_, buffer_, *head_,
       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_head(ec); });
 }
 
@@ -152,7 +170,7 @@ void Session::on_head(beast::error_code ec) {
     }
     return refuse({431, "The request header fields are too large", "header_too_large"}, false);
   }
-  if (ec == bhttp::error::end_of_stream || ec == net::error::eof || ec == beast::error::timeout ||
+  if (ec == bhttp::error::end_of_stream || ec == net::error::eof ||
       ec == net::error::operation_aborted || ec == net::error::connection_reset) {
     return;
   }
@@ -182,15 +200,15 @@ void Session::on_head(beast::error_code ec) {
     ::send(fd_, kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   }
   if (!buffered_body) {
-    stream_.expires_never();
+    disarm();
     return net::post(state_.workers, [self = shared_from_this()] { self->serve(); });
   }
   body_.emplace(std::move(*head_));
   head_.reset();
   body_->body_limit(kMaxBufferedBody);
-  stream_.expires_after(kBodyDeadline);
+  arm(kBodyDeadline);
   bhttp::async_read(
-      stream_, buffer_, *body_,
+      socket_, buffer_, *body_,
       [self = shared_from_this()](beast::error_code read, std::size_t) { self->on_body(read); });
 }
 
@@ -198,12 +216,12 @@ void Session::on_body(beast::error_code ec) {
   if (ec == bhttp::error::body_limit) {
     return refuse({413, "The request body is too large", "too_large"}, false);
   }
-  if (ec == bhttp::error::end_of_stream || ec == net::error::eof || ec == beast::error::timeout ||
+  if (ec == bhttp::error::end_of_stream || ec == net::error::eof ||
       ec == net::error::operation_aborted || ec == net::error::connection_reset) {
     return;
   }
   if (ec) return refuse({400, "Bad request", "bad_request"}, false);
-  stream_.expires_never();
+  disarm();
   net::post(state_.workers, [self = shared_from_this()] { self->serve(); });
 }
 
@@ -253,7 +271,7 @@ void Session::serve() {
       }
     }
   }
-  net::post(stream_.get_executor(),
+  net::post(socket_.get_executor(),
             [self = shared_from_this(), keep = keep_alive && sent] { self->next_or_close(keep); });
 }
 
@@ -266,8 +284,8 @@ void Session::refuse(const ApiError& error, bool keep_alive) {
   Response res;
   send_error(res, error);
   outgoing_ = head_text(res, state_.defaults, res.body.size(), keep_alive) + res.body;
-  stream_.expires_after(kStallTimeout);
-  net::async_write(stream_, net::buffer(outgoing_),
+  arm(kStallTimeout);
+  net::async_write(socket_, net::buffer(outgoing_),
                    [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
                      if (ec) return;
                      self->next_or_close(keep_alive);
@@ -276,16 +294,16 @@ void Session::refuse(const ApiError& error, bool keep_alive) {
 
 void Session::close_gracefully() {
   beast::error_code ec;
-  stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
+  socket_.shutdown(net::ip::tcp::socket::shutdown_send, ec);
   if (ec) return;
-  stream_.expires_after(kDrainTime);
+  arm(kDrainTime);
   buffer_.clear();
   drain();
 }
 
 void Session::drain() {
   if (drained_ >= kDrainBytes) return;
-  stream_.async_read_some(buffer_.prepare(buffer_.max_size()),
+  socket_.async_read_some(buffer_.prepare(buffer_.max_size()),
                           [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                             if (ec) return;
                             self->drained_ += n;

@@ -8,8 +8,9 @@
 // request carried no body: bytes left unread are never taken for a request.
 #pragma once
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -36,6 +37,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void start();
 
  private:
+  void arm(std::chrono::seconds limit);
+  void disarm();
   void await_request();
   void read_head();
   void on_head(boost::beast::error_code ec);
@@ -51,7 +54,10 @@ class Session : public std::enable_shared_from_this<Session> {
   void drain();
 
   Server::State& state_;
-  boost::beast::tcp_stream stream_;
+  boost::asio::ip::tcp::socket socket_;
+  // Ends the phase the session is in (waiting, reading, writing a refusal,
+  // draining) when it overruns its limit; unset while a worker has it.
+  boost::asio::steady_timer deadline_;
   int fd_;
   std::string address_;
   bool admitted_ = false;
