@@ -179,9 +179,9 @@ type Turns = (job: () => Promise<void>) => Promise<void>;
 
 /**
  * Runs the jobs handed to it one at a time, in the order they came. The
- * part workers take turns to seal: three chunks sealed side by side held
- * three sets of the engine's buffers and sent no faster, since its
- * encryption runs one call at a time anyway.
+ * part workers take turns to read and seal: three chunks sealed side by
+ * side held three sets of the engine's buffers at once and sent no faster
+ * in the files bench.
  */
 function oneAtATime(): Turns {
   let tail = Promise.resolve();
