@@ -41,14 +41,15 @@ async function makeFile(path, size) {
 
 const side = await nodeSide();
 const service = await side.startService({ args: ["--single-max", String(GiB), "--part-size", String(PART)] });
-const me = await account(side, service, "bench-files@example.com");
-const session = { apiUrl: service.baseUrl, token: me.token, key: me.dataKey.key };
 const dir = await mkdtemp(join(tmpdir(), "vemtra-files-bench-"));
-const host = await Host.start();
 const figures = {};
 let baseline;
+let host;
 
 try {
+  const me = await account(side, service, "bench-files@example.com");
+  const session = { apiUrl: service.baseUrl, token: me.token, key: me.dataKey.key };
+  host = await Host.start();
   const tree = await processTree(host.driver.child.pid);
   const web = tree.find((p) => p.name.startsWith("WebKitWebProces"));
   if (!web) throw new Error(`no web process among ${tree.map((p) => p.name)}`);
@@ -132,9 +133,13 @@ try {
   await settle();
   figures.preview500 = await step("previews", 1, GiB);
 } finally {
-  await host.stop();
-  await service.stop();
-  await rm(dir, { recursive: true, force: true });
+  // Whatever failed, even the host's start, leaves no service or files behind.
+  try {
+    await host?.stop();
+  } finally {
+    await service.stop();
+    await rm(dir, { recursive: true, force: true });
+  }
 }
 
 const mb = (bytes) => `${(bytes / MiB).toFixed(0)} MiB`;

@@ -1,6 +1,7 @@
 // Reading a downloaded body without trusting its length: the sender declared
 // the file's size, and nothing longer than its encrypted size is read.
 import { SEALED_CHUNK } from "../crypto";
+import { releaseBytes } from "./release_bytes";
 
 export type FetchBody = (url: string, init?: RequestInit) => Promise<Response>;
 
@@ -105,7 +106,8 @@ export interface SealedChunk {
  * `count` chunks, through one buffer of one chunk. Every chunk before the
  * last is cut as soon as it is full; whatever is left when the reads end is
  * the final piece, flagged last only if it really is chunk `count` − 1, so a
- * body cut short fails to verify.
+ * body cut short fails to verify. Takes the reads over: each one's memory
+ * is freed once it has been copied.
  */
 export async function* sealedChunks(reads: AsyncIterable<Uint8Array>, count: number): AsyncGenerator<SealedChunk> {
   const buffer = new Uint8Array(SEALED_CHUNK);
@@ -125,6 +127,7 @@ export async function* sealedChunks(reads: AsyncIterable<Uint8Array>, count: num
         filled = 0;
       }
     }
+    releaseBytes(read);
   }
   yield { index, last: index === count - 1, bytes: buffer.subarray(0, filled) };
 }

@@ -9,8 +9,6 @@ export const kFiles = Object.freeze({
   putAttempts: 4,
   /** Pause before attempt n + 1 is this many milliseconds times n. */
   retryPauseMs: 600,
-  /** Chunks of a file read from it at once while encrypting: fewer, larger reads cost less. */
-  chunksPerRead: 2,
   /** Every part must hold whole encrypted chunks. */
   partSizeUnit: 4_194_304,
   /** A signed URL is reused while more than this is left before it expires. */

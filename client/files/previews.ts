@@ -3,6 +3,7 @@
 import { decryptFileChunk, encryptedFileSize, fileChunkCount, type FileCipher, type FileInfo } from "../crypto";
 import type { ServiceClient } from "../service";
 import { pageFetch, rangedReads, sealedChunks, type FetchBody } from "./bounded_body";
+import { releaseBytes } from "./release_bytes";
 import { kFiles } from "./limits";
 import { PreviewCache } from "./preview_cache";
 import { previewType } from "./preview_kind";
@@ -66,6 +67,7 @@ export class Previews {
     for await (const chunk of sealedChunks(reads, fileChunkCount(file.size))) {
       const plain = await decryptFileChunk(cipher, chunk.index, chunk.last, chunk.bytes);
       pieces.push(new Blob([plain as Uint8Array<ArrayBuffer>]));
+      releaseBytes(plain);
     }
     const blob = new Blob(pieces, { type });
     const local = this.#env.createUrl(blob);

@@ -5,11 +5,13 @@ import { invoke, saveAppend } from "../host";
 import type { ServiceClient } from "../service";
 import { pageFetch, rangedReads, sealedChunks, type FetchBody } from "./bounded_body";
 import { encryptedParts, type FileClip } from "./previews";
+import { releaseBytes } from "./release_bytes";
 import { signedFileUrl } from "./signed_urls";
 
 /** The host's save commands. */
 export interface SaveHost {
   begin(fileName: string): Promise<string>;
+  /** Must not keep `bytes` once it has settled: their memory is freed then. */
   append(path: string, bytes: Uint8Array): Promise<unknown>;
   finish(path: string): Promise<string>;
   abort(path: string): Promise<unknown>;
@@ -58,7 +60,7 @@ export async function saveEncryptedFile(
     for await (const chunk of sealedChunks(reads, fileChunkCount(file.size))) {
       const plain = await decryptFileChunk(cipher, chunk.index, chunk.last, chunk.bytes);
       await writing;
-      writing = env.host.append(path, plain);
+      writing = env.host.append(path, plain).finally(() => releaseBytes(plain));
       // Raised at the next await of it; until then it must not count as unhandled.
       writing.catch(() => undefined);
     }

@@ -13,7 +13,7 @@ import { ringOf } from "../crypto/testing";
 import { decodeBase64 } from "../crypto";
 import { kPartSizeMessage } from "./multipart_plan";
 import { fakeUploadService, memoryStorage, sameBytes } from "./testing";
-import { kMissingEtagMessage, uploadFile } from "./upload_file";
+import { kMissingEtagMessage, uploadFile, type UploadSource } from "./upload_file";
 
 const noPause = async () => undefined;
 const dataKey = newDataKey();
@@ -77,13 +77,36 @@ describe("uploadFile, multipart", () => {
     expect(answer.clip.id).toBe("new-clip");
   });
 
-  it("parts of several chunks, read from the file a few chunks at a time, join to the file", async () => {
-    // Six chunks in parts of three: each part takes two reads, the last chunk short.
+  it("parts of several chunks join to the file; the workers read and seal one chunk at a time between them", async () => {
+    // Six chunks in parts of three, the last chunk short; both parts are under way at once.
     const size = 5 * PLAIN_CHUNK + 1_000;
     const file = sourceFile(size);
+    const reads = { open: 0, most: 0, count: 0 };
+    const counted: UploadSource = {
+      size,
+      slice: (start, end) => {
+        const blob = file.slice(start, end);
+        return Object.assign(blob, {
+          arrayBuffer: async () => {
+            reads.count += 1;
+            reads.most = Math.max(reads.most, ++reads.open);
+            try {
+              await new Promise((done) => setTimeout(done, 5));
+              return await Blob.prototype.arrayBuffer.call(blob);
+            } finally {
+              reads.open -= 1;
+            }
+          },
+        });
+      },
+    };
     const service = fakeUploadService(multipart(encryptedFileSize(size), 2, 3 * SEALED_CHUNK));
     const storage = memoryStorage();
-    await uploadFile(service.client, file, "all", undefined, dataKey, { transport: storage.transport, pause: noPause });
+    await uploadFile(service.client, counted, "all", undefined, dataKey, {
+      transport: storage.transport,
+      pause: noPause,
+    });
+    expect(reads).toEqual({ open: 0, most: 1, count: 6 });
     const sent = [1, 2].map((n) => storage.attempts.get(`mem://part/${n}`)?.[0] ?? new Uint8Array());
     expect(sent.map((s) => s.length)).toEqual([3 * SEALED_CHUNK, encryptedFileSize(size) - 3 * SEALED_CHUNK]);
     const plain = await decryptFileBody(cipherOf(service.completed()?.encryptedMeta ?? ""), joinBytes(...sent));

@@ -23,6 +23,7 @@ import {
   type UploadedPart,
 } from "../service";
 import { kFiles } from "./limits";
+import { releaseBytes } from "./release_bytes";
 import { checkFinishedParts, checkGrant, checkPartUrls, partBatches, partRange } from "./multipart_plan";
 import { realPause, withRetry, type Pause } from "./retry";
 import { putToStorage, xhrTransport, type Progress, type StorageTransport } from "./storage_put";
@@ -147,26 +148,48 @@ async function completeAs(
 
 /**
  * The encrypted body's bytes from `start` (a chunk boundary) to `end` as a
- * Blob, sealed chunk by chunk from reads of a few chunks of the file. Each
- * sealed chunk goes into the Blob as soon as it is made, so the page holds
- * one read and one sealed chunk at a time, whatever the range, and a part
- * waiting on the network or on a retry holds no page memory at all.
+ * Blob, sealed one chunk at a time, each read from the file and sealed in a
+ * `turn`. Each sealed chunk goes into the Blob as soon as it is made and its
+ * buffers are freed at once, so a part waiting on the network or on a retry
+ * holds no page memory at all.
  */
-async function encryptedBlob(file: UploadSource, cipher: FileCipher, start: number, end: number): Promise<Blob> {
+async function encryptedBlob(
+  file: UploadSource,
+  cipher: FileCipher,
+  start: number,
+  end: number,
+  turn: Turns = (job) => job(),
+): Promise<Blob> {
   const lastIndex = fileChunkCount(file.size) - 1;
-  const stop = Math.ceil(end / SEALED_CHUNK);
   const pieces: Blob[] = [];
-  for (let first = start / SEALED_CHUNK; first < stop; first += kFiles.chunksPerRead) {
-    const upTo = Math.min(stop, first + kFiles.chunksPerRead);
-    const at = first * PLAIN_CHUNK;
-    const plain = new Uint8Array(await file.slice(at, Math.min(file.size, upTo * PLAIN_CHUNK)).arrayBuffer());
-    for (let i = first; i < upTo; i++) {
-      const chunk = plain.subarray((i - first) * PLAIN_CHUNK, (i - first + 1) * PLAIN_CHUNK);
-      const sealed = await encryptFileChunk(cipher, i, i === lastIndex, chunk);
+  for (let i = start / SEALED_CHUNK; i * SEALED_CHUNK < end; i++) {
+    await turn(async () => {
+      const at = i * PLAIN_CHUNK;
+      const plain = new Uint8Array(await file.slice(at, Math.min(file.size, at + PLAIN_CHUNK)).arrayBuffer());
+      const sealed = await encryptFileChunk(cipher, i, i === lastIndex, plain);
+      releaseBytes(plain);
       pieces.push(new Blob([sealed.subarray(0, end - i * SEALED_CHUNK) as Uint8Array<ArrayBuffer>]));
-    }
+      releaseBytes(sealed);
+    });
   }
   return new Blob(pieces, { type: kSealedMime });
+}
+
+type Turns = (job: () => Promise<void>) => Promise<void>;
+
+/**
+ * Runs the jobs handed to it one at a time, in the order they came. The
+ * part workers take turns to read and seal: three chunks sealed side by
+ * side held three sets of the engine's buffers at once and sent no faster
+ * in the files bench.
+ */
+function oneAtATime(): Turns {
+  let tail = Promise.resolve();
+  return (job) => {
+    const run = tail.then(job);
+    tail = run.catch(() => undefined);
+    return run;
+  };
 }
 
 async function sendParts(road: Road, grant: MultipartUploadGrant): Promise<UploadedPart[]> {
@@ -178,6 +201,7 @@ async function sendParts(road: Road, grant: MultipartUploadGrant): Promise<Uploa
     road.report(sentTotal / road.size);
   };
   const finished: UploadedPart[] = [];
+  const sealing = oneAtATime();
   for (const asked of partBatches(grant.partCount)) {
     const answer = await road.client.uploadParts({
       key: grant.key,
@@ -193,7 +217,7 @@ async function sendParts(road: Road, grant: MultipartUploadGrant): Promise<Uploa
         const { start, end } = partRange(partNumber, grant.partSize, road.size);
         try {
           // Made once: a retry sends exactly the bytes the first attempt sent.
-          const body = await encryptedBlob(road.file, road.cipher, start, end);
+          const body = await encryptedBlob(road.file, road.cipher, start, end, sealing);
           const etag = await withRetry(
             () => putToStorage(url, body, {}, (sent) => record(partNumber, sent), road.transport),
             kFiles.putAttempts,
