@@ -7,7 +7,7 @@ import { ClipRow, type ClipRowProps } from "../clip_row/ClipRow";
 import { codePreview, kCodeLines } from "../clip_row/row_view";
 import type { Clip } from "./ports";
 import { scrollToShow } from "./selection";
-import { rowOffsets, visibleRows } from "./virtual_window";
+import { RowOffsets, visibleRows } from "./virtual_window";
 
 const kOverscanPx = 400;
 /** The window's height until the list has been measured. */
@@ -53,36 +53,70 @@ export function ClipList({ clips, selectedId, copiedId, holdingId, row }: ClipLi
   const scroller = useRef<HTMLDivElement>(null);
   const [scrollTop, setScrollTop] = useState(0);
   const [viewport, setViewport] = useState(kAssumedViewport);
-  const [measureRound, setMeasureRound] = useState(0);
-
-  // measureRound: measured heights changed.
-  const offsets = useMemo(() => rowOffsets(clips, heightOf), [clips, measureRound]);
+  // A render after measured heights moved rows.
+  const [, setMeasureRound] = useState(0);
+  const offsets = useMemo(() => new RowOffsets<Clip>(heightOf), []);
+  offsets.update(clips);
   const { first, last } = visibleRows(offsets, scrollTop, viewport, kOverscanPx);
+  /** The width rows were measured at; another width wraps their text anew. */
+  const measuredWidth = useRef(0);
 
-  useLayoutEffect(() => {
+  // Reading a height lays the page out, so only rows not measured yet (new
+  // records, or records replaced by a changed one) are read, and the window
+  // is read again only when it is resized.
+  const unmeasured = useRef(false);
+  unmeasured.current = false;
+  for (let i = first; i <= last && i < clips.length; i++) {
+    if (!measured.has(clips[i] as Clip)) unmeasured.current = true;
+  }
+  const measureRows = (all: boolean) => {
     const element = scroller.current;
     if (!element) return;
     let changed = false;
     for (const child of Array.from(element.querySelectorAll<HTMLElement>("[data-row]"))) {
-      const clip = clips[Number(child.dataset.row)];
+      const index = Number(child.dataset.row);
+      const clip = clips[index];
+      if (!clip || (!all && measured.has(clip))) continue;
       const height = child.offsetHeight;
-      if (clip && height > 0 && measured.get(clip) !== height) {
+      if (height > 0 && measured.get(clip) !== height) {
         measured.set(clip, height);
-        changed = true;
+        changed = offsets.resize(index, height) || changed;
       }
     }
     if (changed) setMeasureRound((n) => n + 1);
-    if (element.clientHeight > 0 && element.clientHeight !== viewport) setViewport(element.clientHeight);
+  };
+  const latest = useRef(measureRows);
+  latest.current = measureRows;
+
+  useLayoutEffect(() => {
+    if (unmeasured.current) measureRows(false);
   });
+
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    const fit = () => {
+      if (element.clientHeight > 0) setViewport(element.clientHeight);
+      if (element.clientWidth !== measuredWidth.current) {
+        measuredWidth.current = element.clientWidth;
+        latest.current(true);
+      }
+    };
+    fit();
+    window.addEventListener("resize", fit);
+    return () => window.removeEventListener("resize", fit);
+  }, []);
 
   const selectedIndex = selectedId === null ? -1 : clips.findIndex((clip) => clip.id === selectedId);
   useLayoutEffect(() => {
     const element = scroller.current;
     if (!element || selectedIndex < 0) return;
-    const top = offsets[selectedIndex] ?? 0;
-    const height = (offsets[selectedIndex + 1] ?? top) - top;
-    const next = scrollToShow(element.scrollTop, element.clientHeight || viewport, top, height);
-    if (next !== element.scrollTop) {
+    const top = offsets.top(selectedIndex);
+    const height = offsets.top(selectedIndex + 1) - top;
+    // The position the list last reported: reading the element's own would
+    // lay the page out on every move.
+    const next = scrollToShow(scrollTop, viewport, top, height);
+    if (next !== scrollTop) {
       element.scrollTop = next;
       setScrollTop(next);
     }
@@ -93,7 +127,7 @@ export function ClipList({ clips, selectedId, copiedId, holdingId, row }: ClipLi
   for (let i = first; i <= last && i < clips.length; i++) {
     const clip = clips[i] as Clip;
     rows.push(
-      <div key={clip.id} data-row={i} class="list-slot" style={{ top: `${offsets[i] ?? 0}px` }}>
+      <div key={clip.id} data-row={i} class="list-slot" style={{ top: `${offsets.top(i)}px` }}>
         <ClipRow
           {...row}
           clip={clip}
@@ -112,7 +146,7 @@ export function ClipList({ clips, selectedId, copiedId, holdingId, row }: ClipLi
       aria-activedescendant={undefined}
       onScroll={(event) => setScrollTop((event.currentTarget as HTMLElement).scrollTop)}
     >
-      <div class="list-space" style={{ height: `${offsets[clips.length] ?? 0}px` }}>
+      <div class="list-space" style={{ height: `${offsets.top(clips.length)}px` }}>
         {rows}
       </div>
     </div>

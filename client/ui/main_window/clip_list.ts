@@ -4,6 +4,7 @@
 // a query typed on from an earlier one only looks through what that one kept.
 import type { TeamSummary } from "../../service";
 import type { Clip } from "./ports";
+import { grownAtHead } from "./virtual_window";
 
 /** `all`, `mine`, or a team id. */
 export type ClipFilter = string;
@@ -56,19 +57,6 @@ interface Answered {
   readonly verdicts: WeakMap<Clip, boolean>;
   clips?: readonly Clip[];
   kept?: readonly Clip[];
-}
-
-/**
- * How many records were added at the head of `before` to make `after`, or
- * -1 when `after` is not `before` with records put in front of it.
- */
-export function grownAtHead<T>(before: readonly T[], after: readonly T[]): number {
-  const added = after.length - before.length;
-  if (added < 0) return -1;
-  for (let i = 0; i < before.length; i++) {
-    if (after[added + i] !== before[i]) return -1;
-  }
-  return added;
 }
 
 /**

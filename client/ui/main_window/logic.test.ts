@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import type { TeamSummary } from "../../service";
 import { makeClipRecord } from "../../service/testing";
 import { banners, type BannerInputs } from "./banner_list";
-import { ClipFilterMemo, filterClips, grownAtHead, searchText, warmSearchTexts } from "./clip_list";
+import { ClipFilterMemo, filterClips, searchText, warmSearchTexts } from "./clip_list";
 import { FakeClock } from "./fake_clock";
 import { HoldTimer } from "./hold";
 import { keyAction, type KeyPress, type KeyState } from "./key_map";
@@ -125,20 +125,6 @@ describe("filtering with memory", () => {
     const before = memo.filter(more, teams, "all", "hello");
     const after = memo.filter([clip("z", { content: "no" }), ...more], teams, "all", "hello");
     expect(after).toBe(before);
-  });
-
-  it.each([
-    { before: "a b c", after: "a b c", added: 0 },
-    { before: "a b c", after: "x a b c", added: 1 },
-    { before: "a b c", after: "x y a b c", added: 2 },
-    { before: "", after: "x", added: 1 },
-    // Moved, removed or changed in the middle: not a head insertion.
-    { before: "a b c", after: "b a c", added: -1 },
-    { before: "a b c", after: "a c", added: -1 },
-    { before: "a b c", after: "x a B c", added: -1 },
-  ])("grownAtHead $before → $after", ({ before, after, added }) => {
-    const words = (text: string) => (text === "" ? [] : text.split(" "));
-    expect(grownAtHead(words(before), words(after))).toBe(added);
   });
 
   it("keeps answering correctly past the number of queries it remembers", () => {
