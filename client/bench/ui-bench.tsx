@@ -39,15 +39,16 @@ async function timed(run: () => void): Promise<number> {
   return performance.now() - t0;
 }
 
-function summary(samples: number[]): { median: number; p95: number } {
+// The mean is printed too: with a clock of 1 ms steps it tells what the median rounds away.
+function summary(samples: number[]): { median: number; p95: number; mean: number } {
   const sorted = [...samples].sort((a, b) => a - b);
   const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] ?? NaN;
-  return { median: at(0.5), p95: at(0.95) };
+  return { median: at(0.5), p95: at(0.95), mean: samples.reduce((sum, x) => sum + x, 0) / samples.length };
 }
 
 const idle = () => new Promise((resolve) => setTimeout(resolve, 30));
 
-export type UiBenchResult = Record<string, { median: number; p95: number }>;
+export type UiBenchResult = Record<string, { median: number; p95: number; mean?: number }>;
 
 export async function runUiBench(log: (line: string) => void): Promise<UiBenchResult> {
   const result: UiBenchResult = {};
@@ -78,6 +79,25 @@ export async function runUiBench(log: (line: string) => void): Promise<UiBenchRe
       await idle();
     }
     result[`key.${n}`] = summary(keys);
+    // What a key press cannot go below: the event's turn with nothing to
+    // render, and the engine's own style and layout for the two rows whose
+    // highlight moves, without the framework.
+    const floor: number[] = [];
+    const flip: number[] = [];
+    const [one, two] = Array.from(host.querySelectorAll<HTMLElement>(".clip-row")).slice(2, 4);
+    for (let i = 0; i < 30; i++) {
+      floor.push(await timed(() => document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Shift", bubbles: true }))));
+      await idle();
+      flip.push(
+        await timed(() => {
+          one?.classList.toggle("selected");
+          two?.classList.toggle("selected");
+        }),
+      );
+      await idle();
+    }
+    result[`floor.${n}`] = summary(floor);
+    result[`flip.${n}`] = summary(flip);
 
     const search = host.querySelector<HTMLInputElement>(".search-field") as HTMLInputElement;
     const typing: number[] = [];

@@ -51,13 +51,32 @@ export interface ClipListProps {
 
 export function ClipList({ clips, selectedId, copiedId, holdingId, row }: ClipListProps): JSX.Element {
   const scroller = useRef<HTMLDivElement>(null);
-  const [scrollTop, setScrollTop] = useState(0);
+  // Where the list is scrolled to, as drawn; a scroll by the user renders again.
+  const scrollTop = useRef(0);
+  const [, setScrollRound] = useState(0);
   const [viewport, setViewport] = useState(kAssumedViewport);
   // A render after measured heights moved rows.
   const [, setMeasureRound] = useState(0);
   const offsets = useMemo(() => new RowOffsets<Clip>(heightOf), []);
   offsets.update(clips);
-  const { first, last } = visibleRows(offsets, scrollTop, viewport, kOverscanPx);
+
+  // A new selection is scrolled into view in the same render that draws it,
+  // so the rows it brings in come with it and the list is laid out once.
+  const selectedIndex = selectedId === null ? -1 : clips.findIndex((clip) => clip.id === selectedId);
+  const shownSelection = useRef<string | null>(null);
+  const scrollTo = useRef<number | null>(null);
+  if (selectedId !== shownSelection.current) {
+    shownSelection.current = selectedId;
+    if (selectedIndex >= 0) {
+      const top = offsets.top(selectedIndex);
+      const next = scrollToShow(scrollTop.current, viewport, top, offsets.top(selectedIndex + 1) - top);
+      if (next !== scrollTop.current) {
+        scrollTop.current = next;
+        scrollTo.current = next;
+      }
+    }
+  }
+  const { first, last } = visibleRows(offsets, scrollTop.current, viewport, kOverscanPx);
   /** The width rows were measured at; another width wraps their text anew. */
   const measuredWidth = useRef(0);
 
@@ -107,21 +126,11 @@ export function ClipList({ clips, selectedId, copiedId, holdingId, row }: ClipLi
     return () => window.removeEventListener("resize", fit);
   }, []);
 
-  const selectedIndex = selectedId === null ? -1 : clips.findIndex((clip) => clip.id === selectedId);
   useLayoutEffect(() => {
     const element = scroller.current;
-    if (!element || selectedIndex < 0) return;
-    const top = offsets.top(selectedIndex);
-    const height = offsets.top(selectedIndex + 1) - top;
-    // The position the list last reported: reading the element's own would
-    // lay the page out on every move.
-    const next = scrollToShow(scrollTop, viewport, top, height);
-    if (next !== scrollTop) {
-      element.scrollTop = next;
-      setScrollTop(next);
-    }
-    // Only when the selected clip changes, as the user moves.
-  }, [selectedId]);
+    if (element && scrollTo.current !== null) element.scrollTop = scrollTo.current;
+    scrollTo.current = null;
+  });
 
   const rows: JSX.Element[] = [];
   for (let i = first; i <= last && i < clips.length; i++) {
@@ -144,7 +153,12 @@ export function ClipList({ clips, selectedId, copiedId, holdingId, row }: ClipLi
       class="clip-list"
       role="listbox"
       aria-activedescendant={undefined}
-      onScroll={(event) => setScrollTop((event.currentTarget as HTMLElement).scrollTop)}
+      onScroll={(event) => {
+        const top = (event.currentTarget as HTMLElement).scrollTop;
+        if (top === scrollTop.current) return;
+        scrollTop.current = top;
+        setScrollRound((n) => n + 1);
+      }}
     >
       <div class="list-space" style={{ height: `${offsets.top(clips.length)}px` }}>
         {rows}
