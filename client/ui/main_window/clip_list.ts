@@ -55,8 +55,24 @@ interface Answered {
   /** A needle this one contains: every clip that one refused, this one refuses. */
   readonly wider: Answered | undefined;
   readonly verdicts: WeakMap<Clip, boolean>;
+  /** The last list answered, and what of it was kept. */
   clips?: readonly Clip[];
   kept?: readonly Clip[];
+  /** A list every record of which has its verdict in `verdicts`. */
+  judged?: readonly Clip[];
+}
+
+/** Takes the verdicts on the last list from its answer, which keeps its order. */
+function learnVerdicts(entry: Answered): void {
+  const { clips, kept } = entry;
+  if (!clips || !kept || entry.judged === clips) return;
+  let next = 0;
+  for (const clip of clips) {
+    const shown = kept[next] === clip;
+    if (shown) next++;
+    entry.verdicts.set(clip, shown);
+  }
+  entry.judged = clips;
 }
 
 /**
@@ -64,8 +80,9 @@ interface Answered {
  * changes, so a verdict kept per record object stays true: a sync pass
  * matches only the records that are new or changed, and a list that only
  * grew at the head keeps its earlier answer as its tail. A needle typed on
- * from an earlier one looks only through what that one kept; erasing back
- * to an earlier query answers from memory.
+ * from an earlier one looks only through what that one kept, without the
+ * bookkeeping a sync needs (taken from its answer when a sync first comes);
+ * erasing back to an earlier query answers from memory.
  */
 export class ClipFilterMemo {
   #teams: readonly TeamSummary[] | undefined;
@@ -95,10 +112,13 @@ export class ClipFilterMemo {
     if (added >= 0 && entry.kept) {
       const head = clips.slice(0, added).filter(keeps);
       kept = head.length === 0 ? entry.kept : [...head, ...entry.kept];
+      if (entry.judged === entry.clips) entry.judged = clips;
     } else if (entry.wider?.clips === clips && entry.wider.kept) {
-      kept = entry.wider.kept.filter(keeps);
+      kept = entry.wider.kept.filter((clip) => searchText(clip).includes(entry.needle));
     } else {
+      learnVerdicts(entry);
       kept = clips.filter(keeps);
+      entry.judged = clips;
     }
     // Nothing refused: the answer is the list itself, one array less to hold.
     entry.clips = clips;

@@ -102,14 +102,19 @@ describe("filtering with memory", () => {
     }
   });
 
-  it("a sync pass under a query matches only the records that are new or changed", () => {
+  it.each([
+    { how: "asked at once", queries: ["hello"] },
+    { how: "typed letter by letter", queries: ["", "h", "he", "hel", "hell", "hello"] },
+  ])("a sync pass under a query $how searches only the records that are new or changed", ({ queries }) => {
     const memo = new ClipFilterMemo();
-    memo.filter(more, teams, "all", "hello");
+    for (const query of queries) memo.filter(more, teams, "all", query);
     const includes = vi.spyOn(String.prototype, "includes");
     try {
       const answer = memo.filter(pinned, teams, "all", "hello");
-      // f and g are new, the pinned c is a new object; the four others are known.
-      expect(includes).toHaveBeenCalledTimes(3);
+      // f and g are new, the pinned c is a new object; a, b, d and e are known.
+      const searched = new Set(includes.mock.contexts.map(String));
+      expect([...searched].filter((text) => !["hello f", "nothing", "yellow"].includes(text))).toEqual([]);
+      expect(searched.has("hello f")).toBe(true);
       expect(answer.map((c) => c.id)).toEqual(filterClips(pinned, teams, "all", "hello").map((c) => c.id));
     } finally {
       includes.mockRestore();
