@@ -92,11 +92,13 @@ export function ClipList({ clips, selectedId, copiedId, holdingId, row }: ClipLi
     const element = scroller.current;
     if (!element) return;
     let changed = false;
-    for (const child of Array.from(element.querySelectorAll<HTMLElement>("[data-row]"))) {
-      const index = Number(child.dataset.row);
+    const drawn = new Map<string, number>();
+    for (let i = first; i <= last && i < clips.length; i++) drawn.set((clips[i] as Clip).id, i);
+    for (const slot of Array.from(element.querySelectorAll<HTMLElement>(".list-slot"))) {
+      const index = drawn.get((slot.firstElementChild as HTMLElement | null)?.dataset.clipId ?? "") ?? -1;
       const clip = clips[index];
       if (!clip || (!all && measured.has(clip))) continue;
-      const height = child.offsetHeight;
+      const height = slot.offsetHeight;
       if (height > 0 && measured.get(clip) !== height) {
         measured.set(clip, height);
         changed = offsets.resize(index, height) || changed;
@@ -136,7 +138,8 @@ export function ClipList({ clips, selectedId, copiedId, holdingId, row }: ClipLi
   for (let i = first; i <= last && i < clips.length; i++) {
     const clip = clips[i] as Clip;
     rows.push(
-      <div key={clip.id} data-row={i} class="list-slot" style={{ top: `${offsets.top(i)}px` }}>
+      // Placed from the list's end: a clip put in front moves no other slot's style.
+      <div key={clip.id} class="list-slot" style={{ bottom: `${offsets.top(clips.length) - offsets.top(i + 1)}px` }}>
         <ClipRow
           {...row}
           clip={clip}
