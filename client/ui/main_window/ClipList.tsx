@@ -81,8 +81,8 @@ export function ClipList({ clips, selectedId, copiedId, holdingId, row }: ClipLi
   const measuredWidth = useRef(0);
 
   // Reading a height lays the page out, so only rows not measured yet (new
-  // records, or records replaced by a changed one) are read, and the window
-  // is read again only when it is resized.
+  // records, or records replaced by a changed one) are read, and the list's
+  // box only when it is resized.
   const unmeasured = useRef(false);
   unmeasured.current = false;
   for (let i = first; i <= last && i < clips.length; i++) {
@@ -113,6 +113,8 @@ export function ClipList({ clips, selectedId, copiedId, holdingId, row }: ClipLi
     if (unmeasured.current) measureRows(false);
   });
 
+  // The list's box changes with the window, a banner or the composer's
+  // rows; a new width or a loaded typeface wraps texts anew.
   useLayoutEffect(() => {
     const element = scroller.current;
     if (!element) return;
@@ -123,9 +125,18 @@ export function ClipList({ clips, selectedId, copiedId, holdingId, row }: ClipLi
         latest.current(true);
       }
     };
+    const typefaces = () => latest.current(true);
     fit();
-    window.addEventListener("resize", fit);
-    return () => window.removeEventListener("resize", fit);
+    // Without an observer of boxes, the window's own resizing is what is seen.
+    const observer = typeof ResizeObserver === "undefined" ? undefined : new ResizeObserver(fit);
+    if (observer) observer.observe(element);
+    else window.addEventListener("resize", fit);
+    document.fonts?.addEventListener("loadingdone", typefaces);
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener("resize", fit);
+      document.fonts?.removeEventListener("loadingdone", typefaces);
+    };
   }, []);
 
   useLayoutEffect(() => {
