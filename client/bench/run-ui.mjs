@@ -106,7 +106,9 @@ const engines = [
 ].filter(([, r]) => r);
 const fmt = (s) =>
   s ? `${s.median.toFixed(2)} / ${s.p95.toFixed(2)} ms${s.mean === undefined ? "" : ` (${s.mean.toFixed(2)})`}` : "n/a";
-console.log(`\n  main window, median / p95 (mean) ${"".padEnd(15)}${engines.map(([name]) => name.padEnd(34)).join("")}`);
+console.log(
+  `\n  main window, median / p95 (mean) ${"".padEnd(15)}${engines.map(([name]) => name.padEnd(34)).join("")}`,
+);
 const rows = [
   ["key press moving the selection", "key", "goal ≤ 4 ms at 5,000"],
   ["  of it: nothing to render", "floor", ""],

@@ -86,7 +86,9 @@ export async function runUiBench(log: (line: string) => void): Promise<UiBenchRe
     const flip: number[] = [];
     const [one, two] = Array.from(host.querySelectorAll<HTMLElement>(".clip-row")).slice(2, 4);
     for (let i = 0; i < 30; i++) {
-      floor.push(await timed(() => document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Shift", bubbles: true }))));
+      floor.push(
+        await timed(() => document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Shift", bubbles: true }))),
+      );
       await idle();
       flip.push(
         await timed(() => {

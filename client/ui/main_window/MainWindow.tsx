@@ -342,12 +342,7 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
       ) : (
         <EmptyState loaded={clipSnap.loaded} query={query} connecting={clipSnap.status === "connecting"} />
       )}
-      <ToastBar
-        toast={toast}
-        saved={saved}
-        onAction={edge.toastAction}
-        onShowInFolder={edge.showInFolder}
-      />
+      <ToastBar toast={toast} saved={saved} onAction={edge.toastAction} onShowInFolder={edge.showInFolder} />
       <Composer
         target={target}
         teams={teams ?? kNoTeams}
