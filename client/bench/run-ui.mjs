@@ -111,6 +111,7 @@ console.log(
 );
 const rows = [
   ["key press moving the selection", "key", "goal ≤ 4 ms at 5,000"],
+  ["  of it: a move that scrolls nothing", "still", ""],
   ["  of it: nothing to render", "floor", ""],
   ["  of it: highlight alone, no framework", "flip", ""],
   ["search keystroke", "search", "goal ≤ 16 ms at 5,000"],

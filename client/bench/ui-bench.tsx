@@ -48,6 +48,9 @@ function summary(samples: number[]): { median: number; p95: number; mean: number
 
 const idle = () => new Promise((resolve) => setTimeout(resolve, 30));
 
+const press = (key: string) =>
+  timed(() => document.body.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true })));
+
 export type UiBenchResult = Record<string, { median: number; p95: number; mean?: number }>;
 
 export async function runUiBench(log: (line: string) => void): Promise<UiBenchResult> {
@@ -71,11 +74,7 @@ export async function runUiBench(log: (line: string) => void): Promise<UiBenchRe
     const keys: number[] = [];
     for (let i = 0; i < 60; i++) {
       const key = i < 40 ? "ArrowDown" : "ArrowUp";
-      keys.push(
-        await timed(() =>
-          document.body.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true })),
-        ),
-      );
+      keys.push(await press(key));
       await idle();
     }
     result[`key.${n}`] = summary(keys);
@@ -84,8 +83,13 @@ export async function runUiBench(log: (line: string) => void): Promise<UiBenchRe
     // highlight moves, without the framework.
     const floor: number[] = [];
     const flip: number[] = [];
+    // A move to a row already in view: no row comes in, nothing scrolls.
+    const still: number[] = [];
     const [one, two] = Array.from(host.querySelectorAll<HTMLElement>(".clip-row")).slice(2, 4);
     for (let i = 0; i < 30; i++) {
+      const key = i % 2 === 0 ? "ArrowDown" : "ArrowUp";
+      still.push(await press(key));
+      await idle();
       floor.push(
         await timed(() => document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Shift", bubbles: true }))),
       );
@@ -98,6 +102,7 @@ export async function runUiBench(log: (line: string) => void): Promise<UiBenchRe
       );
       await idle();
     }
+    result[`still.${n}`] = summary(still);
     result[`floor.${n}`] = summary(floor);
     result[`flip.${n}`] = summary(flip);
 
