@@ -104,17 +104,23 @@ const engines = [
   ["Chromium (headless)", chromium],
   ["WebKitGTK (the host)", webkit],
 ].filter(([, r]) => r);
-const fmt = (s) => (s ? `${s.median.toFixed(2)} / ${s.p95.toFixed(2)} ms` : "n/a");
-console.log(`\n  main window, median / p95 ${"".padEnd(22)}${engines.map(([name]) => name.padEnd(26)).join("")}`);
+const fmt = (s) =>
+  s ? `${s.median.toFixed(2)} / ${s.p95.toFixed(2)} ms${s.mean === undefined ? "" : ` (${s.mean.toFixed(2)})`}` : "n/a";
+console.log(
+  `\n  main window, median / p95 (mean) ${"".padEnd(15)}${engines.map(([name]) => name.padEnd(34)).join("")}`,
+);
 const rows = [
   ["key press moving the selection", "key", "goal ≤ 4 ms at 5,000"],
+  ["  of it: a move that scrolls nothing", "still", ""],
+  ["  of it: nothing to render", "floor", ""],
+  ["  of it: highlight alone, no framework", "flip", ""],
   ["search keystroke", "search", "goal ≤ 16 ms at 5,000"],
   ["sync pass adding one clip", "sync", "goal ≤ 4 ms at 5,000"],
   ["first paint (one run)", "paint", ""],
 ];
 for (const [label, key, goal] of rows) {
   for (const n of [100, 1000, 5000]) {
-    const line = `  ${`${label}, ${n} clips`.padEnd(48)}${engines.map(([, r]) => fmt(r[`${key}.${n}`]).padEnd(26)).join("")}`;
+    const line = `  ${`${label}, ${n} clips`.padEnd(48)}${engines.map(([, r]) => fmt(r[`${key}.${n}`]).padEnd(34)).join("")}`;
     console.log(n === 5000 && goal ? `${line}${goal}` : line);
   }
 }
@@ -123,5 +129,5 @@ const capture = (r) =>
     ? `${r.capture.median.toFixed(2)} / ${r.capture.p95.toFixed(2)} ms (mean ${r.capture.mean.toFixed(2)})`
     : "n/a";
 console.log(
-  `  ${"clipboard-text → create sent, 1 KB".padEnd(48)}${engines.map(([, r]) => capture(r).padEnd(26)).join("")}goal ≤ 3 ms`,
+  `  ${"clipboard-text → create sent, 1 KB".padEnd(48)}${engines.map(([, r]) => capture(r).padEnd(34)).join("")}goal ≤ 3 ms`,
 );

@@ -39,15 +39,19 @@ async function timed(run: () => void): Promise<number> {
   return performance.now() - t0;
 }
 
-function summary(samples: number[]): { median: number; p95: number } {
+// The mean is printed too: with a clock of 1 ms steps it tells what the median rounds away.
+function summary(samples: number[]): { median: number; p95: number; mean: number } {
   const sorted = [...samples].sort((a, b) => a - b);
   const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] ?? NaN;
-  return { median: at(0.5), p95: at(0.95) };
+  return { median: at(0.5), p95: at(0.95), mean: samples.reduce((sum, x) => sum + x, 0) / samples.length };
 }
 
 const idle = () => new Promise((resolve) => setTimeout(resolve, 30));
 
-export type UiBenchResult = Record<string, { median: number; p95: number }>;
+const press = (key: string) =>
+  timed(() => document.body.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true })));
+
+export type UiBenchResult = Record<string, { median: number; p95: number; mean?: number }>;
 
 export async function runUiBench(log: (line: string) => void): Promise<UiBenchResult> {
   const result: UiBenchResult = {};
@@ -70,14 +74,37 @@ export async function runUiBench(log: (line: string) => void): Promise<UiBenchRe
     const keys: number[] = [];
     for (let i = 0; i < 60; i++) {
       const key = i < 40 ? "ArrowDown" : "ArrowUp";
-      keys.push(
-        await timed(() =>
-          document.body.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true })),
-        ),
-      );
+      keys.push(await press(key));
       await idle();
     }
     result[`key.${n}`] = summary(keys);
+    // What a key press cannot go below: the event's turn with nothing to
+    // render, and the engine's own style and layout for the two rows whose
+    // highlight moves, without the framework.
+    const floor: number[] = [];
+    const flip: number[] = [];
+    // A move to a row already in view: no row comes in, nothing scrolls.
+    const still: number[] = [];
+    const [one, two] = Array.from(host.querySelectorAll<HTMLElement>(".clip-row")).slice(2, 4);
+    for (let i = 0; i < 30; i++) {
+      const key = i % 2 === 0 ? "ArrowDown" : "ArrowUp";
+      still.push(await press(key));
+      await idle();
+      floor.push(
+        await timed(() => document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Shift", bubbles: true }))),
+      );
+      await idle();
+      flip.push(
+        await timed(() => {
+          one?.classList.toggle("selected");
+          two?.classList.toggle("selected");
+        }),
+      );
+      await idle();
+    }
+    result[`still.${n}`] = summary(still);
+    result[`floor.${n}`] = summary(floor);
+    result[`flip.${n}`] = summary(flip);
 
     const search = host.querySelector<HTMLInputElement>(".search-field") as HTMLInputElement;
     const typing: number[] = [];

@@ -1,6 +1,7 @@
 // The strip under the list: type or paste text to send, pick or paste files,
 // and choose where new clips go.
 import type { JSX, RefObject } from "preact";
+import { memo } from "preact/compat";
 import { useEffect, useRef, useState } from "preact/hooks";
 import type { SendTarget, TeamSummary } from "../../service";
 import { Icon, KeyCap } from "../clip_row/icons";
@@ -46,7 +47,7 @@ export function rowsFor(text: string): number {
   return Math.min(kMaxRows, Math.max(1, text.split("\n").length));
 }
 
-export function Composer(props: ComposerProps): JSX.Element {
+function ComposerView(props: ComposerProps): JSX.Element {
   const { clock } = props;
   const [text, setText] = useState("");
   const [sending, setSending] = useState(false);
@@ -179,3 +180,6 @@ export function Composer(props: ComposerProps): JSX.Element {
     </div>
   );
 }
+
+/** Skips the window's renders for a selection move or a sync pass. */
+export const Composer = memo(ComposerView);

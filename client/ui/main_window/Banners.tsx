@@ -1,4 +1,5 @@
 import type { JSX } from "preact";
+import { memo } from "preact/compat";
 import { PairingBanner } from "../../keys/dialogs/PairingBanner";
 import type { KeyEnginePort, KeySnapshot } from "../../keys/dialogs/ports";
 import type { Banner } from "./banner_list";
@@ -29,7 +30,7 @@ function Line({
   );
 }
 
-export function Banners(props: BannersProps): JSX.Element {
+function BannersView(props: BannersProps): JSX.Element {
   return (
     <>
       {props.list.map((banner) => {
@@ -93,3 +94,5 @@ export function Banners(props: BannersProps): JSX.Element {
     </>
   );
 }
+
+export const Banners = memo(BannersView);

@@ -7,7 +7,7 @@ import { ClipRow, type ClipRowProps } from "../clip_row/ClipRow";
 import { codePreview, kCodeLines } from "../clip_row/row_view";
 import type { Clip } from "./ports";
 import { scrollToShow } from "./selection";
-import { rowOffsets, visibleRows } from "./virtual_window";
+import { RowOffsets, visibleRows } from "./virtual_window";
 
 const kOverscanPx = 400;
 /** The window's height until the list has been measured. */
@@ -51,49 +51,106 @@ export interface ClipListProps {
 
 export function ClipList({ clips, selectedId, copiedId, holdingId, row }: ClipListProps): JSX.Element {
   const scroller = useRef<HTMLDivElement>(null);
-  const [scrollTop, setScrollTop] = useState(0);
+  // Where the list is scrolled to, as drawn; a scroll by the user renders again.
+  const scrollTop = useRef(0);
+  const [, setScrollRound] = useState(0);
   const [viewport, setViewport] = useState(kAssumedViewport);
-  const [measureRound, setMeasureRound] = useState(0);
+  // A render after measured heights moved rows.
+  const [, setMeasureRound] = useState(0);
+  const offsets = useMemo(() => new RowOffsets<Clip>(heightOf), []);
+  offsets.update(clips);
 
-  // measureRound: measured heights changed.
-  const offsets = useMemo(() => rowOffsets(clips, heightOf), [clips, measureRound]);
-  const { first, last } = visibleRows(offsets, scrollTop, viewport, kOverscanPx);
+  // A new selection is scrolled into view in the same render that draws it,
+  // so the rows it brings in come with it and the list is laid out once.
+  const selectedIndex = selectedId === null ? -1 : clips.findIndex((clip) => clip.id === selectedId);
+  const shownSelection = useRef<string | null>(null);
+  const scrollTo = useRef<number | null>(null);
+  if (selectedId !== shownSelection.current) {
+    shownSelection.current = selectedId;
+    if (selectedIndex >= 0) {
+      const top = offsets.top(selectedIndex);
+      const next = scrollToShow(scrollTop.current, viewport, top, offsets.top(selectedIndex + 1) - top);
+      if (next !== scrollTop.current) {
+        scrollTop.current = next;
+        scrollTo.current = next;
+      }
+    }
+  }
+  const { first, last } = visibleRows(offsets, scrollTop.current, viewport, kOverscanPx);
+  /** The width rows were measured at; another width wraps their text anew. */
+  const measuredWidth = useRef(0);
 
-  useLayoutEffect(() => {
+  // Reading a height lays the page out, so only rows not measured yet (new
+  // records, or records replaced by a changed one) are read, and the list's
+  // box only when it is resized.
+  const unmeasured = useRef(false);
+  unmeasured.current = false;
+  for (let i = first; i <= last && i < clips.length; i++) {
+    if (!measured.has(clips[i] as Clip)) unmeasured.current = true;
+  }
+  const measureRows = (all: boolean) => {
     const element = scroller.current;
     if (!element) return;
     let changed = false;
-    for (const child of Array.from(element.querySelectorAll<HTMLElement>("[data-row]"))) {
-      const clip = clips[Number(child.dataset.row)];
-      const height = child.offsetHeight;
-      if (clip && height > 0 && measured.get(clip) !== height) {
+    const drawn = new Map<string, number>();
+    for (let i = first; i <= last && i < clips.length; i++) drawn.set((clips[i] as Clip).id, i);
+    for (const slot of Array.from(element.querySelectorAll<HTMLElement>(".list-slot"))) {
+      const index = drawn.get((slot.firstElementChild as HTMLElement | null)?.dataset.clipId ?? "") ?? -1;
+      const clip = clips[index];
+      if (!clip || (!all && measured.has(clip))) continue;
+      const height = slot.offsetHeight;
+      if (height > 0 && measured.get(clip) !== height) {
         measured.set(clip, height);
-        changed = true;
+        changed = offsets.resize(index, height) || changed;
       }
     }
     if (changed) setMeasureRound((n) => n + 1);
-    if (element.clientHeight > 0 && element.clientHeight !== viewport) setViewport(element.clientHeight);
+  };
+  const latest = useRef(measureRows);
+  latest.current = measureRows;
+
+  useLayoutEffect(() => {
+    if (unmeasured.current) measureRows(false);
   });
 
-  const selectedIndex = selectedId === null ? -1 : clips.findIndex((clip) => clip.id === selectedId);
+  // The list's box changes with the window, a banner or the composer's
+  // rows; a new width or a loaded typeface wraps texts anew.
   useLayoutEffect(() => {
     const element = scroller.current;
-    if (!element || selectedIndex < 0) return;
-    const top = offsets[selectedIndex] ?? 0;
-    const height = (offsets[selectedIndex + 1] ?? top) - top;
-    const next = scrollToShow(element.scrollTop, element.clientHeight || viewport, top, height);
-    if (next !== element.scrollTop) {
-      element.scrollTop = next;
-      setScrollTop(next);
-    }
-    // Only when the selected clip changes, as the user moves.
-  }, [selectedId]);
+    if (!element) return;
+    const fit = () => {
+      if (element.clientHeight > 0) setViewport(element.clientHeight);
+      if (element.clientWidth !== measuredWidth.current) {
+        measuredWidth.current = element.clientWidth;
+        latest.current(true);
+      }
+    };
+    const typefaces = () => latest.current(true);
+    fit();
+    // Without an observer of boxes, the window's own resizing is what is seen.
+    const observer = typeof ResizeObserver === "undefined" ? undefined : new ResizeObserver(fit);
+    if (observer) observer.observe(element);
+    else window.addEventListener("resize", fit);
+    document.fonts?.addEventListener("loadingdone", typefaces);
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener("resize", fit);
+      document.fonts?.removeEventListener("loadingdone", typefaces);
+    };
+  }, []);
+
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (element && scrollTo.current !== null) element.scrollTop = scrollTo.current;
+    scrollTo.current = null;
+  });
 
   const rows: JSX.Element[] = [];
   for (let i = first; i <= last && i < clips.length; i++) {
     const clip = clips[i] as Clip;
     rows.push(
-      <div key={clip.id} data-row={i} class="list-slot" style={{ top: `${offsets[i] ?? 0}px` }}>
+      // Placed from the list's end: a clip put in front moves no other slot's style.
+      <div key={clip.id} class="list-slot" style={{ bottom: `${offsets.top(clips.length) - offsets.top(i + 1)}px` }}>
         <ClipRow
           {...row}
           clip={clip}
@@ -110,9 +167,14 @@ export function ClipList({ clips, selectedId, copiedId, holdingId, row }: ClipLi
       class="clip-list"
       role="listbox"
       aria-activedescendant={undefined}
-      onScroll={(event) => setScrollTop((event.currentTarget as HTMLElement).scrollTop)}
+      onScroll={(event) => {
+        const top = (event.currentTarget as HTMLElement).scrollTop;
+        if (top === scrollTop.current) return;
+        scrollTop.current = top;
+        setScrollRound((n) => n + 1);
+      }}
     >
-      <div class="list-space" style={{ height: `${offsets[clips.length] ?? 0}px` }}>
+      <div class="list-space" style={{ height: `${offsets.top(clips.length)}px` }}>
         {rows}
       </div>
     </div>

@@ -2,7 +2,7 @@
 // composer and the key hints, driven by the ClipStore, AccountInfo and the
 // KeyEngine. It holds only view state; every change goes to a store.
 import type { ComponentChildren, JSX } from "preact";
-import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { ApprovalDialog } from "../../keys/dialogs/ApprovalDialog";
 import { StatusDialog } from "../../keys/dialogs/StatusDialog";
 import { UnlockDialog } from "../../keys/dialogs/UnlockDialog";
@@ -30,6 +30,8 @@ export const kSavedMs = 8_000;
 export const kTickMs = 30_000;
 
 type Dialog = "none" | "unlock" | "status";
+
+const kNoTeams: readonly never[] = [];
 
 export interface MainWindowProps {
   readonly deps: MainWindowDeps;
@@ -132,24 +134,45 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
     [deps],
   );
 
-  const setQuery = (next: string) => {
+  // Handlers keep their identity across renders, so that the memoised parts
+  // of the window skip a render that changed nothing of theirs.
+  const setQuery = useCallback((next: string) => {
     setQueryState(next);
     setSelection(kTopSelection);
-  };
-  const setFilter = (next: ClipFilter) => {
+  }, []);
+  const setFilter = useCallback((next: ClipFilter) => {
     setFilterState(next);
-    setSelection({ id: null, index: Math.max(0, index) });
-  };
+    setSelection({ id: null, index: lastIndex.current });
+  }, []);
+  const openUnlock = useCallback(() => setDialog("unlock"), []);
 
-  const openWebPage = async (path: string) => {
-    try {
-      const link = await deps.session.webLink(path);
-      if (link) return await deps.host.openUrl(link.url);
-      throw new Error("no link");
-    } catch {
-      await deps.host.openUrl(new URL(path, deps.session.apiUrl).toString()).catch(() => undefined);
-    }
-  };
+  const edge = useMemo(
+    () => ({
+      downloadUpdate: async () => {
+        const path = "/#download";
+        try {
+          const link = await deps.session.webLink(path);
+          if (link) return await deps.host.openUrl(link.url);
+          throw new Error("no link");
+        } catch {
+          await deps.host.openUrl(new URL(path, deps.session.apiUrl).toString()).catch(() => undefined);
+        }
+      },
+      changeTarget: (next: SendTarget) => {
+        storeTarget(deps.storage, next);
+        setStoredTarget(next);
+      },
+      sendFiles: (files: readonly File[]) => deps.uploads.enqueue(files, current.current.target),
+      toastAction: () => {
+        const action = deps.toasts.getSnapshot()?.action;
+        deps.toasts.dismiss();
+        action?.run();
+      },
+      showInFolder: (path: string) => void deps.host.showInFolder(path).catch(() => undefined),
+      openEncryption: () => setDialog(phaseRef.current === "ready" ? "status" : "unlock"),
+    }),
+    [deps],
+  );
 
   const dialogShown =
     !!keySnap.incoming ||
@@ -231,7 +254,7 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
     });
     const stopDrops = guardDrops(document, {
       onDragging: setDragging,
-      onFiles: (files) => deps.uploads.enqueue(files, current.current.target),
+      onFiles: edge.sendFiles,
     });
     const tick = clock.setInterval(() => setNow(clock.now()), kTickMs);
     deps.host.appVersion().then(setAppVersion, () => undefined);
@@ -248,14 +271,18 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
     };
   }, [deps, hold]);
 
-  const bannerList = banners({
-    status: clipSnap.status,
-    pendingCount: clipSnap.pendingCount,
-    settings,
-    appVersion,
-    phase: keySnap.phase,
-    dismissedAnnouncement: dismissed,
-  });
+  const bannerList = useMemo(
+    () =>
+      banners({
+        status: clipSnap.status,
+        pendingCount: clipSnap.pendingCount,
+        settings,
+        appVersion,
+        phase: keySnap.phase,
+        dismissedAnnouncement: dismissed,
+      }),
+    [clipSnap.status, clipSnap.pendingCount, account?.settings, appVersion, keySnap.phase, dismissed],
+  );
 
   const row: RowShared = useMemo(
     () => ({
@@ -275,25 +302,24 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
     [now, isMac, deps, actions],
   );
 
-  const changeTarget = (next: SendTarget) => {
-    storeTarget(deps.storage, next);
-    setStoredTarget(next);
-  };
-
-  const accountButton = (
-    <AccountMenu
-      email={deps.session.email}
-      isMac={isMac}
-      accountLoaded={!!account}
-      phase={keySnap.phase}
-      onEncryption={() => setDialog(keySnap.phase === "ready" ? "status" : "unlock")}
-      onSignOut={deps.session.signOut}
-    />
+  const titleBar = useMemo(
+    () =>
+      renderTitleBar(
+        <AccountMenu
+          email={deps.session.email}
+          isMac={isMac}
+          accountLoaded={!!account}
+          phase={keySnap.phase}
+          onEncryption={edge.openEncryption}
+          onSignOut={deps.session.signOut}
+        />,
+      ),
+    [renderTitleBar, deps, isMac, !!account, keySnap.phase, edge],
   );
 
   return (
     <div class="main-window">
-      {renderTitleBar(accountButton)}
+      {titleBar}
       <SearchRow field={searchField} query={query} count={filtered.length} onQuery={setQuery} />
       {teams && teams.length > 0 && <FilterTabs teams={teams} filter={filter} onFilter={setFilter} />}
       <Banners
@@ -301,8 +327,8 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
         keys={deps.keys}
         keySnapshot={keySnap}
         onLogInAgain={deps.session.signOut}
-        onDownloadUpdate={() => void openWebPage("/#download")}
-        onOpenUnlock={() => setDialog("unlock")}
+        onDownloadUpdate={edge.downloadUpdate}
+        onOpenUnlock={openUnlock}
         onDismissAnnouncement={setDismissed}
       />
       {filtered.length > 0 ? (
@@ -316,27 +342,18 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
       ) : (
         <EmptyState loaded={clipSnap.loaded} query={query} connecting={clipSnap.status === "connecting"} />
       )}
-      <ToastBar
-        toast={toast}
-        saved={saved}
-        onAction={() => {
-          const action = toast?.action;
-          deps.toasts.dismiss();
-          action?.run();
-        }}
-        onShowInFolder={(path) => void deps.host.showInFolder(path).catch(() => undefined)}
-      />
+      <ToastBar toast={toast} saved={saved} onAction={edge.toastAction} onShowInFolder={edge.showInFolder} />
       <Composer
         target={target}
-        teams={teams ?? []}
-        onChangeTarget={changeTarget}
+        teams={teams ?? kNoTeams}
+        onChangeTarget={edge.changeTarget}
         onSend={actions.send}
-        onFiles={(files) => deps.uploads.enqueue(files, target)}
+        onFiles={edge.sendFiles}
         upload={upload}
         clock={clock}
         field={composerField}
       />
-      <StatusLine selected={selected} holding={holdingId !== null} />
+      <StatusLine file={selected?.file} isPicture={selected?.contentType === "image"} holding={holdingId !== null} />
       {dragging && <DropOverlay label={describeTarget(target, teams).label} />}
       {dialog === "unlock" && keySnap.phase === "locked" && (
         <UnlockDialog

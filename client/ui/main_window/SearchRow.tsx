@@ -1,4 +1,5 @@
 import type { JSX, RefObject } from "preact";
+import { memo } from "preact/compat";
 import type { TeamSummary } from "../../service";
 import { Icon, KeyCap } from "../clip_row/icons";
 import type { ClipFilter } from "./clip_list";
@@ -11,7 +12,7 @@ export interface SearchRowProps {
   readonly onQuery: (query: string) => void;
 }
 
-export function SearchRow({ field, query, count, onQuery }: SearchRowProps): JSX.Element {
+function SearchRowView({ field, query, count, onQuery }: SearchRowProps): JSX.Element {
   return (
     <div class="search-row">
       <Icon name="search" size={14} />
@@ -29,13 +30,16 @@ export function SearchRow({ field, query, count, onQuery }: SearchRowProps): JSX
   );
 }
 
+/** Redrawn only when the query or the count changes, not when the selection moves. */
+export const SearchRow = memo(SearchRowView);
+
 export interface FilterTabsProps {
   readonly teams: readonly TeamSummary[];
   readonly filter: ClipFilter;
   readonly onFilter: (filter: ClipFilter) => void;
 }
 
-export function FilterTabs({ teams, filter, onFilter }: FilterTabsProps): JSX.Element {
+function FilterTabsView({ teams, filter, onFilter }: FilterTabsProps): JSX.Element {
   const tabs = [
     { id: "all", name: kTexts.filterAll },
     { id: "mine", name: kTexts.filterMine },
@@ -57,3 +61,5 @@ export function FilterTabs({ teams, filter, onFilter }: FilterTabsProps): JSX.El
     </div>
   );
 }
+
+export const FilterTabs = memo(FilterTabsView);

@@ -1,6 +1,7 @@
 // The window's lower edge and its overlays: the empty state, the toast bar
 // with the saved notice, the key hints and the drop overlay.
 import type { JSX } from "preact";
+import { memo } from "preact/compat";
 import { KeyCap } from "../clip_row/icons";
 import type { Clip, Toast } from "./ports";
 import { previewKind } from "../../files";
@@ -29,7 +30,7 @@ export interface SavedNotice {
   readonly path: string;
 }
 
-export function ToastBar(props: {
+function ToastBarView(props: {
   readonly toast: Toast | null | undefined;
   readonly saved: SavedNotice | null;
   readonly onAction: () => void;
@@ -67,17 +68,21 @@ function Hint({ hint }: { readonly hint: readonly [string, string] }): JSX.Eleme
   );
 }
 
-export function StatusLine({
-  selected,
+export const ToastBar = memo(ToastBarView);
+
+function StatusLineView({
+  file,
+  isPicture,
   holding,
 }: {
-  readonly selected: Clip | undefined;
+  /** The selected clip's file: moving between two text clips changes nothing here. */
+  readonly file: Clip["file"];
+  readonly isPicture: boolean;
   readonly holding: boolean;
 }): JSX.Element {
   if (holding) return <div class="status-line holding">{kTexts.holding}</div>;
-  const file = selected?.file;
   const opens = !!file && previewKind(file) !== "other";
-  const saves = !!file && selected?.contentType !== "image";
+  const saves = !!file && !isPicture;
   return (
     <div class="status-line">
       <Hint hint={opens ? kTexts.hints.open : kTexts.hints.select} />
@@ -89,6 +94,8 @@ export function StatusLine({
     </div>
   );
 }
+
+export const StatusLine = memo(StatusLineView);
 
 export function DropOverlay({ label }: { readonly label: string }): JSX.Element {
   return (

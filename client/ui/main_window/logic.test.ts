@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { TeamSummary } from "../../service";
 import { makeClipRecord } from "../../service/testing";
 import { banners, type BannerInputs } from "./banner_list";
@@ -52,6 +52,14 @@ describe("filtering with memory", () => {
     clip("d", { content: "other HELL" }),
   ];
   const more = [clip("e", { content: "hello again" }), ...clips];
+  const grown = [clip("f", { content: "Hello f" }), clip("g", { content: "nothing" }), ...more];
+  // Pinning replaces the record and the store moves it to the top.
+  const pinned = [{ ...(grown[5] as Clip), isPinned: true }, ...grown.filter((_, i) => i !== 5)];
+  const edited = pinned.map((c) =>
+    c.id === "a" ? { ...c, content: "bye" } : c.id === "g" ? { ...c, content: "shell" } : c,
+  );
+  const removed = edited.filter((c) => c.id !== "e");
+  const grownTeam = [clip("t", { teamId: "t1", content: "team hello 2" }), ...removed];
   // Each step: the list, the filter and the query; the answer must be the one filterClips gives.
   const steps: [readonly Clip[], string, string][] = [
     [clips, "all", "h"],
@@ -72,6 +80,18 @@ describe("filtering with memory", () => {
     [more, "t1", ""],
     [more, "all", "zz"],
     [more, "all", "z"],
+    // Sync passes under a query: records are replaced by new objects when
+    // they change, unchanged ones keep their identity.
+    [more, "all", "hel"],
+    [grown, "all", "hel"],
+    [pinned, "all", "hel"],
+    [edited, "all", "hel"],
+    [removed, "all", "hel"],
+    [grown, "all", "hel"],
+    [removed, "all", "hello"],
+    [grownTeam, "t1", ""],
+    [grownTeam, "all", ""],
+    [[clip("x", { content: "HELLO x" }), ...grownTeam], "all", ""],
   ];
   it("answers every step exactly as filtering from scratch does", () => {
     const memo = new ClipFilterMemo();
@@ -80,6 +100,36 @@ describe("filtering with memory", () => {
         filterClips(list, teams, filter, query).map((c) => c.id),
       );
     }
+  });
+
+  it.each([
+    { how: "asked at once", queries: ["hello"] },
+    { how: "typed letter by letter", queries: ["", "h", "he", "hel", "hell", "hello"] },
+  ])("a sync pass under a query $how searches only the records that are new or changed", ({ queries }) => {
+    const memo = new ClipFilterMemo();
+    for (const query of queries) memo.filter(more, teams, "all", query);
+    const includes = vi.spyOn(String.prototype, "includes");
+    try {
+      const answer = memo.filter(pinned, teams, "all", "hello");
+      // f and g are new, the pinned c is a new object; a, b, d and e are known.
+      const searched = new Set(includes.mock.contexts.map(String));
+      expect([...searched].filter((text) => !["hello f", "nothing", "yellow"].includes(text))).toEqual([]);
+      expect(searched.has("hello f")).toBe(true);
+      expect(answer.map((c) => c.id)).toEqual(filterClips(pinned, teams, "all", "hello").map((c) => c.id));
+    } finally {
+      includes.mockRestore();
+    }
+  });
+
+  it("a list grown at the head keeps the earlier answer, or is its own answer when nothing is refused", () => {
+    const memo = new ClipFilterMemo();
+    const visible = [clip("p"), clip("q")];
+    expect(memo.filter(visible, teams, "all", "")).toBe(visible);
+    const next = [clip("n"), ...visible];
+    expect(memo.filter(next, teams, "all", "")).toBe(next);
+    const before = memo.filter(more, teams, "all", "hello");
+    const after = memo.filter([clip("z", { content: "no" }), ...more], teams, "all", "hello");
+    expect(after).toBe(before);
   });
 
   it("keeps answering correctly past the number of queries it remembers", () => {
