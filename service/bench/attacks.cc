@@ -67,49 +67,26 @@ Latency legitimate(const std::string& origin, const std::string& token, int seco
           static_cast<long>(ms.size()), failures};
 }
 
-// How the slow clients' bytes are timed within each second: all in one
-// burst from one loop (the harshest shape, and partly this bench's own
-// sending competing with the service for the same cores), or each client
-// at its own moment, as clients on other machines would arrive.
-enum class Drip { kBurst, kSpread };
-
 // Keeps `count` connections dripping one byte a second into a request head
 // that never ends, reconnecting those the service cuts, until `stop`.
-void drip(const std::string& origin, int count, Drip shape, const std::atomic<bool>& stop) {
+void drip(const std::string& origin, int count, const std::atomic<bool>& stop) {
   const int port = port_of(origin);
   std::vector<int> fds(static_cast<std::size_t>(count), -1);
-  const auto start = Clock::now();
-  for (long round = 0; !stop; ++round) {
-    const auto second = start + std::chrono::seconds(round);
-    for (int i = 0; i < count && !stop; ++i) {
-      if (shape == Drip::kSpread)
-        std::this_thread::sleep_until(second + std::chrono::microseconds(1'000'000L * i / count));
+  while (!stop) {
+    for (int i = 0; i < count; ++i) {
       auto& fd = fds[static_cast<std::size_t>(i)];
       if (fd >= 0 && ::send(fd, "X", 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) continue;
       if (fd >= 0) ::close(fd);
       fd = connect_loopback(port, source(i).c_str());
-      const std::string head = "GET /api/auth/me HTTP/1.1\r\nHost: x\r\nX-Slow: ";
-      if (fd >= 0) ::send(fd, head.data(), head.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      const std::string start = "GET /api/auth/me HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+      if (fd >= 0) ::send(fd, start.data(), start.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
-    while (!stop && Clock::now() < second + std::chrono::seconds(1))
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int tick = 0; tick < 10 && !stop; ++tick)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   for (const int fd : fds) {
     if (fd >= 0) ::close(fd);
   }
-}
-
-// `me` latency while `slow` clients drip in `shape`.
-Latency beside(const std::string& origin, const std::string& token, int slow, Drip shape,
-               int seconds) {
-  std::atomic<bool> stop{false};
-  std::thread dripping([&] { drip(origin, slow, shape, stop); });
-  // Let every slow client connect before measuring.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  const auto latency = legitimate(origin, token, seconds);
-  stop = true;
-  dripping.join();
-  return latency;
 }
 
 // Sends header fields on `clients` connections until each has sent
@@ -165,18 +142,19 @@ int attacks(const std::string& origin, const std::string& pid, int slow, int sec
 
   std::printf("hostile clients (%d s per phase)\n", seconds);
   const auto alone = legitimate(origin, token, seconds);
-  const auto spread = beside(origin, token, slow, Drip::kSpread, seconds);
-  const auto burst = beside(origin, token, slow, Drip::kBurst, seconds);
+  std::atomic<bool> stop{false};
+  std::thread dripping([&] { drip(origin, slow, stop); });
+  // Let every slow client connect before measuring.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const auto attacked = legitimate(origin, token, seconds);
+  stop = true;
+  dripping.join();
   std::printf("  me alone:             p50 %.2f ms, p99 %.2f ms, %ld failed of %ld\n", alone.p50,
               alone.p99, alone.failures, alone.count + alone.failures);
   std::printf(
-      "  me beside %d slow, each at its own moment:  p50 %.2f ms, p99 %.2f ms, %ld failed of %ld"
-      "   (goal p99 <= 2x alone, none failed)\n",
-      slow, spread.p50, spread.p99, spread.failures, spread.count + spread.failures);
-  std::printf(
-      "  me beside %d slow, all in one burst a second: p50 %.2f ms, p99 %.2f ms, %ld failed of "
-      "%ld\n",
-      slow, burst.p50, burst.p99, burst.failures, burst.count + burst.failures);
+      "  me beside %d slow:  p50 %.2f ms, p99 %.2f ms, %ld failed of %ld   (goal p99 <= 2x alone, "
+      "none failed)\n",
+      slow, attacked.p50, attacked.p99, attacked.failures, attacked.count + attacked.failures);
 
   const auto before = rss_mib(pid);
   const auto one = flood(origin, pid, 1, 60u << 20);
@@ -187,5 +165,5 @@ int attacks(const std::string& origin, const std::string& pid, int slow, int sec
   std::printf("  RSS 1 x 60 MiB heads  peak %.1f MiB   (goal < 64 MiB)\n", one);
   std::printf("  RSS 200 x 1 MiB heads peak %.1f MiB   (goal < 64 MiB)\n", many);
   std::printf("  RSS after             %.1f MiB   (goal: back near before)\n", rss_mib(pid));
-  return alone.failures + spread.failures + burst.failures == 0 ? 0 : 1;
+  return alone.failures + attacked.failures == 0 ? 0 : 1;
 }
