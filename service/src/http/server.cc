@@ -27,7 +27,12 @@ void accept_next(Server::State& state) {
       timer->async_wait([&state, timer](boost::system::error_code) { accept_next(state); });
       return;
     }
-    std::make_shared<Session>(state, std::move(socket))->start();
+    // Set up on the connection's own loop: a crowd connecting at once
+    // costs both loops, not the accepting one alone.
+    const auto loop = socket.get_executor();
+    net::post(loop, [&state, socket = std::move(socket)]() mutable {
+      std::make_shared<Session>(state, std::move(socket))->start();
+    });
     accept_next(state);
   });
 }
