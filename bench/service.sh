@@ -17,6 +17,9 @@ BIN=${BUILD:-build}/bin
 CLIENTS=${CLIENTS:-200}
 SECONDS_OF_POLLING=${SECONDS_OF_POLLING:-10}
 SLOW_CLIENTS=${SLOW_CLIENTS:-1000}
+# 1,500 requests a phase: with 500, the p99 was the fifth-worst request and
+# one scheduling hiccup of the machine moved it by 2x between quiet runs.
+SECONDS_OF_ATTACK=${SECONDS_OF_ATTACK:-30}
 UPLOAD_MIB=${UPLOAD_MIB:-1024}
 ROUNDS=${ROUNDS:-3}
 
@@ -68,7 +71,7 @@ start_service "$work/polls"
 stop_service
 
 start_service "$work/attacks"
-"$BIN/vemtra-service-bench" attacks "$origin" "$pid" --slow "$SLOW_CLIENTS" --seconds "$SECONDS_OF_POLLING"
+"$BIN/vemtra-service-bench" attacks "$origin" "$pid" --slow "$SLOW_CLIENTS" --seconds "$SECONDS_OF_ATTACK"
 stop_service
 
 start_service "$work/logins"
