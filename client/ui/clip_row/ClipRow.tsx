@@ -3,6 +3,7 @@
 // main window. Contents are always text nodes, never markup.
 import type { JSX } from "preact";
 import { memo } from "preact/compat";
+import { useState } from "preact/hooks";
 import { formatSize } from "../../service";
 import type { Clip } from "../main_window/ports";
 import { previewKind } from "../../files";
@@ -216,6 +217,9 @@ function Body(props: ClipRowProps): JSX.Element {
 
 function ClipRowView(props: ClipRowProps): JSX.Element {
   const { clip, selected, holding } = props;
+  // The buttons exist only while shown: a row that scrolls into the list
+  // or arrives with a sync costs no buttons and icons it does not show.
+  const [pointed, setPointed] = useState(false);
   return (
     <div
       class={selected ? "clip-row selected" : "clip-row"}
@@ -224,10 +228,12 @@ function ClipRowView(props: ClipRowProps): JSX.Element {
       data-clip-id={clip.id}
       onClick={() => props.onSelect(clip)}
       onDblClick={() => props.onCopy(clip)}
+      onMouseEnter={() => setPointed(true)}
+      onMouseLeave={() => setPointed(false)}
     >
       <div class="meta">
         <Meta clip={clip} now={props.now} />
-        <Buttons {...props} />
+        {(selected || pointed) && <Buttons {...props} />}
       </div>
       <Body {...props} />
       {holding && <div class="hold-bar" />}
