@@ -62,11 +62,12 @@ export function ClipList({ clips, selectedId, copiedId, holdingId, row }: ClipLi
 
   // A new selection is scrolled into view in the same render that draws it,
   // so the rows it brings in come with it and the list is laid out once.
-  const selectedIndex = selectedId === null ? -1 : clips.findIndex((clip) => clip.id === selectedId);
   const shownSelection = useRef<string | null>(null);
   const scrollTo = useRef<number | null>(null);
   if (selectedId !== shownSelection.current) {
     shownSelection.current = selectedId;
+    // Looked up only when the selection moves: a sync pass keeps it.
+    const selectedIndex = selectedId === null ? -1 : clips.findIndex((clip) => clip.id === selectedId);
     if (selectedIndex >= 0) {
       const top = offsets.top(selectedIndex);
       const next = scrollToShow(scrollTop.current, viewport, top, offsets.top(selectedIndex + 1) - top);
