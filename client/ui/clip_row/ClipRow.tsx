@@ -22,6 +22,7 @@ import {
   type FileIcon,
   type RowButton,
 } from "./row_view";
+import { shownName } from "../shared/shown_text";
 import { kRowTexts } from "./texts";
 import "./clip_row.css";
 
@@ -68,18 +69,26 @@ function Meta({ clip, now }: { readonly clip: Clip; readonly now: number }): JSX
       <span class={clip.contentType === "code" ? "badge badge-code" : "badge"}>
         {typeBadge(clip.contentType, clip.file)}
       </span>
-      {clip.encrypted && (
+      {clip.encrypted ? (
         <span
           class={clip.locked ? "mark-muted" : "mark-accent"}
           title={clip.locked ? kRowTexts.lockedTip : kRowTexts.encryptedTip}
         >
           <Icon name="lock" size={12} />
         </span>
+      ) : (
+        <span class="mark-plain" title={kRowTexts.plainTip}>
+          <Icon name="lockOpen" size={12} />
+          {kRowTexts.plain}
+        </span>
       )}
       {clip.teamId && (
-        <span class="mark-muted team" title={clip.author ? kRowTexts.teamBy(clip.author) : kRowTexts.teamClip}>
+        <span
+          class="mark-muted team"
+          title={clip.author ? kRowTexts.teamBy(shownName(clip.author)) : kRowTexts.teamClip}
+        >
           <Icon name="people" size={12} />
-          {clip.author ?? kRowTexts.team}
+          <bdi>{clip.author ? shownName(clip.author) : kRowTexts.team}</bdi>
         </span>
       )}
       {audience && <span title={kRowTexts.onlySentTo(audience)}>→ {audience}</span>}
@@ -186,14 +195,14 @@ function Body(props: ClipRowProps): JSX.Element {
       >
         <Icon name={kFileIcons[fileIcon(file)]} size={20} />
         <span class="file-text">
-          <span class="file-name ellipsis">{file.name}</span>
+          <bdi class="file-name ellipsis">{shownName(file.name)}</bdi>
           <span class="file-size">{formatSize(file.size)}</span>
         </span>
       </div>
     );
   }
   if (clip.contentType === "code") {
-    const { lines, more } = codePreview(textPrefix(clip.content));
+    const { lines, more } = codePreview(clip.content);
     return (
       <div class="code">
         <pre>{lines}</pre>

@@ -4,6 +4,7 @@ import { formatSize } from "../../service";
 import type { Clip } from "../main_window/ports";
 import { BoxPicture } from "./BoxPicture";
 import { previewQueue } from "./preview_queue";
+import { shownName } from "../shared/shown_text";
 import { kRowTexts } from "./texts";
 
 type Preview =
@@ -67,7 +68,7 @@ export function PicturePreview({ clip, getFileUrl, holdPreview, onOpen }: Pictur
         )}
       </div>
       <div class="picture-caption">
-        <span class="ellipsis">{clip.file?.name}</span>
+        <bdi class="ellipsis">{shownName(clip.file?.name ?? "")}</bdi>
         <span>{formatSize(clip.file?.size ?? 0)}</span>
       </div>
     </div>

@@ -8,6 +8,7 @@ const kPaths = {
   phone: "M7 2h10v20H7zM11 18h2",
   devices: "M2 4h14v10H2zM6 18h6M18 8h4v12h-4z",
   lock: "M5 11h14v10H5zM8 11V7a4 4 0 0 1 8 0v4",
+  lockOpen: "M5 11h14v10H5zM8 11V7a4 4 0 0 1 7.7-1.5",
   people: "M9 11a4 4 0 1 0 0-8 4 4 0 0 0 0 8zM1 21v-2a6 6 0 0 1 12 0v2M16 3a4 4 0 0 1 0 8M23 21v-2a6 6 0 0 0-4-5.6",
   pin: "M12 17v5M6 9l-1 7h14l-1-7M8 3h8l-1 6H9z",
   unpin: "M12 17v5M6 9l-1 7h14l-1-7M8 3h8l-1 6H9zM3 3l18 18",

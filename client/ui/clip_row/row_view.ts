@@ -45,10 +45,19 @@ export function fileIcon(file: FileInfo): FileIcon {
   return "file";
 }
 
-/** The first lines of a code clip and how many are left out. */
+/**
+ * The first lines of a code clip, cut to the drawn prefix, and how many lines
+ * of the whole content are left out: counted over all of it, not the prefix.
+ */
 export function codePreview(content: string): { readonly lines: string; readonly more: number } {
-  const all = content.trimEnd().split("\n");
-  return { lines: all.slice(0, kCodeLines).join("\n"), more: Math.max(0, all.length - kCodeLines) };
+  const trimmed = content.trimEnd();
+  let total = 1;
+  let shownEnd = trimmed.length;
+  for (let at = trimmed.indexOf("\n"); at !== -1; at = trimmed.indexOf("\n", at + 1)) {
+    if (total === kCodeLines) shownEnd = at;
+    total++;
+  }
+  return { lines: textPrefix(trimmed.slice(0, shownEnd)), more: Math.max(0, total - kCodeLines) };
 }
 
 /** Rows draw only the start of a long text; four lines never need more. */

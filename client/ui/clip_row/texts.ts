@@ -3,6 +3,8 @@ export const kRowTexts = {
   from: (source: string) => `from ${source}`,
   lockedTip: "End-to-end encrypted. Unlock this computer to read it.",
   encryptedTip: "End-to-end encrypted",
+  plain: "not e2e",
+  plainTip: "Not end-to-end encrypted: this clip was stored before encryption or sent by an old app.",
   teamBy: (author: string) => `Sent to the team by ${author}`,
   teamClip: "Team clip",
   team: "team",

@@ -1,0 +1,21 @@
+// Names that other people chose (file names, authors, team names) as the
+// screen draws them. Pure.
+
+// Controls that reorder or hide text: the bidirectional marks, embeddings,
+// overrides and isolates (Unicode UAX #9), the invisible separators and
+// operators, the byte-order mark, and C0/C1 controls. Joiners (U+200C,
+// U+200D) stay: names in many scripts and emoji sequences need them.
+const kHiddenControls = /[\u0000-\u001f\u007f-\u009f\u061c\u200b\u200e\u200f\u202a-\u202e\u2060-\u2064\u2066-\u206f\ufeff]/g;
+
+/**
+ * `text` with every control that could make it read as something else shown
+ * as its code point ("[U+202E]"), so that "invoice\u202Efdp.exe" cannot pass
+ * for a PDF. Draw the result isolated (`<bdi>`) so it cannot reorder the
+ * text around it either.
+ */
+export function shownName(text: string): string {
+  return text.replace(
+    kHiddenControls,
+    (control) => `[U+${control.charCodeAt(0).toString(16).toUpperCase().padStart(4, "0")}]`,
+  );
+}
