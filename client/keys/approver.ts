@@ -99,9 +99,13 @@ export class Approver {
     try {
       const sealed = sealPairKey(account, claim.requesterPublic, claim.sender, ctx.userId, claim.id);
       await ctx.api.approvePairing(claim.id, sealed);
-    } finally {
-      if (this.#claim === claim) this.clear();
+    } catch (error) {
+      // The claim still holds and the other device still waits: the dialog
+      // stays at the code, with the failure, so the user can try again or deny.
+      if (this.#isCurrent(claim)) ctx.set({ incoming: { ...offered, stage: "code" } });
+      throw error;
     }
+    if (this.#claim === claim) this.clear();
   }
 
   /** `denyIncoming`: refuses the request at the service. */

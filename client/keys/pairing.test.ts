@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { ApiError } from "../service";
 import { dataKeyFromText, newDataKey, pairCommit, publicKeyText, newIdentity, secureRandom } from "../crypto";
 import { KeyEngine } from "./engine";
 import { kBlockedMessage } from "./approver";
@@ -92,6 +93,20 @@ describe("pairing two devices of one account", () => {
     expect(fresh.getSnapshot().outgoing?.id).not.toBe(first);
     const [a, b] = service.calls.filter((c) => c.name === "startPairing" && c.device === "fresh").map((c) => c.args[0]);
     expect(b).not.toEqual(a);
+  });
+
+  it("a failed approval stays at the code with its error; trying again hands the key over", async () => {
+    const setup = await twoDevices();
+    const { service, clock, key, old, fresh } = setup;
+    await toCodes(setup);
+    fresh.confirmCode();
+    service.failNext.set("approvePairing", new ApiError("Server unreachable", 0, "network"));
+    await expect(old.approveIncoming()).rejects.toThrow("Server unreachable");
+    expect(old.getSnapshot().incoming).toMatchObject({ stage: "code", code: setup.fresh.getSnapshot().outgoing?.code });
+    await old.approveIncoming();
+    expect(old.getSnapshot().incoming).toBeNull();
+    await clock.advance(1_500);
+    expect(fresh.getSnapshot().ring.account?.key).toBe(key.key);
   });
 
   it("starts a new request with a new identity when the service forgets the open one", async () => {
