@@ -2,6 +2,7 @@
 // commands. The engine's one edge to the host.
 import { invoke } from "../host";
 import { parseKeyRecord } from "./key_record";
+import { joinRecord, partCount, splitRecord } from "./record_entries";
 import type { KeyStore } from "./types";
 
 /** The credential-store commands the key store uses; the host's by default. */
@@ -30,17 +31,29 @@ export function keyAccountFor(userId: string): string {
  * own, so one user's sign-in never overwrites another's keys; the shared entry
  * of older versions is still read when it is this user's. A failed read
  * rejects rather than answering "no record", so that nothing is ever saved
- * over a record that exists but could not be read.
+ * over a record that exists but could not be read. A record too long for one
+ * entry continues in entries named after it with ".1", ".2", …, written
+ * before the first entry that names them.
  */
 export function makeKeyStore(userId: string, secrets: SecretCommands = hostSecrets): KeyStore {
   const account = keyAccountFor(userId);
+  const partAccount = (n: number) => `${account}.${n}`;
   return {
     async load() {
       const own = await secrets.get(account);
-      if (own) return own;
+      if (own) {
+        const count = partCount(own);
+        if (count === 0) return own;
+        const parts = await Promise.all(Array.from({ length: count }, (_, i) => secrets.get(partAccount(i + 1))));
+        return joinRecord(own, parts);
+      }
       const shared = await secrets.get(kSharedAccount);
       return shared && parseKeyRecord(shared, userId) ? shared : undefined;
     },
-    save: (text) => secrets.set(account, text),
+    async save(text) {
+      const { head, parts } = splitRecord(text);
+      for (const [i, part] of parts.entries()) await secrets.set(partAccount(i + 1), part);
+      await secrets.set(account, head);
+    },
   };
 }
