@@ -59,6 +59,11 @@ export class PreviewCache {
     };
   }
 
+  /** Releases every preview, held or not (at sign-out). */
+  clear(): void {
+    for (const [id, entry] of this.#entries) this.#drop(id, entry);
+  }
+
   #drop(clipId: string, entry: Entry): void {
     this.#entries.delete(clipId);
     this.#total -= entry.bytes;

@@ -41,6 +41,19 @@ const clip = (id: string, name: string, mime: string, size: number): FileClip =>
 });
 
 describe("Previews", () => {
+  it("clear revokes every preview, held ones too, and a load begun before it keeps nothing", async () => {
+    const plain = new Uint8Array(1_000);
+    const h = await harness(plain);
+    h.release();
+    await h.previews.url(client, clip("c1", "a.png", "image/png", plain.length));
+    h.previews.cache.hold("c1");
+    const late = h.previews.url(client, clip("c2", "b.png", "image/png", plain.length));
+    h.previews.clear();
+    await expect(late).rejects.toThrow("signed out");
+    expect(h.blobs.size).toBe(0);
+    expect(h.previews.cache.bytes).toBe(0);
+  });
+
   it("shares one download per clip and decrypts it into a Blob typed by its kind", async () => {
     const plain = new Uint8Array(5_000_000).map((_, i) => i % 251);
     const h = await harness(plain);

@@ -20,6 +20,7 @@ export interface FileClip {
 
 export const kNotEncryptedMessage = "Not an encrypted file";
 export const kNoPreviewMessage = "no preview for this kind of file";
+export const kClearedMessage = "signed out";
 
 /** The file and its key, or the failure of a clip that has no encrypted body. */
 export function encryptedParts(clip: FileClip): { file: FileInfo; cipher: FileCipher } {
@@ -39,6 +40,8 @@ export class Previews {
   readonly cache: PreviewCache;
   readonly #env: PreviewEnv;
   readonly #running = new Map<string, Promise<string>>();
+  /** Moves on at every `clear`, so that a load begun before it keeps nothing. */
+  #epoch = 0;
 
   constructor(env: PreviewEnv) {
     this.#env = env;
@@ -51,13 +54,24 @@ export class Previews {
     if (kept !== undefined) return Promise.resolve(kept);
     let running = this.#running.get(clip.id);
     if (!running) {
-      running = this.#load(client, clip).finally(() => this.#running.delete(clip.id));
+      const started: Promise<string> = this.#load(client, clip).finally(() => {
+        if (this.#running.get(clip.id) === started) this.#running.delete(clip.id);
+      });
+      running = started;
       this.#running.set(clip.id, running);
     }
     return running;
   }
 
+  /** Revokes every decrypted preview, also those still loading. */
+  clear(): void {
+    this.#epoch++;
+    this.#running.clear();
+    this.cache.clear();
+  }
+
   async #load(client: ServiceClient, clip: FileClip): Promise<string> {
+    const epoch = this.#epoch;
     const { file, cipher } = encryptedParts(clip);
     const type = previewType(file);
     if (type === null) throw new Error(kNoPreviewMessage);
@@ -70,6 +84,7 @@ export class Previews {
       releaseBytes(plain);
     }
     const blob = new Blob(pieces, { type });
+    if (epoch !== this.#epoch) throw new Error(kClearedMessage);
     const local = this.#env.createUrl(blob);
     this.cache.put(clip.id, local, blob.size);
     return local;
@@ -92,6 +107,11 @@ function previews(): Previews {
 /** A local URL of the decrypted file of an encrypted file clip, for this window. */
 export function decryptedPreviewUrl(client: ServiceClient, clip: FileClip): Promise<string> {
   return previews().url(client, clip);
+}
+
+/** Revokes this window's decrypted previews, at sign-out. */
+export function revokePreviews(): void {
+  pagePreviews?.clear();
 }
 
 /** Keeps the clip's preview from being released while it is on screen; call the result when it leaves. */

@@ -1,6 +1,6 @@
 // The main window's content: the welcome screen or the signed-in screen.
 import { useEffect, useMemo } from "preact/hooks";
-import { migrateFile } from "../../files";
+import { migrateFile, revokePreviews } from "../../files";
 import { getWindow, onFocusChanged } from "../../host";
 import { KeyEngine, makeKeyStore } from "../../keys";
 import { ServiceClient, type SessionConfig } from "../../service";
@@ -11,6 +11,7 @@ import { MainWindow } from "../main_window/MainWindow";
 import { TitleBar } from "../title_bar/TitleBar";
 import { toasts, Toasts } from "../toasts";
 import { useStore } from "../use_store";
+import { hostViewerBridge } from "../viewer/host_ports";
 import { resizeWindow, WelcomeScreen } from "../welcome/WelcomeScreen";
 import { AppRootStore } from "./app_root_store";
 import { places } from "./places";
@@ -22,7 +23,12 @@ export function makeAppRootStore(): AppRootStore {
     sleep: (ms) => new Promise((done) => setTimeout(done, ms)),
     loadSession: () => loadSession(places),
     saveSession: (session) => saveSession(places, session),
-    clearSession: () => clearSession(places),
+    clearSession: async () => {
+      // Nothing decrypted outlives the session: the viewer's file key and this window's previews.
+      revokePreviews();
+      await hostViewerBridge.viewerKeySet(null).catch(() => undefined);
+      await clearSession(places);
+    },
     logout: (session) => void new ServiceClient(session).logout().catch(() => undefined),
   });
 }

@@ -4,22 +4,29 @@ import {
   copyImageToClipboard,
   decryptedPreviewUrl,
   downloadPlainFile,
+  revokePreviews,
   saveEncryptedFile,
   signedFileUrl,
 } from "../../files";
 import { ServiceClient } from "../../service";
-import { loadSession } from "../../session";
+import { kConfigKey, loadSession } from "../../session";
 import { systemClock } from "../main_window/ports";
+import { readViewerKey } from "../viewer/handover";
 import { hostViewerBridge, onStorageChange, viewerWindowOps } from "../viewer/host_ports";
 import type { ViewerDeps } from "../viewer/ports";
 import { places } from "./places";
 
-const kNoStorage: Pick<Storage, "getItem"> = { getItem: () => null };
+const kNoStorage: Pick<Storage, "getItem" | "removeItem"> = { getItem: () => null, removeItem: () => undefined };
 
 export function viewerDeps(): ViewerDeps<ServiceClient> {
+  const storage = places.storage ?? kNoStorage;
   return {
-    storage: places.storage ?? kNoStorage,
+    storage,
     onStorageChange,
+    onSignOut: (run) =>
+      onStorageChange(kConfigKey, () => {
+        if (storage.getItem(kConfigKey) === null) run();
+      }),
     loadSession: async () => {
       const session = await loadSession(places);
       return session ? new ServiceClient(session) : null;
@@ -31,9 +38,10 @@ export function viewerDeps(): ViewerDeps<ServiceClient> {
       saveEncryptedFile: (client, record, cipher) =>
         saveEncryptedFile(client, { ...record, encrypted: true, fileCipher: cipher }),
       downloadPlainFile,
+      fileKey: (clipId) => readViewerKey(hostViewerBridge, clipId),
       copyImageToClipboard,
+      revokePreviews,
     },
-    host: hostViewerBridge,
     window: viewerWindowOps(),
     clock: systemClock,
   };

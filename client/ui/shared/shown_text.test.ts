@@ -10,7 +10,10 @@ describe("shown name", () => {
     { text: "zero\u200Bwidth\uFEFF", shown: "zero[U+200B]width[U+FEFF]" },
     { text: "line\nbreak\u0085", shown: "line[U+000A]break[U+0085]" },
     // Joiners are part of real names and emoji; they stay.
-    { text: "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 👩\u200D💻", shown: "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 👩\u200D💻" },
+    {
+      text: "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 👩\u200D💻",
+      shown: "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 👩\u200D💻",
+    },
     { text: "plain name.pdf", shown: "plain name.pdf" },
   ])("$shown", ({ text, shown }) => expect(shownName(text)).toBe(shown));
 });

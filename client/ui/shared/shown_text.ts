@@ -5,7 +5,9 @@
 // overrides and isolates (Unicode UAX #9), the invisible separators and
 // operators, the byte-order mark, and C0/C1 controls. Joiners (U+200C,
 // U+200D) stay: names in many scripts and emoji sequences need them.
-const kHiddenControls = /[\u0000-\u001f\u007f-\u009f\u061c\u200b\u200e\u200f\u202a-\u202e\u2060-\u2064\u2066-\u206f\ufeff]/g;
+const kHiddenControls =
+  // eslint-disable-next-line no-control-regex -- finding control characters is the point
+  /[\u0000-\u001f\u007f-\u009f\u061c\u200b\u200e\u200f\u202a-\u202e\u2060-\u2064\u2066-\u206f\ufeff]/g;
 
 /**
  * `text` with every control that could make it read as something else shown

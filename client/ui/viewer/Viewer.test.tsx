@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, describe, expect, it } from "vitest";
 import { FakeClock } from "../main_window/fake_clock";
-import { viewerKeyText } from "./handover";
+import { parseViewerKey, viewerKeyText } from "./handover";
 import type { ViewerDeps } from "./ports";
 import { Viewer } from "./Viewer";
 
@@ -22,15 +22,20 @@ function world(options: { session?: Session | null; key?: string | null } = {}) 
   const stored = new Map<string, string>();
   const calls: string[] = [];
   let changed: () => void = () => undefined;
+  let signedOut: () => void = () => undefined;
   const clock = new FakeClock();
   const state = {
     session: options.session === undefined ? { token: "t1" } : options.session,
     key: options.key ?? null,
   };
   const deps: ViewerDeps<Session> = {
-    storage: { getItem: (k) => stored.get(k) ?? null },
+    storage: { getItem: (k) => stored.get(k) ?? null, removeItem: (k) => void stored.delete(k) },
     onStorageChange: (_key, run) => {
       changed = run;
+      return () => undefined;
+    },
+    onSignOut: (run) => {
+      signedOut = run;
       return () => undefined;
     },
     loadSession: () => state.session,
@@ -45,9 +50,10 @@ function world(options: { session?: Session | null; key?: string | null } = {}) 
       },
       saveEncryptedFile: async (_s, record) => `/dl/${record.file.name}`,
       downloadPlainFile: async (_s, record) => `/dl/${record.file.name}`,
+      fileKey: async (id) => parseViewerKey(state.key, id),
       copyImageToClipboard: async () => undefined,
+      revokePreviews: () => void calls.push("revoke"),
     },
-    host: { viewerKeyGet: async () => state.key },
     window: {
       setTitle: (t) => void calls.push(`title ${t}`),
       minimize: () => undefined,
@@ -61,7 +67,7 @@ function world(options: { session?: Session | null; key?: string | null } = {}) 
   const hand = (id: string, mime: string, encrypted = false, name = `${id}.bin`) => {
     stored.set("vemtra.viewer", JSON.stringify({ id, file: { name, mime, size: 2048 }, encrypted }));
   };
-  return { deps, calls, state, clock, hand, change: () => changed() };
+  return { deps, calls, state, clock, hand, stored, change: () => changed(), signOut: () => signedOut() };
 }
 
 describe("viewer window", () => {
@@ -89,10 +95,43 @@ describe("viewer window", () => {
     },
   ])("$name", async ({ setup, text }) => {
     const w = setup() as ReturnType<typeof world> & { rec?: boolean; enc?: boolean };
-    if (w.rec) w.hand("c1", "application/zip", !!w.enc);
+    // Encrypted cases are videos: a file with no preview needs no key to be shown.
+    if (w.rec) w.hand("c1", w.enc ? "video/mp4" : "application/zip", !!w.enc);
     render(<Viewer deps={w.deps} />);
     await settle();
     expect(screen.getByText(text)).toBeTruthy();
+  });
+
+  it("shows a file with no preview as a card without reading its key or downloading it", async () => {
+    const w = world();
+    w.hand("c1", "application/zip", true, "notes.zip");
+    render(<Viewer deps={w.deps} />);
+    await settle();
+    expect(screen.getByText("no preview for this kind of file")).toBeTruthy();
+    expect(screen.queryByText(/couldn't open/)).toBeNull();
+    expect(w.calls).toEqual(["title notes.zip"]);
+    // Saving it is where the key is needed.
+    fireEvent.click(screen.getAllByText("Save to Downloads")[0]!);
+    await settle();
+    expect(screen.getByText("save failed: open it again from the clip list")).toBeTruthy();
+  });
+
+  it("removes the hand-over record once read and drops the file at sign-out", async () => {
+    const w = world();
+    w.hand("c1", "image/png");
+    render(<Viewer deps={w.deps} />);
+    await settle();
+    expect(w.stored.has("vemtra.viewer")).toBe(false);
+    expect(document.querySelector("img")).toBeTruthy();
+    w.signOut();
+    await settle();
+    expect(screen.getByText("nothing to show")).toBeTruthy();
+    expect(w.calls.at(-1)).toBe("revoke");
+    // The same clip handed over again after signing in shows again.
+    w.hand("c1", "image/png");
+    w.change();
+    await settle();
+    expect(document.querySelector("img")).toBeTruthy();
   });
 
   it("follows each new record with the session of that moment", async () => {

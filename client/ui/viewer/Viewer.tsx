@@ -6,10 +6,12 @@ import { formatSize } from "../../service";
 import { Icon } from "../clip_row/icons";
 import { guardDrops } from "../main_window/drop_guard";
 import { errorText } from "../main_window/texts";
-import { kNoKeyMessage, kViewerKey, parseHandover, readViewerKey, type HandoverRecord } from "./handover";
+import { previewKind, saveViewedFile, viewedFileUrl } from "../../files";
+import { shownName } from "../shared/shown_text";
+import { kViewerKey, parseHandover, type HandoverRecord } from "./handover";
+import { clientOf, kEmpty, recordOf, type ViewerLoad } from "./load_state";
 import { PdfView } from "./PdfView";
 import type { ViewerDeps } from "./ports";
-import { previewKind } from "../../files";
 import { kNoticeMs, kViewerTexts } from "./texts";
 import { ZoomableImage } from "./ZoomableImage";
 import "./viewer.css";
@@ -29,16 +31,8 @@ interface Notice {
   readonly path?: string;
 }
 
-interface Loaded<S> {
-  readonly record: HandoverRecord | null;
-  readonly client: S | null;
-  readonly url: string | null;
-  readonly error: string | null;
-}
-
 export function Viewer<S>({ deps }: { readonly deps: ViewerDeps<S> }): JSX.Element {
-  const [state, setState] = useState<Loaded<S>>({ record: null, client: null, url: null, error: null });
-  const [settled, setSettled] = useState(false);
+  const [load, setLoad] = useState<ViewerLoad<S>>(kEmpty);
   const [notice, setNoticeState] = useState<Notice | null>(null);
   const generation = useRef(0);
   const shownText = useRef<string | null>(null);
@@ -51,42 +45,52 @@ export function Viewer<S>({ deps }: { readonly deps: ViewerDeps<S> }): JSX.Eleme
       noticeTimer.current = deps.clock.setTimeout(() => setNoticeState(null), kNoticeMs);
   };
 
-  const follow = async () => {
-    const text = deps.storage.getItem(kViewerKey);
-    // The same clip opened again only brings the window forward.
-    if (text !== null && text === shownText.current) return;
-    shownText.current = text;
+  const show = async (record: HandoverRecord | null) => {
     const mine = ++generation.current;
-    const record = parseHandover(text);
     setNotice(null);
-    setState({ record, client: null, url: null, error: null });
-    setSettled(false);
+    if (!record) {
+      setLoad(kEmpty);
+      return;
+    }
+    setLoad({ state: "loading", record, client: null });
     // The session is read afresh for every record: a sign-out and sign-in
     // since the viewer opened must not leave it on the old token.
-    const client = record ? await Promise.resolve(deps.loadSession()).catch(() => null) : null;
+    const client = await Promise.resolve(deps.loadSession()).catch(() => null);
     if (mine !== generation.current) return;
-    setState({ record, client, url: null, error: null });
-    setSettled(true);
-    if (!record || client === null) return;
-    void deps.window.setTitle(record.file.name);
-    try {
-      let url: string;
-      if (!record.encrypted) {
-        url = await deps.files.signedFileUrl(client, record.id, "inline");
-      } else {
-        const cipher = await readViewerKey(deps.host, record.id);
-        if (!cipher) throw new Error(kNoKeyMessage);
-        url = await deps.files.decryptedPreviewUrl(client, record, cipher);
-      }
-      if (mine === generation.current) setState((s) => ({ ...s, url }));
-    } catch (error) {
-      if (mine === generation.current) setState((s) => ({ ...s, error: errorText(error) }));
+    if (client === null) {
+      setLoad(kEmpty);
+      return;
     }
+    setLoad({ state: "loading", record, client });
+    void deps.window.setTitle(shownName(record.file.name));
+    let next: ViewerLoad<S>;
+    try {
+      next = { state: "shown", record, client, url: await viewedFileUrl(deps.files, client, record) };
+    } catch (error) {
+      next = { state: "failed", record, client, error: errorText(error) };
+    }
+    if (mine === generation.current) setLoad(next);
+  };
+
+  const follow = () => {
+    const text = deps.storage.getItem(kViewerKey);
+    // Removed once read: the record names a file the user opened, and the
+    // viewer keeps it in memory from here on.
+    if (text !== null) deps.storage.removeItem(kViewerKey);
+    // The window's own removal, or the same clip opened again: nothing new.
+    if (text === null || text === shownText.current) return;
+    shownText.current = text;
+    void show(parseHandover(text));
   };
 
   useEffect(() => {
-    void follow();
-    const stopStorage = deps.onStorageChange(kViewerKey, () => void follow());
+    follow();
+    const stopStorage = deps.onStorageChange(kViewerKey, follow);
+    const stopSignOut = deps.onSignOut(() => {
+      shownText.current = null;
+      void show(null);
+      deps.files.revokePreviews();
+    });
     const stopDrops = guardDrops(document);
     const keyDown = (event: KeyboardEvent) => {
       if (event.key === "Escape") {
@@ -97,36 +101,31 @@ export function Viewer<S>({ deps }: { readonly deps: ViewerDeps<S> }): JSX.Eleme
     window.addEventListener("keydown", keyDown);
     return () => {
       stopStorage();
+      stopSignOut();
       stopDrops();
       window.removeEventListener("keydown", keyDown);
       deps.clock.clearTimeout(noticeTimer.current);
     };
   }, [deps]);
 
-  const { record, client, url, error } = state;
+  const record = recordOf(load);
+  const client = clientOf(load);
   const kind = record ? previewKind(record.file) : "other";
+  const name = record ? shownName(record.file.name) : kViewerTexts.untitled;
 
   const save = async () => {
     if (!record || client === null) return;
     setNotice({ text: kViewerTexts.saving });
     try {
-      let path: string;
-      if (record.encrypted) {
-        const cipher = await readViewerKey(deps.host, record.id);
-        if (!cipher) throw new Error(kNoKeyMessage);
-        path = await deps.files.saveEncryptedFile(client, record, cipher);
-      } else {
-        path = await deps.files.downloadPlainFile(client, record);
-      }
-      setNotice({ text: kViewerTexts.saved, path });
+      setNotice({ text: kViewerTexts.saved, path: await saveViewedFile(deps.files, client, record) });
     } catch (failure) {
       setNotice({ text: kViewerTexts.saveFailed(errorText(failure)) });
     }
   };
   const copyPicture = async () => {
-    if (!url) return;
+    if (load.state !== "shown" || load.url === null) return;
     try {
-      await deps.files.copyImageToClipboard(url);
+      await deps.files.copyImageToClipboard(load.url);
       setNotice({ text: kViewerTexts.copied });
     } catch (failure) {
       setNotice({ text: kViewerTexts.copyFailed(errorText(failure)) });
@@ -134,30 +133,32 @@ export function Viewer<S>({ deps }: { readonly deps: ViewerDeps<S> }): JSX.Eleme
   };
 
   let body: JSX.Element;
-  if (!record || (settled && client === null)) body = <div class="viewer-message">{kViewerTexts.nothing}</div>;
-  else if (error !== null) body = <div class="viewer-message">{kViewerTexts.failed(error)}</div>;
-  else if (url === null) body = <div class="viewer-message">{kViewerTexts.loading}</div>;
-  else if (kind === "image") body = <ZoomableImage key={record.id} url={url} />;
-  else if (kind === "pdf")
-    body = <PdfView url={url} onError={(message) => setState((s) => ({ ...s, error: message }))} />;
-  else if (kind === "video") body = <video class="viewer-video" src={url} controls autoPlay onCanPlay={playOnce} />;
-  else if (kind === "audio") {
-    body = (
-      <div class="viewer-centre">
-        <Icon name="fileAudio" size={56} />
-        <div class="viewer-name">{record.file.name}</div>
-        <audio class="viewer-audio" src={url} controls autoPlay onCanPlay={playOnce} />
-      </div>
-    );
-  } else {
+  if (load.state === "empty") body = <div class="viewer-message">{kViewerTexts.nothing}</div>;
+  else if (load.state === "failed") body = <div class="viewer-message">{kViewerTexts.failed(load.error)}</div>;
+  else if (load.state === "loading") body = <div class="viewer-message">{kViewerTexts.loading}</div>;
+  else if (load.url === null || kind === "other") {
     body = (
       <div class="viewer-centre">
         <Icon name="file" size={48} />
-        <div class="viewer-name">{record.file.name}</div>
+        <bdi class="viewer-name">{name}</bdi>
         <div class="dim">{kViewerTexts.noPreview}</div>
         <button class="bordered" onClick={() => void save()}>
           {kViewerTexts.saveToDownloads}
         </button>
+      </div>
+    );
+  } else if (kind === "image") body = <ZoomableImage key={load.record.id} url={load.url} />;
+  else if (kind === "pdf") {
+    const failed = (error: string) => setLoad({ state: "failed", record: load.record, client: load.client, error });
+    body = <PdfView url={load.url} onError={failed} />;
+  } else if (kind === "video") {
+    body = <video class="viewer-video" src={load.url} controls autoPlay onCanPlay={playOnce} />;
+  } else {
+    body = (
+      <div class="viewer-centre">
+        <Icon name="fileAudio" size={56} />
+        <bdi class="viewer-name">{name}</bdi>
+        <audio class="viewer-audio" src={load.url} controls autoPlay onCanPlay={playOnce} />
       </div>
     );
   }
@@ -171,7 +172,7 @@ export function Viewer<S>({ deps }: { readonly deps: ViewerDeps<S> }): JSX.Eleme
         }}
       >
         <Icon name="logo" size={14} />
-        <span class="viewer-title ellipsis">{record?.file.name ?? kViewerTexts.untitled}</span>
+        <bdi class="viewer-title ellipsis">{name}</bdi>
         {record && <span class="viewer-size">{formatSize(record.file.size)}</span>}
         <span class="spacer" />
         {notice && (

@@ -1,15 +1,12 @@
 // The hand-over between the two windows: the clip record through local
 // storage, the file key through the host's memory only, never storage.
 import { decodeBase64, encodeBase64, type FileCipher, type FileInfo } from "../../crypto";
+import type { ViewedFile } from "../../files";
 
 export const kViewerKey = "vemtra.viewer";
-export const kNoKeyMessage = "open it again from the clip list";
 
-export interface HandoverRecord {
-  readonly id: string;
-  readonly file: FileInfo;
-  readonly encrypted: boolean;
-}
+/** The record under "vemtra.viewer": the clip's id, its display `file`, whether it is encrypted. */
+export type HandoverRecord = ViewedFile;
 
 /** The stored record, or null for no value or one that does not parse. */
 export function parseHandover(text: string | null): HandoverRecord | null {

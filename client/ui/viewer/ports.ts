@@ -1,15 +1,12 @@
 // What the viewer window calls, by shape. `S` is the service client the
 // viewer builds from the stored session.
-import type { FileCipher } from "../../crypto";
+import type { ViewedFileOps } from "../../files";
 import type { Clock } from "../main_window/ports";
-import type { HandoverRecord, ViewerHost } from "./handover";
 
-export interface ViewerFiles<S> {
-  signedFileUrl(client: S, clipId: string, disposition: "inline" | "attachment"): Promise<string>;
-  decryptedPreviewUrl(client: S, record: HandoverRecord, cipher: FileCipher): Promise<string>;
-  saveEncryptedFile(client: S, record: HandoverRecord, cipher: FileCipher): Promise<string>;
-  downloadPlainFile(client: S, record: HandoverRecord): Promise<string>;
+export interface ViewerFiles<S> extends ViewedFileOps<S> {
   copyImageToClipboard(url: string): Promise<void>;
+  /** Revokes this window's decrypted previews. */
+  revokePreviews(): void;
 }
 
 export interface ViewerWindowOps {
@@ -22,7 +19,7 @@ export interface ViewerWindowOps {
 }
 
 export interface ViewerDeps<S> {
-  readonly storage: Pick<Storage, "getItem">;
+  readonly storage: Pick<Storage, "getItem" | "removeItem">;
   /** Calls back when another window changes the stored value of `key`. */
   onStorageChange(key: string, run: () => void): () => void;
   /**
@@ -30,8 +27,9 @@ export interface ViewerDeps<S> {
    * Asked again for every record, so a sign-in since the last one counts.
    */
   loadSession(): Promise<S | null> | S | null;
+  /** Calls back when another window signs out; answers the unsubscribe. */
+  onSignOut(run: () => void): () => void;
   readonly files: ViewerFiles<S>;
-  readonly host: Pick<ViewerHost, "viewerKeyGet">;
   readonly window: ViewerWindowOps;
   readonly clock: Clock;
 }

@@ -185,17 +185,22 @@ type Scene = {
 function viewerDeps(mime: string, name: string, size: number, url: string, media?: SceneMedia): ViewerDeps<object> {
   if (media) ({ mime, name, url } = media);
   return {
-    storage: { getItem: () => JSON.stringify({ id: "v1", file: { name, mime, size }, encrypted: false }) },
+    storage: {
+      getItem: () => JSON.stringify({ id: "v1", file: { name, mime, size }, encrypted: false }),
+      removeItem: () => undefined,
+    },
     onStorageChange: () => () => undefined,
+    onSignOut: () => () => undefined,
     loadSession: () => ({}),
     files: {
       signedFileUrl: async () => url,
       decryptedPreviewUrl: async () => url,
       saveEncryptedFile: async () => "/home/ada/Downloads/x",
       downloadPlainFile: async () => "/home/ada/Downloads/x",
+      fileKey: async () => null,
       copyImageToClipboard: async () => undefined,
+      revokePreviews: () => undefined,
     },
-    host: { viewerKeyGet: async () => null },
     window: {
       setTitle: () => undefined,
       minimize: () => undefined,
