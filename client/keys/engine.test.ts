@@ -94,9 +94,17 @@ describe("settling the stored key against the account", () => {
     const { service, store, engine } = setup({ text: recordOf(newDataKey().key) });
     store.loadFailure = "The credential store is locked";
     await engine.update(service.state());
-    expect(engine.getSnapshot()).toMatchObject({ phase: "loading", error: "The credential store is locked" });
+    expect(engine.getSnapshot()).toMatchObject({
+      phase: "loading",
+      error: "The credential store is locked",
+      storeError: "The credential store is locked",
+    });
     expect(store.saved).toEqual([]);
     expect(service.count("registerKey")).toBe(0);
+    // Once the store answers, the next try (an account refresh) settles and the store's error goes.
+    store.loadFailure = null;
+    await engine.update(service.state());
+    expect(engine.getSnapshot()).toMatchObject({ phase: "ready", error: null, storeError: null });
   });
 
   it("records a stored key of the wrong length as the error and stays loading", async () => {

@@ -13,7 +13,7 @@ import {
 } from "../crypto";
 import type { PairingSummary } from "../service";
 import { Approver } from "./approver";
-import { Chain } from "./chain";
+import { Chain, errorMessage } from "./chain";
 import { realClock, Timer } from "./clock";
 import type { EngineContext } from "./context";
 import { adoptedRecord, type KeyRecord, keyRecordText, parseKeyRecord, retiredRecord } from "./key_record";
@@ -36,6 +36,7 @@ export const kInitialKeySnapshot: KeySnapshot = Object.freeze({
   keyChanged: false,
   migrating: false,
   error: null,
+  storeError: null,
 });
 
 export class KeyEngine {
@@ -194,7 +195,9 @@ export class KeyEngine {
     if (unchanged && (phase === "ready" || (phase === "locked" && (outgoing || legacy)))) return;
     // A record that could not be read is not "no record": settling without it
     // could save over it.
-    if (!this.#stored) this.#stored = parseKeyRecord(await this.#options.store.load(), this.#userId);
+    if (!this.#stored) {
+      this.#stored = parseKeyRecord(await this.#storeCall(() => this.#options.store.load()), this.#userId);
+    }
     await this.#settle();
   }
 
@@ -274,8 +277,20 @@ export class KeyEngine {
   }
 
   async #save(record: KeyRecord): Promise<void> {
-    await this.#options.store.save(keyRecordText(record));
+    await this.#storeCall(() => this.#options.store.save(keyRecordText(record)));
     this.#stored = record;
+  }
+
+  /** A credential-store call whose failure is also published as `storeError`, for the banner. */
+  async #storeCall<T>(call: () => Promise<T>): Promise<T> {
+    try {
+      const value = await call();
+      if (this.#snapshot.storeError !== null) this.#set({ storeError: null });
+      return value;
+    } catch (error) {
+      this.#set({ storeError: errorMessage(error) });
+      throw error;
+    }
   }
 
   async #adopt(key: DataKey): Promise<void> {

@@ -40,6 +40,8 @@ export interface KeySnapshot {
   readonly migrating: boolean;
   /** The message of the last failed background operation. */
   readonly error: string | null;
+  /** The credential store's error text while this device's key record cannot be read or written. */
+  readonly storeError: string | null;
 }
 
 /** Where this device's key record lives: the credential store, in the product. */

@@ -125,14 +125,15 @@ describe("push and the outbox", () => {
     expect(store.getSnapshot()).toMatchObject({ pendingCount: 1, status: "unauthorized" });
   });
 
-  test("a computer without the key keeps queued items until a key arrives", async () => {
+  test("a computer without the key keeps queued items until a key arrives, and says they wait for it", async () => {
     const { store, service } = makeStore();
     service.fail("create", offline(), offline());
     await store.push("wait for pairing");
     await store.refresh();
     store.setKeys({ ring: newKeySet(), loading: false });
     await store.refresh();
-    expect(store.getSnapshot()).toMatchObject({ pendingCount: 1, status: "error" });
+    // The service answers: nothing may claim it is out of reach.
+    expect(store.getSnapshot()).toMatchObject({ pendingCount: 1, status: "waiting" });
     store.setKeys(ready);
     await store.refresh();
     expect(store.getSnapshot().pendingCount).toBe(0);
@@ -161,10 +162,11 @@ describe("push and the outbox", () => {
     const store = new ClipStore({ client: service, storage: memoryStorage() });
     store.setKeys({ ring: newKeySet(), loading: true });
     store.setOwner(owner);
-    expect(await store.push("early")).toBe("queued");
+    expect(await store.push("early")).toBe("waiting");
     await vi.waitFor(() => expect(service.list).toHaveBeenCalled());
     expect(service.create).not.toHaveBeenCalled();
     await store.refresh();
+    expect(store.getSnapshot().status).toBe("waiting");
     store.setKeys(ready);
     await vi.waitFor(() => expect(store.getSnapshot().pendingCount).toBe(0));
     expect(service.created).toHaveLength(1);

@@ -76,7 +76,8 @@ export interface StoreKeys {
   readonly loading: boolean;
 }
 
-export type PushResult = "sent" | "queued";
+/** `waiting`: queued because this computer's key is still being read. */
+export type PushResult = "sent" | "queued" | "waiting";
 
 export const kTickMs = 2_000;
 const kCallLimitMs = 20_000;
@@ -174,7 +175,7 @@ export class ClipStore {
     }
     this.#setOutbox(enqueue(this.#outbox, item));
     void this.refresh();
-    return "queued";
+    return this.#keys.loading ? "waiting" : "queued";
   }
 
   /** Puts a record the service answered outside the feed (an upload's clip) into the store. */
@@ -223,10 +224,15 @@ export class ClipStore {
       // send must not keep other devices' clips and pairing requests away.
       if (flushFailure !== undefined && !wasAnswered(flushFailure)) throw flushFailure;
       await this.#readFeed();
-      this.#publish({ status: flushFailure === undefined ? "synced" : statusFromFailure(flushFailure) });
+      this.#publish({ status: flushFailure === undefined ? this.#answeredStatus() : statusFromFailure(flushFailure) });
     } catch (error) {
       this.#publish({ status: statusFromFailure(error) });
     }
+  }
+
+  /** The service answered the pass: synced, unless texts wait for the key. */
+  #answeredStatus(): SyncStatus {
+    return this.#keys.loading && this.#outbox.length > 0 ? "waiting" : "synced";
   }
 
   #holding(): boolean {

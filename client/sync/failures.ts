@@ -3,7 +3,11 @@
 import { ApiError } from "../service";
 import { unreachableError } from "../service/api_error";
 
-export type SyncStatus = "connecting" | "synced" | "unauthorized" | "offline" | "error";
+/**
+ * `waiting`: the service answers, but queued texts wait for this computer's
+ * account key (still being read, or to be had by pairing).
+ */
+export type SyncStatus = "connecting" | "synced" | "unauthorized" | "offline" | "error" | "waiting";
 
 const kAccountKeyMissing = "Approve this computer from another device to send clips.";
 const kTeamKeyMissing = "This team's encryption key hasn't reached this computer yet. Try again in a moment.";
@@ -34,6 +38,7 @@ export function isHeld(error: unknown): boolean {
 }
 
 export function statusFromFailure(error: unknown): SyncStatus {
+  if (error instanceof MissingKeyError) return "waiting";
   if (error instanceof ApiError && error.status === 401) return "unauthorized";
   if (error instanceof ApiError && error.status === 0) return "offline";
   return "error";

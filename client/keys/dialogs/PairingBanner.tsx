@@ -58,6 +58,7 @@ export function PairingBanner({ snapshot, engine, onOpenUnlock }: PairingBannerP
       <Icon name="lock" size={12} class="mark-accent" />
       <div class="pairing-body">
         {body}
+        {snapshot.error !== null && <div class="pairing-error">{snapshot.error}</div>}
         <div class="pairing-links">
           {message.kind === "denied" && (
             <button class="text-link fg" onClick={() => void engine.retryPairing()}>

@@ -3,6 +3,7 @@ import { PassphraseMismatch } from "../../crypto";
 import {
   bannerMessage,
   canSubmit,
+  errorToast,
   failureText,
   fingerprint,
   initialUnlock,
@@ -107,4 +108,18 @@ describe("names and fingerprints", () => {
     ["Work laptop", "mobile", "Work laptop"],
   ] as const)("%s %s → %s", (label, type, name) => expect(deviceName(label, type)).toBe(name));
   it("groups the key id", () => expect(fingerprint("0123456789abcdef0011223344556677")).toBe("0123 4567 89ab cdef"));
+});
+
+describe("key errors as toasts", () => {
+  const blocked = "That sign-in request failed a security check and was blocked.";
+  it.each([
+    { name: "a new error while ready", before: null, after: blocked, phase: "ready", want: blocked },
+    { name: "the same error again", before: blocked, after: blocked, phase: "ready", want: null },
+    { name: "cleared", before: blocked, after: null, phase: "ready", want: null },
+    // The key banner and the pairing banner show these.
+    { name: "while loading", before: null, after: "Server unreachable", phase: "loading", want: null },
+    { name: "while locked", before: null, after: "Pairing request was altered", phase: "locked", want: null },
+  ] as const)("$name", ({ before, after, phase, want }) => {
+    expect(errorToast({ error: before }, { error: after, phase })).toBe(want);
+  });
 });

@@ -18,6 +18,18 @@ export function bannerMessage(snapshot: Pick<KeySnapshot, "legacy" | "outgoing" 
   return { kind: "approve", keyChanged: snapshot.keyChanged };
 }
 
+/**
+ * The engine's background error to show as a toast after a change, or null.
+ * Only a ready computer needs one: while loading the key banner shows it and
+ * while locked the pairing banner does. Each new error is shown once.
+ */
+export function errorToast(
+  before: Pick<KeySnapshot, "error">,
+  after: Pick<KeySnapshot, "error" | "phase">,
+): string | null {
+  return after.phase === "ready" && after.error !== null && after.error !== before.error ? after.error : null;
+}
+
 export type UnlockMode = "recovery" | "passphrase" | "reset";
 
 export interface UnlockState {

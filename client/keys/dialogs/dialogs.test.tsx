@@ -47,6 +47,11 @@ describe("pairing banner", () => {
       call: "retryPairing",
     },
     { name: "legacy", snap: { legacy: true }, texts: ["enter passphrase"] },
+    {
+      name: "an approver with an outdated key",
+      snap: { error: "That device has an outdated key. Approve from a device that's up to date." },
+      texts: ["That device has an outdated key. Approve from a device that's up to date."],
+    },
   ])("$name", async ({ snap, texts, click, call }) => {
     const world = fakeWorld();
     render(

@@ -82,7 +82,7 @@ test("the key engine is made with the user id, updated at every account refresh,
   });
   await vi.waitFor(() => expect(log).toEqual(["update u1 null", "syncTeams"]));
   expect(signedIn.keys.getSnapshot().phase).toBe("loading");
-  await expect(signedIn.clips.push("while loading")).resolves.toBe("queued");
+  await expect(signedIn.clips.push("while loading")).resolves.toBe("waiting");
 
   // An unchanged key state is handed on again (the engine may retry), the team list only on change.
   await signedIn.account.refresh();

@@ -2,6 +2,7 @@
 // the key engine (made through a factory once the user id is known), the
 // ClipStore, AccountRefresh and the capture subscription.
 import { kInitialKeySnapshot } from "../../keys";
+import { errorToast } from "../../keys/dialogs/dialog_logic";
 import { ServiceClient, type FetchFn, type SessionConfig } from "../../service";
 import { AccountRefresh } from "../../session";
 import { ClipStore, outboxOwner, startCapture, type TextStorage, type Timers } from "../../sync";
@@ -145,10 +146,14 @@ export class SignedIn {
       },
     });
     this.clips.setKeys({ ring: kInitialKeySnapshot.ring, loading: true });
+    let keysBefore = this.keys.getSnapshot();
     this.#stops.push(
       this.keys.subscribe(() => {
-        const { ring, phase } = this.keys.getSnapshot();
-        this.clips.setKeys({ ring, loading: phase === "loading" });
+        const keys = this.keys.getSnapshot();
+        this.clips.setKeys({ ring: keys.ring, loading: keys.phase === "loading" });
+        const failure = errorToast(keysBefore, keys);
+        keysBefore = keys;
+        if (failure !== null) options.toast(failure);
       }),
       this.account.subscribe(() => this.#onAccount(options)),
       (options.capture ?? startCapture)(this.clips, options.toast),

@@ -21,7 +21,7 @@ async function settle() {
 function setup(overrides: Partial<ComposerProps> = {}) {
   const clock = new FakeClock();
   const calls: string[] = [];
-  let answer: (value: "sent" | "queued") => void = () => undefined;
+  let answer: (value: "sent" | "queued" | "waiting") => void = () => undefined;
   let fail: (error: Error) => void = () => undefined;
   const props: ComposerProps = {
     target: "all",
@@ -42,7 +42,14 @@ function setup(overrides: Partial<ComposerProps> = {}) {
   render(<Composer {...props} />);
   const field = screen.getByPlaceholderText(/Send to/) as HTMLTextAreaElement;
   const type = (value: string) => fireEvent.input(field, { target: { value } });
-  return { clock, calls, field, type, answer: (v: "sent" | "queued") => answer(v), fail: (e: Error) => fail(e) };
+  return {
+    clock,
+    calls,
+    field,
+    type,
+    answer: (v: "sent" | "queued" | "waiting") => answer(v),
+    fail: (e: Error) => fail(e),
+  };
 }
 
 describe("sending typed text", () => {
@@ -79,6 +86,18 @@ describe("sending typed text", () => {
     fireEvent.keyDown(c.field, { key: "Enter", shiftKey: true });
     fireEvent.keyDown(c.field, { key: "Enter", isComposing: true });
     expect(c.calls).toEqual([]);
+  });
+
+  it("a text waiting for this computer's key says so, not that it is offline", async () => {
+    const c = setup();
+    c.type("x");
+    fireEvent.keyDown(c.field, { key: "Enter" });
+    c.answer("waiting");
+    await settle();
+    expect(screen.getByText("waiting for key").getAttribute("title")).toBe(
+      "This computer is still getting its encryption key. It sends automatically once it has it.",
+    );
+    expect(screen.queryByTitle(/offline/)).toBeNull();
   });
 
   it("a failed send keeps the text; queued shows for 3 s", async () => {

@@ -18,14 +18,14 @@ export interface ComposerProps {
   readonly teams: readonly TeamSummary[];
   readonly onChangeTarget: (target: SendTarget) => void;
   /** Answers `sent` or `queued`; a failure has already been shown. */
-  readonly onSend: (text: string, target: SendTarget) => Promise<"sent" | "queued">;
+  readonly onSend: (text: string, target: SendTarget) => Promise<"sent" | "queued" | "waiting">;
   readonly onFiles: (files: readonly File[]) => void;
   readonly upload: UploadStatus | null | undefined;
   readonly clock: Clock;
   readonly field?: RefObject<HTMLTextAreaElement>;
 }
 
-type Shown = "sent" | "queued" | null;
+type Shown = "sent" | "queued" | "waiting" | null;
 
 export function UploadStrip({ upload }: { readonly upload: UploadStatus }): JSX.Element {
   return (
@@ -61,7 +61,7 @@ function ComposerView(props: ComposerProps): JSX.Element {
 
   useEffect(() => () => clock.clearTimeout(shownTimer.current), []);
 
-  const show = (answer: "sent" | "queued") => {
+  const show = (answer: Exclude<Shown, null>) => {
     clock.clearTimeout(shownTimer.current);
     setShown(answer);
     shownTimer.current = clock.setTimeout(() => setShown(null), answer === "sent" ? kSentMs : kQueuedMs);
@@ -172,6 +172,8 @@ function ComposerView(props: ComposerProps): JSX.Element {
             </span>
           ) : shown === "queued" ? (
             <span title={kComposerTexts.queuedTip}>{kComposerTexts.queued}</span>
+          ) : shown === "waiting" ? (
+            <span title={kComposerTexts.waitingTip}>{kComposerTexts.waiting}</span>
           ) : (
             <KeyCap>{kComposerTexts.enter}</KeyCap>
           )}

@@ -8,6 +8,8 @@ export const kComposerTexts = {
   sent: "sent",
   queued: "queued",
   queuedTip: "You're offline. It sends automatically when the connection is back.",
+  waiting: "waiting for key",
+  waitingTip: "This computer is still getting its encryption key. It sends automatically once it has it.",
   enter: "↵",
   menuHeading: "send to",
 } as const;

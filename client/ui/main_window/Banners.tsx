@@ -11,6 +11,10 @@ export interface BannersProps {
   readonly keySnapshot: KeySnapshot;
   readonly onLogInAgain: () => void;
   readonly onDownloadUpdate: () => void;
+  /** Where the update page opens, for the tooltip; null when it cannot be opened safely. */
+  readonly updateHost: string | null;
+  /** Reads this computer's keys again (an account refresh settles the engine anew). */
+  readonly onRetryKeys: () => void;
   readonly onOpenUnlock: () => void;
   readonly onDismissAnnouncement: (text: string) => void;
 }
@@ -51,11 +55,34 @@ function BannersView(props: BannersProps): JSX.Element {
                 <span>{banner.text}</span>
               </div>
             );
+          case "waiting":
+            return (
+              <div key="waiting" class="banner banner-plain" role="status">
+                <span class="hollow-dot" />
+                <span>{banner.text}</span>
+              </div>
+            );
+          case "keys":
+            return (
+              <Line key="keys" tone="warning">
+                <span class="banner-text">
+                  {banner.text}
+                  {banner.hint !== null && <span class="banner-hint"> {banner.hint}</span>}{" "}
+                  <button class="link-button" onClick={props.onRetryKeys}>
+                    {kTexts.tryAgain}
+                  </button>
+                </span>
+              </Line>
+            );
           case "outOfDate":
             return (
               <Line key="outOfDate" tone="warning">
                 <span>{kTexts.outOfDate} </span>
-                <button class="link-button" onClick={props.onDownloadUpdate}>
+                <button
+                  class="link-button"
+                  title={props.updateHost === null ? kTexts.updateNotHttps : kTexts.updateOpens(props.updateHost)}
+                  onClick={props.onDownloadUpdate}
+                >
                   {kTexts.downloadUpdate}
                 </button>
               </Line>

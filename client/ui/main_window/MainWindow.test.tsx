@@ -252,13 +252,30 @@ describe("what the window shows", () => {
     expect(screen.getByText("two")).toBeTruthy();
   });
 
-  it("the out-of-date banner opens the download page through a web link", async () => {
+  it.each([
+    { name: "a link on the service's host", link: "https://vemtra.test/link/#download", opens: "/link/#download" },
+    { name: "a link elsewhere", link: "https://evil.test/#download", opens: "/#download" },
+    { name: "a link that is not https", link: "http://vemtra.test/link/#download", opens: "/#download" },
+  ])("the out-of-date banner opens only https pages on the service's host: $name", async ({ link, opens }) => {
+    const world = fakeWorld(abc());
+    const session = { ...world.deps.session, apiUrl: "https://vemtra.test", webLink: async () => ({ url: link }) };
+    world.account.set(fakeAccount({ settings: { minDesktopVersion: "1.0.1" } }));
+    render(<MainWindow deps={{ ...world.deps, session }} renderTitleBar={(button) => <header>{button}</header>} />);
+    await settle();
+    expect(screen.getByText("download the update").getAttribute("title")).toBe("Opens vemtra.test");
+    fireEvent.click(screen.getByText("download the update"));
+    await settle();
+    expect(world.calls.filter((c) => c.startsWith("openUrl"))).toEqual([`openUrl https://vemtra.test${opens}`]);
+  });
+
+  it("the out-of-date banner of a service without https opens nothing and says why", async () => {
     const world = fakeWorld(abc());
     world.account.set(fakeAccount({ settings: { minDesktopVersion: "1.0.1" } }));
     await show(world);
     fireEvent.click(screen.getByText("download the update"));
     await settle();
-    expect(world.calls).toContain("openUrl http://127.0.0.1:1/link/#download");
+    expect(world.calls.filter((c) => c.startsWith("openUrl"))).toEqual([]);
+    expect(world.toast.getSnapshot()?.text).toBe("couldn't open the update page: the server doesn't use https");
   });
 });
 

@@ -12,7 +12,7 @@ import { describeTarget, effectiveTarget, readStoredTarget, storeTarget } from "
 import { useStore } from "../use_store";
 import { AccountMenu } from "./AccountMenu";
 import { makeClipActions } from "./actions";
-import { banners } from "./banner_list";
+import { banners, kUpdatePath, updateHost, updatePage } from "./banner_list";
 import { Banners } from "./Banners";
 import { ClipFilterMemo, warmSearchTexts, type ClipFilter } from "./clip_list";
 import { ClipList, type RowShared } from "./ClipList";
@@ -23,6 +23,7 @@ import type { Clip, MainWindowDeps } from "./ports";
 import { FilterTabs, SearchRow } from "./SearchRow";
 import { kTopSelection, moveSelection, selectAt, selectedIndex, type Selection } from "./selection";
 import { DropOverlay, EmptyState, StatusLine, ToastBar, type SavedNotice } from "./StatusParts";
+import { kTexts } from "./texts";
 import "./main_window.css";
 
 export const kCopiedMs = 1_200;
@@ -149,14 +150,10 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
   const edge = useMemo(
     () => ({
       downloadUpdate: async () => {
-        const path = "/#download";
-        try {
-          const link = await deps.session.webLink(path);
-          if (link) return await deps.host.openUrl(link.url);
-          throw new Error("no link");
-        } catch {
-          await deps.host.openUrl(new URL(path, deps.session.apiUrl).toString()).catch(() => undefined);
-        }
+        if (updateHost(deps.session.apiUrl) === null) return deps.toasts.show(kTexts.updateNotHttps);
+        const link = await deps.session.webLink(kUpdatePath).catch(() => undefined);
+        const page = updatePage(deps.session.apiUrl, link?.url);
+        if (page !== null) await deps.host.openUrl(page).catch(() => undefined);
       },
       changeTarget: (next: SendTarget) => {
         storeTarget(deps.storage, next);
@@ -279,9 +276,20 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
         settings,
         appVersion,
         phase: keySnap.phase,
+        keyError: keySnap.error,
+        storeError: keySnap.storeError,
         dismissedAnnouncement: dismissed,
       }),
-    [clipSnap.status, clipSnap.pendingCount, account?.settings, appVersion, keySnap.phase, dismissed],
+    [
+      clipSnap.status,
+      clipSnap.pendingCount,
+      account?.settings,
+      appVersion,
+      keySnap.phase,
+      keySnap.error,
+      keySnap.storeError,
+      dismissed,
+    ],
   );
 
   const row: RowShared = useMemo(
@@ -328,6 +336,8 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
         keySnapshot={keySnap}
         onLogInAgain={deps.session.signOut}
         onDownloadUpdate={edge.downloadUpdate}
+        updateHost={updateHost(deps.session.apiUrl)}
+        onRetryKeys={deps.refreshAccount}
         onOpenUnlock={openUnlock}
         onDismissAnnouncement={setDismissed}
       />

@@ -1,7 +1,7 @@
 // What the main window does with a clip: copy, save, open, pin, delete and
 // send. Each runs on its own and reports its own outcome as a toast.
 import type { SendTarget } from "../../service";
-import type { Clip, MainWindowDeps } from "./ports";
+import type { Clip, MainWindowDeps, SendResult } from "./ports";
 import { errorText, kTexts } from "./texts";
 
 /** Encrypted files above this are only saved, never decrypted in memory. */
@@ -22,7 +22,7 @@ export interface ClipActions {
   open(clip: Clip): Promise<void>;
   togglePin(clip: Clip): Promise<void>;
   remove(clip: Clip): Promise<void>;
-  send(text: string, target: SendTarget): Promise<"sent" | "queued">;
+  send(text: string, target: SendTarget): Promise<SendResult>;
 }
 
 /** The last component of a saved path, or the file's name when it has none. */
@@ -97,7 +97,7 @@ export function makeClipActions(hooks: ActionHooks): ClipActions {
     }
   };
 
-  const send = async (text: string, target: SendTarget): Promise<"sent" | "queued"> => {
+  const send = async (text: string, target: SendTarget): Promise<SendResult> => {
     try {
       return await deps.clips.push(text, target);
     } catch (error) {

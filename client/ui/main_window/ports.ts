@@ -9,7 +9,10 @@ import type { UploadStatus } from "../composer/ports";
 /** A clip as the list shows it: decrypted for this device. */
 export type Clip = DisplayRecord<ClipRecord>;
 
-export type ClipStatus = "connecting" | "synced" | "unauthorized" | "offline" | "error";
+/** `waiting`: queued until this computer has its key; `queued`: until the service answers. */
+export type SendResult = "sent" | "queued" | "waiting";
+
+export type ClipStatus = "connecting" | "synced" | "unauthorized" | "offline" | "error" | "waiting";
 
 export interface ClipSnapshot {
   readonly clips: readonly Clip[];
@@ -20,7 +23,7 @@ export interface ClipSnapshot {
 }
 
 export interface ClipStorePort extends Store<ClipSnapshot> {
-  push(text: string, sendTarget: SendTarget): Promise<"sent" | "queued">;
+  push(text: string, sendTarget: SendTarget): Promise<SendResult>;
   setPinned(clip: Clip, isPinned: boolean): Promise<unknown>;
   remove(clip: Clip): Promise<unknown>;
 }

@@ -10,7 +10,18 @@ export const kTexts = {
   unreachable: "Can't reach vemtra right now.",
   pending: (n: number) => (n === 1 ? "1 clip will sync when it's back." : `${n} clips will sync when it's back.`),
   noPending: "Your copies will sync when it's back.",
+  waitingForKey: (n: number) =>
+    n === 1
+      ? "1 clip waits for this computer's encryption key."
+      : `${n} clips wait for this computer's encryption key.`,
+  storeUnreadable: (error: string) => `This computer's keys can't be read from the system keyring: ${error}`,
+  storeHint:
+    "vemtra keeps its keys in the keyring; make sure a Secret Service provider (such as GNOME Keyring or KeePassXC) is running and unlocked, then try again.",
+  keysNotReady: (error: string) => `This computer's encryption key isn't set up yet: ${error}`,
+  tryAgain: "try again",
   outOfDate: "This version of vemtra is out of date.",
+  updateOpens: (host: string) => `Opens ${host}`,
+  updateNotHttps: "couldn't open the update page: the server doesn't use https",
   downloadUpdate: "download the update",
   maintenance: "vemtra is under maintenance. New copies wait and sync when it's back.",
   dismiss: "Dismiss",
