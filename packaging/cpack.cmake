@@ -17,6 +17,9 @@ if(TARGET vemtra)
   list(APPEND CPACK_COMPONENTS_ALL vemtra)
   set(CPACK_DEBIAN_VEMTRA_PACKAGE_NAME vemtra)
   set(CPACK_DEBIAN_VEMTRA_PACKAGE_SECTION utils)
+  # The keys and the session token live in the Secret Service; without a
+  # provider nothing can be kept. Any provider serves (the virtual package).
+  set(CPACK_DEBIAN_VEMTRA_PACKAGE_RECOMMENDS "gnome-keyring | org.freedesktop.secrets")
   set(CPACK_COMPONENT_VEMTRA_DESCRIPTION
 "end-to-end-encrypted clipboard history shared between devices
 vemtra keeps the texts you copy and the files you drop in a searchable

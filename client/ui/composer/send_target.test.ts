@@ -45,11 +45,16 @@ describe("target descriptions", () => {
   it.each<{ target: SendTarget; label: string; placeholder: string }>([
     { target: "all", label: "All devices", placeholder: "Send to all your devices…" },
     { target: "desktop", label: "Computers only", placeholder: "Send to your computers…" },
-    { target: "team:t1", label: "Team: Ops", placeholder: "Send to Ops…" },
+    // Team names are isolated, so a name in another script cannot reorder the words around it.
+    { target: "team:t1", label: "Team: \u2068Ops\u2069", placeholder: "Send to \u2068Ops\u2069…" },
     { target: "team:zz", label: "Team: Team", placeholder: "Send to Team…" },
   ])("$target", ({ target, label, placeholder }) => {
     const d = describeTarget(target, teams);
     expect([d.label, d.placeholder]).toEqual([label, placeholder]);
+  });
+  it("shows the controls in a team name", () => {
+    const d = describeTarget("team:x", [{ id: "x", name: "abc\u202Edef", memberCount: 2 }]);
+    expect(d.short).toBe("\u2068abc[U+202E]def\u2069");
   });
   it.each([
     [1, "1 person"],

@@ -1,6 +1,7 @@
 // Send targets: the stored choice, the effective target, and how each one
 // is described in the composer and the target menu.
 import type { SendTarget, TeamSummary } from "../../service";
+import { isolatedName } from "../shared/shown_text";
 
 export const kSendTargetKey = "vemtra.sendTarget";
 const kDeviceTargets = ["all", "mobile", "desktop"] as const;
@@ -79,7 +80,8 @@ export function effectiveTarget(stored: SendTarget, teams: readonly TeamSummary[
 export function describeTarget(target: SendTarget, teams: readonly TeamSummary[] | undefined): TargetDescriptor {
   if (isDeviceTarget(target)) return kDeviceDescriptors[target];
   const id = target.slice("team:".length);
-  const name = (teams ?? []).find((team) => team.id === id)?.name ?? "Team";
+  const found = (teams ?? []).find((team) => team.id === id);
+  const name = found ? isolatedName(found.name) : "Team";
   return {
     target,
     icon: "people",

@@ -2,6 +2,7 @@ import type { JSX, RefObject } from "preact";
 import { memo } from "preact/compat";
 import type { TeamSummary } from "../../service";
 import { Icon, KeyCap } from "../clip_row/icons";
+import { shownName } from "../shared/shown_text";
 import type { ClipFilter } from "./clip_list";
 import { kTexts } from "./texts";
 
@@ -55,7 +56,7 @@ function FilterTabsView({ teams, filter, onFilter }: FilterTabsProps): JSX.Eleme
           class={tab.id === filter ? "tab active" : "tab"}
           onClick={() => onFilter(tab.id)}
         >
-          {tab.name}
+          <bdi>{shownName(tab.name)}</bdi>
         </button>
       ))}
     </div>

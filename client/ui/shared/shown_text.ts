@@ -21,3 +21,12 @@ export function shownName(text: string): string {
     (control) => `[U+${control.charCodeAt(0).toString(16).toUpperCase().padStart(4, "0")}]`,
   );
 }
+
+/**
+ * `shownName` wrapped in first-strong isolate and pop directional isolate
+ * (UAX #9), for plain texts that are no element of their own: placeholders,
+ * tooltips, labels with words around the name.
+ */
+export function isolatedName(text: string): string {
+  return `\u2068${shownName(text)}\u2069`;
+}
