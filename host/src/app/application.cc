@@ -147,14 +147,19 @@ void Application::handle_bridge(platform::Window& caller, platform::BridgeReques
     return;
   }
   const CallInput input{&request.headers, request.body};
+  // Replies and request bodies may carry secrets (credential values, the
+  // viewer's file key): the host's copies are wiped once used. Commands run
+  // later on a worker take their own copy of the body first.
   dispatcher_->dispatch(decision.command, caller, input,
                         [respond = std::move(respond), origin](Result<nlohmann::json> reply) {
                           respond(reply_response(reply, origin));
+                          if (reply.ok()) wipe_strings(reply.value());
                         });
+  if (!request.body.empty()) wipe_bytes(request.body.data(), request.body.size());
 }
 
 bool Application::on_close_requested(platform::Window& window) {
-  return keep_window_on_close(*host_, window);
+  return keep_window_on_close(*host_, window, viewer_key_);
 }
 
 void Application::on_focus_changed(platform::Window& window, bool focused) {

@@ -41,8 +41,12 @@ void toggle_main_window_from_shortcut(platform::WindowHost& host) {
   }
 }
 
-bool keep_window_on_close(platform::WindowHost& host, platform::Window& window) {
-  if (window.label() != kMainWindowLabel) return false;
+bool keep_window_on_close(platform::WindowHost& host, platform::Window& window,
+                          ViewerKey& viewer_key) {
+  if (window.label() != kMainWindowLabel) {
+    viewer_key.set(std::nullopt);
+    return false;
+  }
   hide_main_window(host);
   return true;
 }

@@ -2,6 +2,7 @@
 // main window. UI thread only.
 #pragma once
 
+#include "commands/viewer_key.h"
 #include "platform/window.h"
 
 namespace vemtra {
@@ -24,8 +25,10 @@ void toggle_main_window_from_tray(platform::WindowHost& host);
 // otherwise reveals it, so a window behind others comes to the front.
 void toggle_main_window_from_shortcut(platform::WindowHost& host);
 
-// The close rule: the main window is only hidden; any other window closes.
+// The close rule: the main window is only hidden; any other window closes,
+// and a closing viewer takes the file key it was shown with along.
 // Returns true when the close was cancelled.
-bool keep_window_on_close(platform::WindowHost& host, platform::Window& window);
+bool keep_window_on_close(platform::WindowHost& host, platform::Window& window,
+                          ViewerKey& viewer_key);
 
 }  // namespace vemtra

@@ -86,9 +86,13 @@ TEST_F(WindowRulesTest, ClosingMainHidesItAndAnyOtherWindowCloses) {
   platform::WindowOptions viewer;
   viewer.label = "viewer";
   platform::Window* v = host_.create_window(viewer).value();
-  EXPECT_FALSE(keep_window_on_close(host_, *v));
-  EXPECT_TRUE(keep_window_on_close(host_, *main_));
+  ViewerKey key;
+  key.set(SecretText("{\"id\":\"c1\"}"));
+  EXPECT_TRUE(keep_window_on_close(host_, *main_, key));
   EXPECT_FALSE(main_->visible);
+  EXPECT_TRUE(key.get().has_value()) << "hiding the main window keeps the viewer's key";
+  EXPECT_FALSE(keep_window_on_close(host_, *v, key));
+  EXPECT_FALSE(key.get().has_value()) << "a closed viewer leaves no file key behind";
 }
 
 TEST_F(WindowRulesTest, WithoutAMainWindowNoWindowIsTouched) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/call_args.h"
+
 namespace vemtra {
 namespace {
 
@@ -51,6 +53,24 @@ TEST(BridgeGate, OnlyAPostFromTheAppOriginIsServed) {
   }
   EXPECT_EQ(check_bridge_request(request("POST", kOrigin, "/window.hide"), kOrigin).command,
             "window.hide");
+}
+
+TEST(SecretArguments, TakingASecretWipesTheReadersCopy) {
+  const std::string body = R"({"account":"e2ee","value":"a long secret value of many characters"})";
+  const CallInput input{nullptr, {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}};
+  ArgReader args("secret_set", input);
+  EXPECT_EQ(args.secret_text("value"), "a long secret value of many characters");
+  // The parsed arguments no longer hold it.
+  EXPECT_EQ(args.text("value"), "");
+  EXPECT_EQ(args.text("account"), "e2ee");
+  EXPECT_FALSE(args.optional_secret_text("missing").has_value());
+  EXPECT_FALSE(args.error().has_value());
+}
+
+TEST(SecretArguments, WipeStringsEmptiesEveryTextOfAReply) {
+  nlohmann::json reply = {{"key", "secret"}, {"list", {"one", 2, {{"deep", "two"}}}}};
+  wipe_strings(reply);
+  EXPECT_EQ(reply, (nlohmann::json{{"key", ""}, {"list", {"", 2, {{"deep", ""}}}}}));
 }
 
 TEST(BridgeReplies, SuccessIsJsonFailureIsTextRefusalIsUnreadable) {

@@ -62,6 +62,43 @@ std::string ArgReader::text(const char* name) {
   return v->get<std::string>();
 }
 
+SecretText ArgReader::secret_text(const char* name) {
+  const nlohmann::json* v = member(name, true);
+  if (v == nullptr) return {};
+  if (!v->is_string()) {
+    fail(name, "a string");
+    return {};
+  }
+  return take_secret(name);
+}
+
+std::optional<SecretText> ArgReader::optional_secret_text(const char* name) {
+  const nlohmann::json* v = member(name, false);
+  if (v == nullptr) return std::nullopt;
+  if (!v->is_string()) {
+    fail(name, "a string or null");
+    return std::nullopt;
+  }
+  return take_secret(name);
+}
+
+SecretText ArgReader::take_secret(const char* name) {
+  std::string& held = args_[name].get_ref<std::string&>();
+  SecretText value(held);
+  wipe(held);
+  return value;
+}
+
+ArgReader::~ArgReader() { wipe_strings(args_); }
+
+void wipe_strings(nlohmann::json& value) {
+  if (value.is_string()) {
+    wipe(value.get_ref<std::string&>());
+  } else if (value.is_structured()) {
+    for (auto& item : value) wipe_strings(item);
+  }
+}
+
 std::optional<std::string> ArgReader::optional_text(const char* name) {
   const nlohmann::json* v = member(name, false);
   if (v == nullptr) return std::nullopt;

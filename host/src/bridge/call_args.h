@@ -11,7 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/secret_text.h"
+
 namespace vemtra {
+
+// Zeros every text inside `value` (member names stay): a reply or argument
+// object that held a secret is wiped before it is freed.
+void wipe_strings(nlohmann::json& value);
 
 // One call as it left the page: its body and the request headers (names in
 // lower case).
@@ -29,9 +35,17 @@ class ArgReader {
  public:
   // Parses the body as a JSON object; an empty body is an empty object.
   ArgReader(std::string_view command, const CallInput& input);
+  // Wipes every argument text it still holds.
+  ~ArgReader();
+  ArgReader(const ArgReader&) = delete;
+  ArgReader& operator=(const ArgReader&) = delete;
 
   std::string text(const char* name);
   std::optional<std::string> optional_text(const char* name);
+  // As text and optional_text, for secret values: the reader's own copy is
+  // wiped as the value is taken, so a second read finds it empty.
+  SecretText secret_text(const char* name);
+  std::optional<SecretText> optional_secret_text(const char* name);
   bool boolean(const char* name);
   // A finite number greater than zero.
   double positive_number(const char* name);
@@ -47,6 +61,8 @@ class ArgReader {
   // The member, or nullptr when left out or null; fails when required.
   const nlohmann::json* member(const char* name, bool required);
   void fail(const char* name, std::string_view expected);
+  // Moves the string member `name` out into a SecretText and wipes it here.
+  SecretText take_secret(const char* name);
 
   std::string command_;
   nlohmann::json args_;

@@ -13,6 +13,7 @@
 
 #include "bridge/call_args.h"
 #include "commands/viewer_key.h"
+#include "common/secret_text.h"
 #include "common/status.h"
 #include "config/app_config.h"
 #include "files/downloads_folder.h"
@@ -76,6 +77,16 @@ inline Result<nlohmann::json> answer(const Status& status) {
 
 inline nlohmann::json text_or_null(const std::optional<std::string>& text) {
   return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+}
+
+// The reply's copy of a secret is wiped once the reply is sent (wipe_strings).
+inline nlohmann::json text_or_null(const std::optional<SecretText>& text) {
+  return text ? nlohmann::json(std::string(text->view())) : nlohmann::json(nullptr);
+}
+
+inline Result<nlohmann::json> answer(const Result<std::optional<SecretText>>& result) {
+  if (!result.ok()) return result.error();
+  return text_or_null(result.value());
 }
 
 inline Result<nlohmann::json> answer(const Result<std::optional<std::string>>& result) {

@@ -25,24 +25,32 @@ Status check_account(const std::string& account) {
 
 }  // namespace
 
-Result<std::optional<std::string>> secret_get(platform::CredentialStore& store,
-                                              const std::string& identifier,
-                                              const std::string& account) {
+Result<std::optional<SecretText>> secret_get(platform::CredentialStore& store,
+                                             const std::string& identifier,
+                                             const std::string& account) {
   if (Status checked = check_account(account); !checked) return checked.error();
   auto stored = store.read(target_name(identifier, account), account);
-  if (stored.ok() && stored->has_value() && !text::is_valid_utf8(**stored)) {
-    return Error{"Data is not UTF-8 encoded"};
-  }
-  return stored;
+  if (!stored.ok()) return stored.error();
+  if (!stored->has_value()) return std::optional<SecretText>{};
+  std::string& plain = **stored;
+  std::optional<SecretText> value;
+  if (text::is_valid_utf8(plain)) value.emplace(plain);
+  wipe(plain);
+  if (!value) return Error{"Data is not UTF-8 encoded"};
+  return value;
 }
 
 Status secret_set(platform::CredentialStore& store, const std::string& identifier,
-                  const std::string& account, const std::string& value) {
+                  const std::string& account, std::string_view value) {
   if (Status checked = check_account(account); !checked) return checked;
   if (text::utf16_length(value) * 2 > kLongestValueUtf16Bytes) {
     return too_long("password encoded as UTF-16", kLongestValueUtf16Bytes);
   }
-  return store.write(target_name(identifier, account), account, value);
+  // The store takes a standard string: this copy is wiped once written.
+  std::string plain(value);
+  Status written = store.write(target_name(identifier, account), account, plain);
+  wipe(plain);
+  return written;
 }
 
 Status secret_delete(platform::CredentialStore& store, const std::string& identifier,
@@ -59,10 +67,10 @@ Result<nlohmann::json> handle_secret_get(CommandCall& call) {
 
 Result<nlohmann::json> handle_secret_set(CommandCall& call) {
   const std::string account = call.args.text("account");
-  const std::string value = call.args.text("value");
+  const SecretText value = call.args.secret_text("value");
   if (auto error = argument_error(call)) return *error;
-  return answer(
-      secret_set(*call.services.credentials, call.services.config->identifier, account, value));
+  return answer(secret_set(*call.services.credentials, call.services.config->identifier, account,
+                           value.view()));
 }
 
 Result<nlohmann::json> handle_secret_delete(CommandCall& call) {
@@ -79,7 +87,7 @@ Result<nlohmann::json> handle_viewer_key_get(CommandCall& call) {
 }
 
 Result<nlohmann::json> handle_viewer_key_set(CommandCall& call) {
-  std::optional<std::string> value = call.args.optional_text("value");
+  std::optional<SecretText> value = call.args.optional_secret_text("value");
   if (auto error = argument_error(call)) return *error;
   call.services.viewer_key->set(std::move(value));
   return nlohmann::json(nullptr);

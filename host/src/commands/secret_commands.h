@@ -5,8 +5,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "commands/command.h"
+#include "common/secret_text.h"
 #include "common/status.h"
 #include "platform/credentials.h"
 
@@ -24,13 +26,15 @@ namespace vemtra {
 // Returns the stored text, nullopt when nothing is stored, "Data is not
 // UTF-8 encoded" when the stored bytes are not a text, or the store's error
 // text.
-Result<std::optional<std::string>> secret_get(platform::CredentialStore& store,
-                                              const std::string& identifier,
-                                              const std::string& account);
+// The host's copies of the value (the store's answer included) are wiped.
+Result<std::optional<SecretText>> secret_get(platform::CredentialStore& store,
+                                             const std::string& identifier,
+                                             const std::string& account);
 
-// Creates or replaces the entry. On failure an earlier value stays.
+// Creates or replaces the entry. On failure an earlier value stays. The copy
+// handed to the store is wiped after the write.
 Status secret_set(platform::CredentialStore& store, const std::string& identifier,
-                  const std::string& account, const std::string& value);
+                  const std::string& account, std::string_view value);
 
 // Removes the entry; succeeds when nothing was stored.
 Status secret_delete(platform::CredentialStore& store, const std::string& identifier,

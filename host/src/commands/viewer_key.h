@@ -4,25 +4,26 @@
 
 #include <mutex>
 #include <optional>
-#include <string>
+
+#include "common/secret_text.h"
 
 namespace vemtra {
 
 class ViewerKey {
  public:
   // nullopt empties it.
-  void set(std::optional<std::string> value) {
+  void set(std::optional<SecretText> value) {
     std::lock_guard lock(mu_);
     value_ = std::move(value);
   }
-  std::optional<std::string> get() const {
+  std::optional<SecretText> get() const {
     std::lock_guard lock(mu_);
     return value_;
   }
 
  private:
   mutable std::mutex mu_;
-  std::optional<std::string> value_;  // guarded by mu_
+  std::optional<SecretText> value_;  // guarded by mu_
 };
 
 }  // namespace vemtra
