@@ -49,15 +49,9 @@ function BannersView(props: BannersProps): JSX.Element {
               </Line>
             );
           case "offline":
-            return (
-              <div key="offline" class="banner banner-plain" role="status">
-                <span class="hollow-dot" />
-                <span>{banner.text}</span>
-              </div>
-            );
           case "waiting":
             return (
-              <div key="waiting" class="banner banner-plain" role="status">
+              <div key={banner.kind} class="banner banner-plain" role="status">
                 <span class="hollow-dot" />
                 <span>{banner.text}</span>
               </div>

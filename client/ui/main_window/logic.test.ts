@@ -423,6 +423,7 @@ describe("banners", () => {
     minDesktopVersion: "2.0",
     minMobileVersion: null,
   };
+  const locked = "Couldn't access platform secure storage: no provider";
   it.each<{ name: string; inputs: Partial<BannerInputs>; want: string[] }>([
     { name: "nothing when synced", inputs: {}, want: [] },
     { name: "session", inputs: { status: "unauthorized" }, want: ["session"] },
@@ -440,6 +441,28 @@ describe("banners", () => {
       name: "offline without pending",
       inputs: { status: "offline" },
       want: ["offline:You're offline. Your copies will sync when it's back."],
+    },
+    {
+      // The service answers; texts wait for the key, and nothing says it is out of reach.
+      name: "texts waiting for the key",
+      inputs: { status: "waiting", pendingCount: 2, phase: "locked" },
+      want: ["waiting:2 clips wait for this computer's encryption key.", "pairing"],
+    },
+    {
+      name: "a credential store that cannot be read",
+      inputs: { phase: "loading", keyError: locked, storeError: locked },
+      want: [`keys:This computer's keys can't be read from the system keyring: ${locked}+hint`],
+    },
+    {
+      name: "a failed registration while loading",
+      inputs: { phase: "loading", keyError: "Server unreachable" },
+      want: ["keys:This computer's encryption key isn't set up yet: Server unreachable"],
+    },
+    // Once locked or ready the pairing banner, the dialogs or a toast carry the error.
+    {
+      name: "an error while locked",
+      inputs: { phase: "locked", keyError: "Pairing request was altered" },
+      want: ["pairing"],
     },
     {
       name: "all settings, in order",
@@ -460,7 +483,9 @@ describe("banners", () => {
       want: [],
     },
   ])("$name", ({ inputs, want }) => {
-    const list = banners({ ...base, ...inputs }).map((b) => ("text" in b ? `${b.kind}:${b.text}` : b.kind));
+    const list = banners({ ...base, ...inputs }).map((b) =>
+      b.kind === "keys" ? `keys:${b.text}${b.hint ? "+hint" : ""}` : "text" in b ? `${b.kind}:${b.text}` : b.kind,
+    );
     expect(list).toEqual(want);
   });
 });
