@@ -22,7 +22,7 @@ describe("failures", () => {
     ["key refused", new ApiError("key", 400, "e2ee_key"), true, false, "error"],
     ["session expired", new ApiError("Unauthorized", 401, "unauthorized"), false, true, "unauthorized"],
     ["rate limited", new ApiError("slow down", 429, "rate_limited"), false, true, "error"],
-    ["no key on this computer", new MissingKeyError(false), false, true, "error"],
+    ["no key on this computer", new MissingKeyError(false), false, true, "waiting"],
     ["a refusal for good", new ApiError("too long", 400, "validation"), false, false, "error"],
     ["not an ApiError", new Error("x"), false, false, "error"],
   ];

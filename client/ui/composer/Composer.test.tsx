@@ -171,7 +171,7 @@ describe("target menu", () => {
     const c = setup();
     fireEvent.click(screen.getByTitle("Sending to: all devices. Click to change."));
     await settle();
-    fireEvent.click(screen.getByText("Team: Ops"));
+    fireEvent.click(screen.getByText("Team: \u2068Ops\u2069"));
     await settle();
     expect(c.calls).toEqual(["target team:t1"]);
     expect(document.activeElement).toBe(c.field);
