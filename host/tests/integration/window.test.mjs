@@ -227,12 +227,14 @@ describe("the viewer window", () => {
     assert.equal(await host.ok("viewer_key_get"), "set by viewer");
   });
 
-  test("a close request closes the viewer instead of hiding it", async () => {
+  test("a close request closes the viewer instead of hiding it, and its file key goes with it", async () => {
+    await host.ok("viewer_key_set", { value: '{"id":"c1","key":"k","nonce":"n"}' });
     const viewer = await viewerWindow();
     await activate(viewer);
     await key("alt+F4");
     await waitFor(async () => (await viewerWindow()) === null, "the viewer to be destroyed");
     assert.deepEqual(await host.ok("window.labels"), ["main"]);
+    assert.equal(await host.ok("viewer_key_get"), null);
     assert.deepEqual(await host.call("window.is_visible", { label: "viewer" }),
       { ok: false, error: "no window labelled viewer" });
     assert.equal(await mapState(), "IsViewable", "the main window stays");
