@@ -23,6 +23,7 @@ import type { Clip, MainWindowDeps } from "./ports";
 import { FilterTabs, SearchRow } from "./SearchRow";
 import { kTopSelection, moveSelection, selectAt, selectedIndex, type Selection } from "./selection";
 import { DropOverlay, EmptyState, StatusLine, ToastBar, type SavedNotice } from "./StatusParts";
+import { kTexts } from "./texts";
 import "./main_window.css";
 
 export const kCopiedMs = 1_200;
@@ -59,6 +60,7 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
   const account = useStore(deps.account);
   const toast = useStore(deps.toasts);
   const upload = useStore(deps.uploads);
+  const desktop = useStore(deps.host.desktop);
   const isMac = deps.userAgent.includes("Mac");
 
   const [query, setQueryState] = useState("");
@@ -76,6 +78,7 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
   const searchField = useRef<HTMLInputElement>(null);
   const composerField = useRef<HTMLTextAreaElement>(null);
   const timers = useRef<{ copied?: unknown; saved?: unknown }>({});
+  const toldNoShortcut = useRef(false);
 
   const teams = account?.teams;
   const filterMemo = useMemo(() => new ClipFilterMemo(), []);
@@ -98,6 +101,14 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
   const selected = index >= 0 ? filtered[index] : undefined;
   const target = effectiveTarget(storedTarget, teams);
   const settings = account ? settingsWithDefaults(account.settings) : undefined;
+
+  // Said once: the window can still be shown from the tray or by starting
+  // the program again.
+  useEffect(() => {
+    if (desktop.shortcutWorks !== false || toldNoShortcut.current) return;
+    toldNoShortcut.current = true;
+    deps.toasts.show(kTexts.noShortcut);
+  }, [desktop.shortcutWorks]);
 
   // The selection rests on the clip shown, so list changes keep it there.
   useEffect(() => {
@@ -312,9 +323,10 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
           phase={keySnap.phase}
           onEncryption={edge.openEncryption}
           onSignOut={deps.session.signOut}
+          onQuit={desktop.trayShown === false ? () => void deps.host.quit() : undefined}
         />,
       ),
-    [renderTitleBar, deps, isMac, !!account, keySnap.phase, edge],
+    [renderTitleBar, deps, isMac, !!account, keySnap.phase, edge, desktop.trayShown],
   );
 
   return (
