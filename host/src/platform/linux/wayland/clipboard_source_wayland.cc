@@ -19,8 +19,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // As for X11 owners: an owner silent for this long has no text to give, and
-// no owner may send without end.
+// no owner may send without end, nor drip its text for longer than
+// kLongestTransfer (a local pipe moves kLongestRead in well under that).
 constexpr auto kReplyTimeout = std::chrono::seconds(1);
+constexpr auto kLongestTransfer = std::chrono::seconds(5);
 constexpr std::size_t kLongestRead = 64 * 1024 * 1024;
 
 // Text types in the order we prefer them: the first two are UTF-8 by name.
@@ -31,14 +33,19 @@ constexpr std::array<std::string_view, 2> kExclusionTypes = {
 constexpr std::string_view kPasswordHint = "x-kde-passwordManagerHint";
 
 // Reads the pipe to its end. nullopt when the owner stays silent for
-// kReplyTimeout, the pipe fails or the content passes kLongestRead.
+// kReplyTimeout, the pipe fails, or the content passes kLongestRead or
+// takes longer than kLongestTransfer.
 std::optional<std::string> read_to_end(const UniqueFd& pipe) {
+  const Clock::time_point end = Clock::now() + kLongestTransfer;
   std::string content;
   char buffer[64 * 1024];
   for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0) return std::nullopt;
     pollfd readable{pipe.get(), POLLIN, 0};
     const int wait_ms = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(kReplyTimeout).count());
+        std::min(left, std::chrono::duration_cast<std::chrono::milliseconds>(kReplyTimeout))
+            .count());
     int ready = 0;
     while ((ready = ::poll(&readable, 1, wait_ms)) < 0 && errno == EINTR) {
     }
