@@ -7,7 +7,8 @@ import assert from "node:assert/strict";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { Host } from "../integration/lib/host.mjs";
-import { activate, copyText as x11Copy, waitFor } from "../integration/lib/desktop.mjs";
+import { activate, sh, copyText as x11Copy, waitFor } from "../integration/lib/desktop.mjs";
+import { spawnOwned } from "../integration/lib/procs.mjs";
 import { after, before, test } from "../integration/lib/suite.mjs";
 import { captureBundle, wlCopy, wlCopyOffers } from "./lib.mjs";
 
@@ -50,11 +51,25 @@ test("copies reach the page through the data-control protocol", async () => {
     await activate(await host.mainWindow());
     await x11Copy(t);
   };
+  // XWayland lets X11 programs read the clipboard only while an X11 window
+  // has the focus: a Wayland window takes it, and keeps it from here on.
+  const waylandWithFocus = async (t) => {
+    const ours = await host.mainWindow();
+    spawnOwned("zenity", ["--info", "--text=a Wayland window"], {
+      stdio: "ignore",
+      env: { ...process.env, GDK_BACKEND: "wayland" },
+    });
+    // The X11 focus leaves our window; xdotool fails where it goes to none.
+    const x11Focus = () => sh("xdotool", ["getwindowfocus"]).then(Number, () => 0);
+    await waitFor(async () => (await x11Focus()) !== ours, "a Wayland window focused", 10_000);
+    await wlCopy(t);
+  };
   const rows = [
     // [what, the text, how it is copied, reported, captured]
     ["a Wayland copy", "wayland one", wayland, true, true],
     ["a repeat", "wayland one", wayland, false, false],
     ["an X11 copy while our window has the focus", "x11 one", x11WithFocus, true, true],
+    ["a Wayland copy while a Wayland window has the focus", "wayland two", waylandWithFocus, true, true],
     ["the password-manager hint", "hunter2", (t) => wlCopyOffers({ [text]: t, "x-kde-passwordManagerHint": "secret" }), false, false],
     ["an exclusion type", "hunter3", (t) => wlCopyOffers({ [text]: t, ExcludeClipboardContentFromMonitorProcessing: "" }), false, false],
     ["a picture alone", null, () => wlCopy(PNG, "image/png"), false, false],
