@@ -4,6 +4,7 @@
 // hidden, which an X11 client through XWayland cannot. Seen from the page,
 // with the Client's own capture path deciding what becomes a clip.
 import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { Host } from "../integration/lib/host.mjs";
@@ -94,4 +95,21 @@ test("copies reach the page through the data-control protocol", async () => {
     }
     assert.deepEqual(await seen(), { reported, captured }, what);
   }
+});
+
+test("the page's picture goes on the clipboard through the same protocol", async () => {
+  // One red pixel, 8-bit RGBA.
+  await host.page(() => window.vemtraHost.writeImage(1, 1, new Uint8Array([255, 0, 0, 255])));
+  const types = await sh("wl-paste", ["--list-types"]);
+  assert.deepEqual(types.split("\n").filter(Boolean), ["image/png"]);
+  const png = await new Promise((done, fail) => {
+    execFile("wl-paste", ["--type", "image/png"], { encoding: "buffer", timeout: 15_000 }, (e, out) =>
+      e ? fail(e) : done(out),
+    );
+  });
+  assert.equal(png.subarray(1, 4).toString(), "PNG");
+  // A picture is not text: nothing more reaches the page.
+  const before = await seen();
+  await sleep(QUIET_MS);
+  assert.deepEqual(await seen(), before);
 });
