@@ -22,6 +22,8 @@ const kind: { [K in HostCallName]: K extends RawCallName ? "raw" : "json" } = {
   "app.version": "json",
   "app.identifier": "json",
   "app.engine_version": "json",
+  "app.desktop": "json",
+  "app.quit": "json",
   "window.labels": "json",
   "window.is_visible": "json",
   "window.is_minimized": "json",

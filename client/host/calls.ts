@@ -2,6 +2,7 @@
 // the host commands and the platform operations the Client is permitted.
 // The host's command table answers exactly these names; anything else is
 // "unknown command: <name>".
+import type { DesktopFacts } from "./desktop";
 import { hostBridge } from "./transport";
 
 /** A call that takes JSON arguments. */
@@ -67,6 +68,9 @@ export type HostCalls = WindowCalls & {
   "app.version": Json<NoArgs, string>;
   "app.identifier": Json<NoArgs, string>;
   "app.engine_version": Json<NoArgs, string>;
+  "app.desktop": Json<NoArgs, DesktopFacts>;
+  /** Ends the program; the answer may never arrive. */
+  "app.quit": Json<NoArgs, null>;
 
   "window.labels": Json<NoArgs, string[]>;
   "window.scale_factor": OnWindow<number>;

@@ -14,6 +14,8 @@ export type {
   ResizeWindowArgs,
 } from "./calls";
 export { listen } from "./events";
+export { desktopStore, quitApp, kUnknownDesktop } from "./desktop";
+export type { DesktopFacts, DesktopStore } from "./desktop";
 export { currentWindowLabel, getWindow, windowLabels, createViewerWindow, onFocusChanged } from "./window";
 export type { HostWindow, PhysicalSize, PhysicalPosition, WorkArea } from "./window";
 export {

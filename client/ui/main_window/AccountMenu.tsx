@@ -12,6 +12,8 @@ export interface AccountMenuProps {
   readonly phase: "loading" | "locked" | "ready";
   readonly onEncryption: () => void;
   readonly onSignOut: () => void;
+  /** Given where no tray shows the icon, so "Quit" is out of reach there. */
+  readonly onQuit?: (() => void) | undefined;
 }
 
 /** The title bar's account button and the menu it opens. */
@@ -63,6 +65,11 @@ export function AccountMenu(props: AccountMenuProps): JSX.Element {
           <button class="menu-item" role="menuitem" onClick={choose(props.onSignOut)}>
             {kTexts.signOut}
           </button>
+          {props.onQuit && (
+            <button class="menu-item" role="menuitem" onClick={choose(props.onQuit)}>
+              {kTexts.quit}
+            </button>
+          )}
         </div>
       )}
     </div>

@@ -304,3 +304,35 @@ describe("drops", () => {
     expect(screen.queryByText("drop to send")).toBeNull();
   });
 });
+
+describe("a desktop without a tray or a shortcut", () => {
+  it("offers quit in the account menu only where no tray shows the icon", async () => {
+    const world = fakeWorld(abc());
+    await show(world);
+    const openMenu = async () => {
+      fireEvent.click(screen.getByRole("button", { name: /ada/ }));
+      await settle();
+    };
+    await openMenu();
+    expect(screen.queryByRole("menuitem", { name: "quit vemtra" })).toBeNull();
+    await openMenu(); // closes it again
+    act(() => world.desktop.set({ trayShown: false, shortcutWorks: true }));
+    await openMenu();
+    fireEvent.click(screen.getByRole("menuitem", { name: "quit vemtra" }));
+    await settle();
+    expect(world.calls).toContain("quit");
+  });
+
+  it("says once that the shortcut is missing, not again when the facts change", async () => {
+    const world = fakeWorld(abc());
+    await show(world);
+    expect(world.toast.getSnapshot()).toBeNull();
+    act(() => world.desktop.set({ trayShown: false, shortcutWorks: false }));
+    await settle();
+    expect(world.toast.getSnapshot()?.text).toMatch(/^ctrl\+shift\+v is not available/);
+    act(() => world.toast.set(null));
+    act(() => world.desktop.set({ trayShown: true, shortcutWorks: false }));
+    await settle();
+    expect(world.toast.getSnapshot()).toBeNull();
+  });
+});

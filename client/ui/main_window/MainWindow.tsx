@@ -60,6 +60,7 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
   const account = useStore(deps.account);
   const toast = useStore(deps.toasts);
   const upload = useStore(deps.uploads);
+  const desktop = useStore(deps.host.desktop);
   const isMac = deps.userAgent.includes("Mac");
 
   const [query, setQueryState] = useState("");
@@ -77,6 +78,7 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
   const searchField = useRef<HTMLInputElement>(null);
   const composerField = useRef<HTMLTextAreaElement>(null);
   const timers = useRef<{ copied?: unknown; saved?: unknown }>({});
+  const toldNoShortcut = useRef(false);
 
   const teams = account?.teams;
   const filterMemo = useMemo(() => new ClipFilterMemo(), []);
@@ -99,6 +101,14 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
   const selected = index >= 0 ? filtered[index] : undefined;
   const target = effectiveTarget(storedTarget, teams);
   const settings = account ? settingsWithDefaults(account.settings) : undefined;
+
+  // Said once: the window can still be shown from the tray or by starting
+  // the program again.
+  useEffect(() => {
+    if (desktop.shortcutWorks !== false || toldNoShortcut.current) return;
+    toldNoShortcut.current = true;
+    deps.toasts.show(kTexts.noShortcut);
+  }, [desktop.shortcutWorks]);
 
   // The selection rests on the clip shown, so list changes keep it there.
   useEffect(() => {
@@ -320,9 +330,10 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
           phase={keySnap.phase}
           onEncryption={edge.openEncryption}
           onSignOut={deps.session.signOut}
+          onQuit={desktop.trayShown === false ? () => void deps.host.quit() : undefined}
         />,
       ),
-    [renderTitleBar, deps, isMac, !!account, keySnap.phase, edge],
+    [renderTitleBar, deps, isMac, !!account, keySnap.phase, edge, desktop.trayShown],
   );
 
   return (

@@ -1,5 +1,6 @@
 // Stand-ins for the stores and services the main window is given: used by
 // the component tests, the screenshots and the benchmarks, never by the app.
+import type { DesktopFacts } from "../../host";
 import type { AccountInfo, SendTarget } from "../../service";
 import { makeClipRecord } from "../../service/testing";
 import type { KeyEnginePort, KeySnapshot } from "../../keys/dialogs/ports";
@@ -39,6 +40,7 @@ export interface FakeWorld {
   readonly account: FakeStore<AccountInfo | undefined>;
   readonly toast: FakeStore<Toast | null>;
   readonly upload: FakeStore<UploadStatus | null>;
+  readonly desktop: FakeStore<DesktopFacts>;
   readonly clock: FakeClock;
   /** Every call the window made, in order, as short texts. */
   readonly calls: string[];
@@ -74,6 +76,7 @@ export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: st
   const account = new FakeStore<AccountInfo | undefined>(fakeAccount());
   const toast = new FakeStore<Toast | null>(null);
   const upload = new FakeStore<UploadStatus | null>(null);
+  const desktop = new FakeStore<DesktopFacts>({ trayShown: true, shortcutWorks: true });
   const op =
     <A extends unknown[], R>(name: string, result: (...args: A) => R) =>
     async (...args: A): Promise<R> => {
@@ -144,6 +147,8 @@ export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: st
     },
     host: {
       hide: () => void calls.push("hide"),
+      quit: () => void calls.push("quit"),
+      desktop,
       minimize: () => void calls.push("minimize"),
       appVersion: async () => "1.0.0",
       openUrl: op("openUrl", () => undefined),
@@ -165,5 +170,5 @@ export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: st
     userAgent: options.userAgent ?? "Mozilla/5.0 (X11; Linux x86_64)",
     clock,
   };
-  return { deps, clips: clipStore, keys: keyStore, account, toast, upload, clock, calls, storage, failures };
+  return { deps, clips: clipStore, keys: keyStore, account, toast, upload, desktop, clock, calls, storage, failures };
 }

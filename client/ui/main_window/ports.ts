@@ -2,6 +2,7 @@
 // shows are built elsewhere and handed in when the signed-in screen starts.
 import type { DisplayRecord } from "../../crypto";
 import type { AccountInfo, ClipRecord, SendTarget } from "../../service";
+import type { DesktopFacts } from "../../host";
 import type { Store } from "../use_store";
 import type { KeyEnginePort } from "../../keys/dialogs/ports";
 import type { UploadStatus } from "../composer/ports";
@@ -61,6 +62,10 @@ export interface UploadsPort extends Store<UploadStatus | null | undefined> {
 
 export interface HostPort {
   hide(): Promise<void> | void;
+  /** Ends the program: the menu's way out where no tray shows the icon. */
+  quit(): Promise<void> | void;
+  /** Whether a tray shows the icon and whether the global shortcut works. */
+  readonly desktop: Store<DesktopFacts>;
   minimize(): Promise<void> | void;
   appVersion(): Promise<string>;
   openUrl(url: string): Promise<void>;

@@ -37,6 +37,8 @@ export const kTexts = {
   menuRecoveryKey: "End-to-end encrypted · recovery key",
   menuUnlock: "Unlock encrypted clips",
   signOut: "Sign out",
+  quit: "quit vemtra",
+  noShortcut: "ctrl+shift+v is not available on this desktop: open vemtra from the tray or start it again",
   savedTo: (name: string) => `saved ${name} to Downloads`,
   showInFolder: "show in folder",
   holding: "keep holding to copy & hide…",

@@ -63,7 +63,7 @@ int Application::run(const LaunchOptions& launch) {
   dispatcher_ = std::make_unique<Dispatcher>(HostServices{
       &config_, host_.get(), credentials_.get(), clipboard_.get(), opener_.get(), &viewer_key_,
       spawn_worker, [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); },
-      platform::downloads_folder});
+      platform::downloads_folder, &desktop_});
 
   Result<platform::InstanceCheck> instance =
       platform::check_single_instance(config_.identifier, launch.handover_text,
@@ -103,12 +103,18 @@ void Application::set_up_tray() {
     if (id == "quit") host_->quit(0);
   };
   events.on_left_click = [this] { toggle_main_window_from_tray(*host_); };
+  events.on_shown_changed = [this](bool shown) {
+    desktop_.tray_shown = shown;
+    desktop_changed();
+  };
   Result<std::unique_ptr<platform::Tray>> tray = platform::make_tray(options, std::move(events));
   if (tray.ok()) {
     tray_ = std::move(tray.value());
   } else {
     std::fprintf(stderr, "vemtra: could not create the tray icon: %s\n",
                  tray.error().message.c_str());
+    desktop_.tray_shown = false;
+    desktop_changed();
   }
 }
 
@@ -116,12 +122,25 @@ void Application::set_up_shortcut() {
   Result<std::unique_ptr<platform::Hotkey>> hotkey = platform::register_hotkey(
       platform::Shortcut{.control = true, .shift = true, .alt = false, .key = 'V'},
       [this] { toggle_main_window_from_shortcut(*host_); });
+  const auto settled = [this](const Status& status) {
+    if (!status.ok()) {
+      std::fprintf(stderr, "vemtra: could not register global shortcut: %s\n",
+                   status.error().message.c_str());
+    }
+    desktop_.shortcut_works = status.ok();
+    desktop_changed();
+  };
   if (hotkey.ok()) {
     hotkey_ = std::move(hotkey.value());
+    hotkey_->when_settled(settled);
   } else {
-    std::fprintf(stderr, "vemtra: could not register global shortcut: %s\n",
-                 hotkey.error().message.c_str());
+    settled(hotkey.error());
   }
+}
+
+void Application::desktop_changed() {
+  const std::string facts = desktop_.to_json().dump();
+  for (platform::Window* window : host_->windows()) window->emit("desktop-changed", facts);
 }
 
 void Application::emit_to_all(const std::string& event, const std::string& payload_json) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/desktop_facts.h"
 #include "commands/dispatcher.h"
 #include "commands/viewer_key.h"
 #include "config/app_config.h"
@@ -46,12 +47,15 @@ class Application final : public platform::WebHandler {
  private:
   void set_up_tray();
   void set_up_shortcut();
+  // Tells every window the new DesktopFacts as "desktop-changed".
+  void desktop_changed();
   // Any thread: delivers the event to every window from the UI thread.
   void emit_to_all(const std::string& event, const std::string& payload_json);
 
   AppConfig config_;
   std::vector<std::string> icon_pngs_;  // decompressed program icon, by size
   ViewerKey viewer_key_;
+  DesktopFacts desktop_;
   std::unique_ptr<platform::WindowHost> host_;
   std::unique_ptr<platform::ClipboardWriter> clipboard_;
   std::unique_ptr<platform::Opener> opener_;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "bridge/call_args.h"
+#include "commands/desktop_facts.h"
 #include "commands/viewer_key.h"
 #include "common/secret_text.h"
 #include "common/status.h"
@@ -40,6 +41,8 @@ struct HostServices {
   SleepFn sleep;
   // Where the save commands and download_file write.
   DownloadsFolder downloads_folder;
+  // Kept up to date by the app; read on the main loop.
+  const DesktopFacts* desktop = nullptr;
 };
 
 // One call as its handler sees it.

@@ -35,6 +35,8 @@ const std::vector<Command>& table() {
       {"app.version", kMain, handle_app_version},
       {"app.identifier", kMain, handle_app_identifier},
       {"app.engine_version", kMain, handle_app_engine_version},
+      {"app.desktop", kMain, handle_app_desktop},
+      {"app.quit", kMain, handle_app_quit},
 
       {"window.labels", kMain, handle_window_labels},
       {"window.is_visible", kMain, window_method(&Window::is_visible)},

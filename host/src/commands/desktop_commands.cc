@@ -33,6 +33,15 @@ Result<json> handle_app_engine_version(CommandCall& call) {
   return json(call.services.windows->engine_version());
 }
 
+Result<json> handle_app_desktop(CommandCall& call) {
+  return call.services.desktop ? call.services.desktop->to_json() : DesktopFacts{}.to_json();
+}
+
+Result<json> handle_app_quit(CommandCall& call) {
+  call.services.windows->quit(0);
+  return json(nullptr);
+}
+
 Result<json> handle_clipboard_write_text(CommandCall& call) {
   const std::string text = call.args.text("text");
   if (auto error = argument_error(call)) return *error;

@@ -14,6 +14,12 @@ Result<nlohmann::json> handle_app_name(CommandCall& call);
 Result<nlohmann::json> handle_app_version(CommandCall& call);
 Result<nlohmann::json> handle_app_identifier(CommandCall& call);
 Result<nlohmann::json> handle_app_engine_version(CommandCall& call);
+// DesktopFacts::to_json(): whether a tray shows the icon and whether the
+// global shortcut works.
+Result<nlohmann::json> handle_app_desktop(CommandCall& call);
+// Ends the program with status 0, as the tray's "Quit" does: the Client's
+// way out where no tray shows the icon.
+Result<nlohmann::json> handle_app_quit(CommandCall& call);
 
 Result<nlohmann::json> handle_clipboard_write_text(CommandCall& call);
 // The pixels travel as the raw body, their size as the x-width and x-height

@@ -40,7 +40,7 @@ class DispatcherTest : public ::testing::Test {
                        return Status();
                      },
                      [](std::chrono::milliseconds) {},
-                     [this] { return Result<fs::path>(home_ / "Downloads"); }});
+                     [this] { return Result<fs::path>(home_ / "Downloads"); }, &desktop_});
   }
   void TearDown() override { fs::remove_all(home_); }
 
@@ -65,6 +65,7 @@ class DispatcherTest : public ::testing::Test {
   platform::FakeWindow* main_ = nullptr;
   platform::RecordingOpener opener_;
   ViewerKey viewer_key_;
+  DesktopFacts desktop_;
   std::unique_ptr<platform::CredentialStore> credentials_;
   std::unique_ptr<platform::ClipboardWriter> clipboard_;
   std::unique_ptr<Dispatcher> dispatcher_;
@@ -264,6 +265,18 @@ TEST_F(DispatcherTest, ViewerWindowIsCreatedOnceAndReachableByLabel) {
   EXPECT_FALSE(main_->minimized);
   EXPECT_EQ(call("window.is_visible", R"({"label":"nope"})").error().message,
             "no window labelled nope");
+}
+
+TEST_F(DispatcherTest, DesktopFactsAreNullUntilKnownAndQuitEndsTheLoop) {
+  EXPECT_EQ(call("app.desktop").value(),
+            json({{"trayShown", nullptr}, {"shortcutWorks", nullptr}}));
+  desktop_.tray_shown = false;
+  desktop_.shortcut_works = true;
+  EXPECT_EQ(call("app.desktop").value(), json({{"trayShown", false}, {"shortcutWorks", true}}));
+
+  EXPECT_EQ(call("app.quit").value(), json(nullptr));
+  EXPECT_EQ(host_.quits, 1);
+  EXPECT_EQ(host_.run(), 0);
 }
 
 TEST_F(DispatcherTest, ApplicationFactsAndImageWrites) {

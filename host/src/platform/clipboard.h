@@ -30,6 +30,10 @@ class ClipboardSource {
   // changes return at once; polling alone then finds them.
   virtual void wait_for_change() {}
 
+  // True when wait_for_change() returns only after a change was reported,
+  // so a check right after it is worth making.
+  virtual bool reports_changes() const { return false; }
+
   // True when the current owner marks its content as not to be monitored:
   // it offers a target named "ExcludeClipboardContentFromMonitorProcessing"
   // or "Clipboard Viewer Ignore", or the password-manager hint
@@ -42,8 +46,9 @@ class ClipboardSource {
   virtual std::optional<std::string> read_text() = 0;
 };
 
-// Linux: an X11 connection of its own with an XFixes selection counter.
-// Returns nullptr when no display can be opened.
+// Linux: a Wayland connection of its own with a data-control device where
+// the compositor offers one, else an X11 connection with an XFixes selection
+// counter. Returns nullptr when neither can be opened.
 std::unique_ptr<ClipboardSource> make_clipboard_source();
 
 // Writes to the clipboard on behalf of the Client. UI thread only: the
@@ -62,7 +67,8 @@ class ClipboardWriter {
                              std::span<const std::uint8_t> rgba) = 0;
 };
 
-// Linux: the GTK clipboard. REQUIRES: GTK initialised, called on the UI thread.
+// Linux: the same protocol as make_clipboard_source(): data-control, else
+// the GTK clipboard. REQUIRES: GTK initialised, called on the UI thread.
 std::unique_ptr<ClipboardWriter> make_clipboard_writer();
 
 }  // namespace vemtra::platform

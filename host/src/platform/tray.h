@@ -28,6 +28,9 @@ struct TrayEvents {
   std::function<void(const std::string& item_id)> on_menu_item;
   // A left click (button released); the menu opens on a right click only.
   std::function<void()> on_left_click;
+  // Whether a tray host (a panel showing StatusNotifierItems, or an XEmbed
+  // tray) shows the icon: told once it is known, then at every change.
+  std::function<void(bool shown)> on_shown_changed;
 };
 
 // The icon stays while the object lives. UI thread only.

@@ -96,12 +96,16 @@ class FakeWindowHost final : public WindowHost {
   std::vector<Window*> windows() override;
   void post(std::function<void()> task) override { task(); }
   int run() override { return status_; }
-  void quit(int status) override { status_ = status; }
+  void quit(int status) override {
+    status_ = status;
+    ++quits;
+  }
   std::string engine_version() override { return "0.0.0"; }
 
   FakeWindow* fake(std::string_view label);
   void remove(std::string_view label);
 
+  int quits = 0;  // calls of quit()
  private:
   std::vector<std::unique_ptr<FakeWindow>> windows_;
   std::uint64_t next_id_ = 1;

@@ -3,7 +3,8 @@
 
 namespace vemtra::platform {
 
-Result<std::unique_ptr<Tray>> make_tray(const TrayOptions&, TrayEvents) {
+Result<std::unique_ptr<Tray>> make_tray(const TrayOptions&, TrayEvents events) {
+  if (events.on_shown_changed) events.on_shown_changed(false);
   return std::make_unique<Tray>();
 }
 

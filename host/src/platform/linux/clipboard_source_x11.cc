@@ -3,7 +3,7 @@
 // gives the sequence number. PRIMARY (mouse selection) is not watched: only
 // explicit copies count.
 // Xlib defines a macro named Status: our headers come first.
-#include "platform/clipboard.h"
+#include "platform/linux/clipboard_backends.h"
 // clang-format off
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -247,7 +247,7 @@ class X11ClipboardSource final : public ClipboardSource {
 
 }  // namespace
 
-std::unique_ptr<ClipboardSource> make_clipboard_source() {
+std::unique_ptr<ClipboardSource> make_x11_clipboard_source() {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return nullptr;
   int event_base = 0;

@@ -1,11 +1,10 @@
 // The Client's clipboard writes through GTK, which keeps serving the
 // content from the UI thread's main loop for as long as we own it.
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 
 #include <limits>
 
-#include "platform/clipboard.h"
+#include "platform/linux/clipboard_backends.h"
 
 namespace vemtra::platform {
 
@@ -23,24 +22,9 @@ class GtkClipboardWriter final : public ClipboardWriter {
 
   Status write_image(std::uint32_t width, std::uint32_t height,
                      std::span<const std::uint8_t> rgba) override {
-    constexpr std::uint64_t kBytesPerPixel = 4;
-    const std::uint64_t row_bytes = std::uint64_t{width} * kBytesPerPixel;
-    if (width == 0 || height == 0) return Error{"the image has no pixels"};
-    if (row_bytes > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ||
-        height > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
-      return Error{"the image is too large for the clipboard"};
-    }
-    if (rgba.size() != row_bytes * height) {
-      return Error{"the image data does not match its width and height"};
-    }
-    GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
-                                  static_cast<int>(height), static_cast<int>(row_bytes));
-    g_bytes_unref(bytes);
-    if (pixbuf == nullptr) return Error{"the image could not be made"};
-    gtk_clipboard_set_image(clipboard(), pixbuf);
-    g_object_unref(pixbuf);
+    Result<GObjectPtr<GdkPixbuf>> pixbuf = pixbuf_from_rgba(width, height, rgba);
+    if (!pixbuf.ok()) return pixbuf.error();
+    gtk_clipboard_set_image(clipboard(), pixbuf.value().get());
     return {};
   }
 
@@ -50,7 +34,7 @@ class GtkClipboardWriter final : public ClipboardWriter {
 
 }  // namespace
 
-std::unique_ptr<ClipboardWriter> make_clipboard_writer() {
+std::unique_ptr<ClipboardWriter> make_gtk_clipboard_writer() {
   return std::make_unique<GtkClipboardWriter>();
 }
 

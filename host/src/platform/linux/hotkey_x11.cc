@@ -11,7 +11,7 @@
 #include <array>
 #include <string>
 
-#include "platform/hotkey.h"
+#include "platform/linux/hotkey_backends.h"
 
 namespace vemtra::platform {
 namespace {
@@ -81,7 +81,7 @@ class X11Hotkey final : public Hotkey {
 
 }  // namespace
 
-Result<std::unique_ptr<Hotkey>> register_hotkey(const Shortcut& shortcut,
+Result<std::unique_ptr<Hotkey>> grab_x11_hotkey(const Shortcut& shortcut,
                                                 std::function<void()> on_press) {
   GdkDisplay* gdk_display = gdk_display_get_default();
   if (gdk_display == nullptr || !GDK_IS_X11_DISPLAY(gdk_display)) {

@@ -2,7 +2,10 @@
 // left click arrives as Activate and reaches the host, which an
 // application-indicator item would turn into opening the menu), with its menu
 // exported through dbusmenu, and the XEmbed status icon whenever no
-// StatusNotifierWatcher is running.
+// StatusNotifierWatcher is running. Stock GNOME has neither a host behind its
+// watcher nor an XEmbed tray: the icon is then shown nowhere, which the
+// host learns from the watcher's IsStatusNotifierHostRegistered and the
+// status icon's embedding, and tells through on_shown_changed.
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <libdbusmenu-glib/client.h>
@@ -10,6 +13,7 @@
 #include <libdbusmenu-glib/server.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +87,9 @@ class LinuxTray final : public Tray {
   }
 
   ~LinuxTray() override {
+    if (hosts_signal_id_ != 0 && connection_) {
+      g_dbus_connection_signal_unsubscribe(connection_.get(), hosts_signal_id_);
+    }
     if (watch_id_ != 0) g_bus_unwatch_name(watch_id_);
     if (connection_ && object_id_ != 0)
       g_dbus_connection_unregister_object(connection_.get(), object_id_);
@@ -101,9 +108,22 @@ class LinuxTray final : public Tray {
     connection_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (!connection_) {
       show_status_icon(true);  // no session bus: only the XEmbed tray can work
+      report_shown();
       return;
     }
     export_item();
+    // A host registering or leaving changes whether anything shows us.
+    hosts_signal_id_ = g_dbus_connection_signal_subscribe(
+        connection_.get(), kWatcherName, kWatcherName, nullptr, "/StatusNotifierWatcher", nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE,
+        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
+            GVariant*, gpointer self) {
+          const std::string name = signal;
+          if (name == "StatusNotifierHostRegistered" || name == "StatusNotifierHostUnregistered") {
+            static_cast<LinuxTray*>(self)->ask_for_host();
+          }
+        },
+        this, nullptr);
     watch_id_ = g_bus_watch_name_on_connection(connection_.get(), kWatcherName,
                                                G_BUS_NAME_WATCHER_FLAGS_NONE, on_watcher_appeared,
                                                on_watcher_vanished, this, nullptr);
@@ -140,6 +160,11 @@ class LinuxTray final : public Tray {
     gtk_status_icon_set_title(status_icon_.get(), opts_.tooltip.c_str());
     gtk_status_icon_set_visible(status_icon_.get(), FALSE);
     G_GNUC_END_IGNORE_DEPRECATIONS
+    g_signal_connect(status_icon_.get(), "notify::embedded",
+                     G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                       static_cast<LinuxTray*>(self)->report_shown();
+                     }),
+                     this);
     g_signal_connect(status_icon_.get(), "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer self) {
                        static_cast<LinuxTray*>(self)->left_click();
                      }),
@@ -203,13 +228,53 @@ class LinuxTray final : public Tray {
                            nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
   }
 
+  // Asks the watcher whether a host shows its items; the answer lands in
+  // watcher_has_host_.
+  void ask_for_host() {
+    g_dbus_connection_call(
+        connection_.get(), kWatcherName, "/StatusNotifierWatcher",
+        "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        +[](GObject* bus, GAsyncResult* result, gpointer self) {
+          GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+          bool has_host = false;
+          if (reply != nullptr) {
+            GVariant* value = nullptr;
+            g_variant_get(reply, "(v)", &value);
+            has_host =
+                g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+            g_variant_unref(value);
+            g_variant_unref(reply);
+          }
+          auto* tray = static_cast<LinuxTray*>(self);
+          tray->watcher_has_host_ = has_host;
+          tray->report_shown();
+        },
+        this);
+  }
+
   static void on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
     auto* tray = static_cast<LinuxTray*>(self);
     tray->register_with_watcher();
     tray->show_status_icon(false);
+    tray->ask_for_host();
   }
   static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self) {
-    static_cast<LinuxTray*>(self)->show_status_icon(true);
+    auto* tray = static_cast<LinuxTray*>(self);
+    tray->watcher_has_host_ = false;
+    tray->show_status_icon(true);
+    tray->report_shown();
+  }
+
+  void report_shown() {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    const bool embedded = status_icon_ && gtk_status_icon_is_embedded(status_icon_.get());
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    const bool shown = watcher_has_host_ || embedded;
+    if (reported_shown_ == shown) return;
+    reported_shown_ = shown;
+    if (events_.on_shown_changed) events_.on_shown_changed(shown);
   }
 
   static void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -266,6 +331,9 @@ class LinuxTray final : public Tray {
   guint object_id_ = 0;
   guint owner_id_ = 0;
   guint watch_id_ = 0;
+  guint hosts_signal_id_ = 0;
+  bool watcher_has_host_ = false;
+  std::optional<bool> reported_shown_;
 };
 
 }  // namespace

@@ -1,0 +1,25 @@
+// What the host has learnt about the desktop around it, for the Client:
+// whether a tray shows the icon (else the Client offers its own way to
+// quit) and whether the global shortcut works (else the Client says so
+// once). Each is unknown until the desktop has answered. Main loop only.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace vemtra {
+
+struct DesktopFacts {
+  std::optional<bool> tray_shown;
+  std::optional<bool> shortcut_works;
+
+  // {"trayShown": true/false/null, "shortcutWorks": true/false/null}
+  nlohmann::json to_json() const {
+    const auto fact = [](const std::optional<bool>& v) {
+      return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+    };
+    return {{"trayShown", fact(tray_shown)}, {"shortcutWorks", fact(shortcut_works)}};
+  }
+};
+
+}  // namespace vemtra

@@ -1,0 +1,126 @@
+// The watcher's view of the clipboard through a data-control device: every
+// selection the compositor announces counts as a change, and reading asks
+// its owner through a pipe. Only the regular selection is watched, never
+// the primary (mouse) one: only explicit copies count.
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <string_view>
+
+#include "platform/linux/clipboard_backends.h"
+#include "platform/linux/wayland/data_control.h"
+
+namespace vemtra::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// As for X11 owners: an owner silent for this long has no text to give, and
+// no owner may send without end, nor drip its text for longer than
+// kLongestTransfer (a local pipe moves kLongestRead in well under that).
+constexpr auto kReplyTimeout = std::chrono::seconds(1);
+constexpr auto kLongestTransfer = std::chrono::seconds(5);
+constexpr std::size_t kLongestRead = 64 * 1024 * 1024;
+
+// Text types in the order we prefer them: the first two are UTF-8 by name.
+constexpr std::array<std::string_view, 4> kTextTypes = {"text/plain;charset=utf-8", "UTF8_STRING",
+                                                        "text/plain", "STRING"};
+constexpr std::array<std::string_view, 2> kExclusionTypes = {
+    "ExcludeClipboardContentFromMonitorProcessing", "Clipboard Viewer Ignore"};
+constexpr std::string_view kPasswordHint = "x-kde-passwordManagerHint";
+
+// Reads the pipe to its end. nullopt when the owner stays silent for
+// kReplyTimeout, the pipe fails, or the content passes kLongestRead or
+// takes longer than kLongestTransfer.
+std::optional<std::string> read_to_end(const UniqueFd& pipe) {
+  const Clock::time_point end = Clock::now() + kLongestTransfer;
+  std::string content;
+  char buffer[64 * 1024];
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd readable{pipe.get(), POLLIN, 0};
+    const int wait_ms = static_cast<int>(
+        std::min(left, std::chrono::duration_cast<std::chrono::milliseconds>(kReplyTimeout))
+            .count());
+    int ready = 0;
+    while ((ready = ::poll(&readable, 1, wait_ms)) < 0 && errno == EINTR) {
+    }
+    if (ready <= 0) return std::nullopt;
+    const ssize_t n = ::read(pipe.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return std::nullopt;
+    }
+    if (n == 0) return content;
+    if (content.size() + static_cast<std::size_t>(n) > kLongestRead) return std::nullopt;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+class WaylandClipboardSource final : public ClipboardSource {
+ public:
+  explicit WaylandClipboardSource(std::unique_ptr<DataControl> control)
+      : control_(std::move(control)) {}
+
+  std::uint32_t sequence_number() override {
+    control_->dispatch(0);
+    reported_ = control_->selection_changes();
+    return reported_;
+  }
+
+  bool reports_changes() const override { return true; }
+
+  void wait_for_change() override {
+    // A broken connection ends the wait; the watcher's pause between checks
+    // keeps that from spinning.
+    while (control_->selection_changes() == reported_) {
+      if (!control_->dispatch(-1)) return;
+    }
+  }
+
+  bool offers_excluded_content() override {
+    if (std::any_of(kExclusionTypes.begin(), kExclusionTypes.end(),
+                    [&](std::string_view type) { return offers(type); })) {
+      return true;
+    }
+    if (!offers(kPasswordHint)) return false;
+    const std::optional<std::string> hint = read(kPasswordHint);
+    return hint && *hint == "secret";
+  }
+
+  std::optional<std::string> read_text() override {
+    for (std::string_view type : kTextTypes) {
+      if (offers(type)) return read(type);
+    }
+    return std::nullopt;  // a picture or files only, or no selection
+  }
+
+ private:
+  bool offers(std::string_view type) const {
+    const std::vector<std::string>& types = control_->offered_types();
+    return std::find(types.begin(), types.end(), type) != types.end();
+  }
+
+  std::optional<std::string> read(std::string_view type) {
+    std::optional<UniqueFd> pipe = control_->receive(std::string(type));
+    if (!pipe) return std::nullopt;
+    return read_to_end(*pipe);
+  }
+
+  std::unique_ptr<DataControl> control_;
+  std::uint32_t reported_ = 0;  // what sequence_number() last answered
+};
+
+}  // namespace
+
+std::unique_ptr<ClipboardSource> make_data_control_clipboard_source() {
+  std::unique_ptr<DataControl> control = DataControl::connect();
+  if (!control) return nullptr;
+  return std::make_unique<WaylandClipboardSource>(std::move(control));
+}
+
+}  // namespace vemtra::platform
