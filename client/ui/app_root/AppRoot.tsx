@@ -2,7 +2,7 @@
 import { useEffect, useMemo } from "preact/hooks";
 import { migrateFile } from "../../files";
 import { getWindow, onFocusChanged } from "../../host";
-import { KeyEngine, makeKeyStore } from "../../keys";
+import { KeyEngine, makeKeyStore, makePinStore } from "../../keys";
 import { ServiceClient, type SessionConfig } from "../../service";
 import { clearSession, loadSession, saveSession } from "../../session";
 import { kRealTimers } from "../../sync";
@@ -31,6 +31,7 @@ const realKeyEngine: KeyEngineFactory = ({ client, userId, refreshMe }) =>
   new KeyEngine({
     api: client.e2ee,
     store: makeKeyStore(userId),
+    pins: makePinStore(userId, places.storage),
     userId,
     refreshMe,
     migrateFile: (clip, key) => migrateFile(client, clip, key),
