@@ -46,9 +46,16 @@ describe("team keys", () => {
     await bob.engine.syncTeams();
     expect(bob.engine.keysFor(teamId)).toBeNull();
 
+    // A member who joins later gets the team's keys once a member's device confirms them.
     await service().admin("team-add", teamId, "carol@example.com");
     await carol.engine.syncTeams();
     expect(carol.engine.keysFor(teamId)).toBeNull();
+    await alice.engine.syncTeams();
+    expect(alice.calls).not.toContain("addTeamShares");
+    expect(alice.engine.members.getSnapshot().members).toContainEqual(
+      expect.objectContaining({ userId: carol.userId, mark: "new", waiting: true }),
+    );
+    await alice.engine.confirmMember(carol.userId);
     await alice.engine.syncTeams();
     expect(alice.calls).toContain("addTeamShares");
     await carol.engine.syncTeams();

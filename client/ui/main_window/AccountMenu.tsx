@@ -11,6 +11,8 @@ export interface AccountMenuProps {
   readonly accountLoaded: boolean;
   readonly phase: "loading" | "locked" | "ready";
   readonly onEncryption: () => void;
+  /** Offered while the account has teams with other members. */
+  readonly onTeamMembers?: () => void;
   readonly onSignOut: () => void;
 }
 
@@ -57,6 +59,14 @@ export function AccountMenu(props: AccountMenuProps): JSX.Element {
                 <Icon name="lock" size={13} />
               </span>
               {ready ? kTexts.menuRecoveryKey : kTexts.menuUnlock}
+            </button>
+          )}
+          {props.onTeamMembers && (
+            <button class="menu-item" role="menuitem" onClick={choose(props.onTeamMembers)}>
+              <span class="mark-muted">
+                <Icon name="people" size={13} />
+              </span>
+              {kTexts.menuTeamMembers}
             </button>
           )}
           <div class="menu-separator" />

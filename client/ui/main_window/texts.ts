@@ -24,6 +24,7 @@ export const kTexts = {
   menuSignedInAs: "signed in as",
   menuThisDevice: "this device",
   menuRecoveryKey: "End-to-end encrypted · recovery key",
+  menuTeamMembers: "team members",
   menuUnlock: "Unlock encrypted clips",
   signOut: "Sign out",
   savedTo: (name: string) => `saved ${name} to Downloads`,
