@@ -71,7 +71,13 @@ export function observeTeams(book: PinBook, teams: readonly ListedTeam[], ownUse
       members ??= { ...book.members };
       members[member.userId] = pin
         ? { ...pin, listed: member.digest }
-        : { trusted: firstSight ? member.digest : null, listed: member.digest, verified: false, former: [], withheld: [] };
+        : {
+            trusted: firstSight ? member.digest : null,
+            listed: member.digest,
+            verified: false,
+            former: [],
+            withheld: [],
+          };
     }
     if (firstSight && !(seen ?? book.teams).includes(team.teamId)) seen = [...(seen ?? book.teams), team.teamId];
   }

@@ -29,7 +29,11 @@ export class RelayServer {
         const method = request.method ?? "GET";
         const path = request.url ?? "/";
         const raw = Buffer.concat(chunks);
-        const exchange = { method, path, body: raw.length > 0 ? (JSON.parse(raw.toString("utf8")) as unknown) : undefined };
+        const exchange = {
+          method,
+          path,
+          body: raw.length > 0 ? (JSON.parse(raw.toString("utf8")) as unknown) : undefined,
+        };
         handler(exchange, () => forward(upstream, method, path, request.headers, raw)).then(
           ({ status, body }) => {
             response.writeHead(status, { "content-type": "application/json" });
