@@ -150,4 +150,31 @@ describe("team keys in the engine", () => {
     expect(engine.getSnapshot().ring.byId.has(teamKey.keyId)).toBe(false);
     expect(engine.getSnapshot().ring.teams.size).toBe(0);
   });
+
+  it("seals a new key for this account only under its own identity, whatever the service lists for it", async () => {
+    const service = new MemoryService();
+    service.keyId = account.keyId;
+    service.publicKey = "pk";
+    service.teams = [
+      team("t1", {
+        members: [
+          { userId: me, publicKey: publicOf(newDataKey()) },
+          { userId: peer, publicKey: publicOf(peerAccount) },
+        ],
+      }),
+    ];
+    const engine = new KeyEngine({
+      api: service.api("this"),
+      store: new MemoryStore(JSON.stringify({ v: 2, userId: me, key: account.key, previous: [] })),
+      pins: new MemoryStore(),
+      userId: me,
+      refreshMe: async () => service.state(),
+      clock: new FakeClock(),
+    });
+    await engine.update(service.state());
+    await engine.syncTeams();
+    const created = service.calls.find((c) => c.name === "createTeamKey")!;
+    expect((created.args[1] as { shares: { userId: string }[] }).shares.map((s) => s.userId)).toEqual([peer]);
+    engine.dispose();
+  });
 });
