@@ -223,10 +223,10 @@ TEST_F(ModelTest, MigrationTakesOnlyTheCallersOwnClipsUnderAKeyCreateWouldTake) 
   EXPECT_EQ(listed, (std::vector{alices_team_clip, alices_own_clip}));
 
   // Keys create would refuse: another account's key, an old team key, no key id.
-  for (const auto& [id, key_id] : std::vector<std::pair<std::string, std::string>>{
-           {alices_own_clip, std::string(32, 'b')},
-           {alices_team_clip, std::string(32, 'a')},
-           {alices_own_clip, "not-a-key-id"}}) {
+  for (const auto& [id, key_id] :
+       std::vector<std::pair<std::string, std::string>>{{alices_own_clip, std::string(32, 'b')},
+                                                        {alices_team_clip, std::string(32, 'a')},
+                                                        {alices_own_clip, "not-a-key-id"}}) {
     const auto wrong = migrate(id, key_id);
     ASSERT_FALSE(wrong.ok()) << key_id;
     EXPECT_EQ(wrong.error().code, "e2ee_key") << key_id;
