@@ -219,7 +219,8 @@ TEST_F(ModelTest, MigrationTakesOnlyTheCallersOwnClipsUnderAKeyCreateWouldTake) 
   EXPECT_EQ(refused.error().status, 403);
   EXPECT_EQ(refused.error().code, "not_author");
   std::vector<std::string> listed;
-  for (const auto& c : (*plaintext_clips(*db, alice))["clips"]) listed.push_back(c["id"]);
+  const auto plain = plaintext_clips(*db, alice);
+  for (const auto& c : (*plain)["clips"]) listed.push_back(c["id"]);
   EXPECT_EQ(listed, (std::vector{alices_team_clip, alices_own_clip}));
 
   // Keys create would refuse: another account's key, an old team key, no key id.
