@@ -67,6 +67,7 @@ function engineOn(service: MemoryService, device: string, record?: string): KeyE
   return new KeyEngine({
     api: service.api(device),
     store: new MemoryStore(record),
+    pins: new MemoryStore(),
     userId: me,
     refreshMe: async () => service.state(),
   });

@@ -14,6 +14,7 @@ function setup(options: { text?: string; refreshMe?: () => Promise<ServerKeyStat
   const engine = new KeyEngine({
     api: service.api("this"),
     store,
+    pins: new MemoryStore(),
     userId: me,
     refreshMe: options.refreshMe ?? (async () => service.state()),
     clock,
@@ -169,7 +170,7 @@ describe("unlocking", () => {
     await engine.update(service.state());
     service.failNext.set("registerKey", new ApiError("Forbidden", 403, "forbidden"));
     await expect(engine.reset()).rejects.toThrow("Forbidden");
-    expect(JSON.parse(store.text!)).toEqual({ v: 2, userId: me, key: key.key, previous: [] });
+    expect(JSON.parse(store.text!)).toEqual({ v: 2, userId: me, key: key.key, previous: [], migrated: key.keyId });
     expect(engine.getSnapshot().ring.account?.keyId).toBe(key.keyId);
   });
 });

@@ -16,6 +16,7 @@ import { Approver } from "./approver";
 import { Chain, errorMessage } from "./chain";
 import { realClock, Timer } from "./clock";
 import type { EngineContext } from "./context";
+import { MemberPins } from "./member_pins";
 import { adoptedRecord, type KeyRecord, keyRecordText, parseKeyRecord, retiredRecord } from "./key_record";
 import { migratePlainClips } from "./migration";
 import { Requester } from "./requester";
@@ -48,6 +49,8 @@ export class KeyEngine {
   readonly #requester: Requester;
   readonly #approver: Approver;
   readonly #teams = new TeamKeys();
+  /** Team members' identities as this device has seen them. */
+  readonly members: MemberPins;
   readonly #teamTimer: Timer;
   // DataKey objects by key text: the account identity is cached per object.
   readonly #keys = new Map<string, DataKey>();
@@ -67,6 +70,7 @@ export class KeyEngine {
     const clock = options.clock ?? realClock;
     this.#chain = new Chain((message) => this.#set({ error: message }));
     this.#teamTimer = new Timer(clock);
+    this.members = new MemberPins(options.pins, options.userId);
     const ctx: EngineContext = {
       api: this.#api,
       userId: this.#userId,
@@ -174,6 +178,21 @@ export class KeyEngine {
 
   syncTeams(): Promise<void> {
     return this.#chain.quiet(() => this.#syncTeams());
+  }
+
+  /**
+   * The user checked `userId`'s listed identity: team keys go to it from now
+   * on, and when it replaced an identity trusted before, only keys this
+   * device does not hold yet.
+   */
+  confirmMember(userId: string): Promise<void> {
+    return this.#chain.rethrowing(async () => {
+      await this.members.confirm(
+        userId,
+        this.#teams.all().map((key) => key.keyId),
+      );
+      void this.syncTeams();
+    });
   }
 
   /** A team's current key with a team id, else the account key; null when this device lacks it. */
@@ -325,18 +344,24 @@ export class KeyEngine {
     const account = this.#account;
     if (this.#disposed || this.#snapshot.phase !== "ready" || !account) return;
     try {
-      await this.#teams.sync(this.#api, account, this.#userId);
+      const own = publicKeyText(identityForKey(account).public);
+      await this.#teams.sync(this.#api, account, this.#userId, (teams) => this.members.trust(teams, own));
     } finally {
       if (this.#account === account) this.#rebuildRing();
     }
   }
 
+  /** Once per engine, and once per account key on this device: the record keeps which key it ran for. */
   async #migrateOnce(): Promise<void> {
-    if (this.#migrated || !this.#account || this.#disposed) return;
+    const account = this.#account;
+    if (this.#migrated || !account || this.#disposed || this.#stored?.migrated === account.keyId) return;
     this.#migrated = true;
     this.#set({ migrating: true });
     try {
       await migratePlainClips(this.#api, (teamId) => this.keysFor(teamId), this.#options.migrateFile);
+      await this.#chain.quiet(async () => {
+        if (this.#account === account && this.#stored) await this.#save({ ...this.#stored, migrated: account.keyId });
+      });
     } catch (error) {
       this.#set({ error: error instanceof Error ? error.message : String(error) });
     } finally {

@@ -3,6 +3,9 @@
 export { KeyEngine, kInitialKeySnapshot } from "./engine";
 export { parseKeyRecord, type KeyRecord } from "./key_record";
 export { makeKeyStore, type SecretCommands } from "./key_store";
+export { type MemberRoster, MemberPins, type PinStore, type RosterEntry } from "./member_pins";
+export { type MemberMark } from "./pins";
+export { makePinStore } from "./pin_store";
 export { type Clock, realClock } from "./clock";
 export type {
   E2eeApi,

@@ -16,6 +16,11 @@ describe("parseKeyRecord", () => {
       { v: 2, userId: me, key: "k", previous: ["a"] },
     ],
     [
+      "the key id whose migration ran",
+      JSON.stringify({ v: 2, userId: me, key: "k", previous: [], migrated: "m" }),
+      { v: 2, userId: me, key: "k", previous: [], migrated: "m" },
+    ],
+    [
       "the older form naming the key dataKey",
       JSON.stringify({ userId: me, dataKey: "d" }),
       { v: 2, userId: me, key: "d", previous: [] },
@@ -32,6 +37,11 @@ describe("parseKeyRecord", () => {
   it("writes the older form back in the current form, members in order", () => {
     const old = parseKeyRecord(JSON.stringify({ userId: me, dataKey: "d", previous: ["a"] }), me);
     expect(keyRecordText(adoptedRecord(old, me, "n"))).toBe(`{"v":2,"userId":"${me}","key":"n","previous":["a","d"]}`);
+  });
+
+  it("keeps the migrated key id through adoption and writing", () => {
+    const record = { v: 2 as const, userId: me, key: "k", previous: [], migrated: "m" };
+    expect(parseKeyRecord(keyRecordText(adoptedRecord(record, me, "n")), me)?.migrated).toBe("m");
   });
 });
 

@@ -8,6 +8,11 @@ export interface KeyRecord {
   readonly key: string;
   /** Earlier account keys, oldest first, no duplicates, never `key`. */
   readonly previous: readonly string[];
+  /**
+   * The id of the account key whose migration of old clips has run on this
+   * device; it runs once per account key. Absent in records of older versions.
+   */
+  readonly migrated?: string;
 }
 
 /**
@@ -31,11 +36,13 @@ export function parseKeyRecord(text: string | undefined | null, userId: string):
   const previous = Array.isArray(stored["previous"])
     ? stored["previous"].filter((entry): entry is string => typeof entry === "string")
     : [];
-  return { v: 2, userId, key, previous };
+  const migrated = stored["migrated"];
+  return typeof migrated === "string" ? { v: 2, userId, key, previous, migrated } : { v: 2, userId, key, previous };
 }
 
 export function keyRecordText(record: KeyRecord): string {
-  return JSON.stringify({ v: 2, userId: record.userId, key: record.key, previous: record.previous });
+  const { userId, key, previous, migrated } = record;
+  return JSON.stringify(migrated ? { v: 2, userId, key, previous, migrated } : { v: 2, userId, key, previous });
 }
 
 /** `keys` in order without repeats and without `except`. */
@@ -46,7 +53,7 @@ function uniqueWithout(keys: readonly string[], except: string | undefined): str
 /** The record after adopting `key`: the old key joins `previous`. */
 export function adoptedRecord(old: KeyRecord | undefined, userId: string, key: string): KeyRecord {
   const previous = old ? uniqueWithout([...old.previous, old.key], key) : [];
-  return { v: 2, userId, key, previous };
+  return old?.migrated ? { v: 2, userId, key, previous, migrated: old.migrated } : { v: 2, userId, key, previous };
 }
 
 /**

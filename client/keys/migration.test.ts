@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { newDataKey, openEnvelope } from "../crypto";
+import { hashContent, newDataKey, openEnvelope } from "../crypto";
 import type { ClipRecord, E2eeClient } from "../service";
 import { makeClipRecord } from "../service/testing";
-import { migratePlainClips } from "./migration";
+import { kItemsPerCall, migratePlainClips } from "./migration";
 import { MemoryService } from "./testing";
 
 const account = newDataKey();
@@ -67,5 +67,22 @@ describe("migration of old clips", () => {
     );
     expect(service.count("plaintextClips")).toBe(1);
     expect(service.count("migrateClips")).toBe(0);
+  });
+
+  it("answers no keyed hash, splits its calls to the service's bound and stops at its cap", async () => {
+    const limit = 250;
+    const texts = Array.from({ length: 120 }, (_, i) => plain(`c${i}`, i % 2 ? "123456" : `text ${i}`));
+    let listed = 0;
+    const { service, api } = serviceWith(texts);
+    // The service offers the same list at every round, as one that never lets go would.
+    const greedy = { ...api, plaintextClips: async () => (listed++, { clips: texts }) };
+    await migratePlainClips(greedy, () => account, undefined, limit);
+    const calls = service.calls.map((c) => (c.args[0] as { items: { contentHash: string }[] }).items);
+    expect(calls.map((items) => items.length)).toEqual([kItemsPerCall, 20, kItemsPerCall, 20, 10]);
+    expect(listed).toBe(3);
+    const hashes = calls.flat().map((i) => i.contentHash);
+    expect(hashes.every((h) => /^h1:[0-9a-f]{64}$/.test(h))).toBe(true);
+    expect(hashes).not.toContain(hashContent(account, "123456"));
+    expect(new Set(hashes).size).toBe(hashes.length);
   });
 });

@@ -19,6 +19,7 @@ async function twoDevices(options: { approverKey?: string } = {}) {
     new KeyEngine({
       api: service.api(device),
       store: new MemoryStore(text),
+      pins: new MemoryStore(),
       userId: me,
       refreshMe: async () => service.state(),
       clock,

@@ -26,6 +26,9 @@ function shareFor(teamId: string, teamKey: DataKey) {
   };
 }
 
+/** Every identity trusted: what these cases test lies beside the pins. */
+const trustAll = async () => ({ maySeal: () => true, mayOpen: () => true });
+
 function team(teamId: string, overrides: Partial<TeamKeyState> = {}): TeamKeyState {
   return { teamId, currentKeyId: null, latestKeyId: null, shares: [], members: [], missing: [], ...overrides };
 }
@@ -38,8 +41,8 @@ describe("team key synchronisation", () => {
     const teams = new TeamKeys();
     const opened = vi.mocked(crypto.openTeamKey);
     opened.mockClear();
-    await teams.sync(service.api("this"), account, me);
-    await teams.sync(service.api("this"), account, me);
+    await teams.sync(service.api("this"), account, me, trustAll);
+    await teams.sync(service.api("this"), account, me, trustAll);
     expect(opened).toHaveBeenCalledTimes(2);
     expect(teams.currentFor("t1")).toEqual(keys[1]);
     expect(teams.all().map((k) => k.keyId)).toEqual(keys.map((k) => k.keyId));
@@ -51,7 +54,7 @@ describe("team key synchronisation", () => {
     const share = { ...shareFor("t1", real), keyId: newDataKey().keyId };
     service.teams = [team("t1", { currentKeyId: share.keyId, shares: [share] })];
     const teams = new TeamKeys();
-    await teams.sync(service.api("this"), account, me);
+    await teams.sync(service.api("this"), account, me, trustAll);
     expect(teams.currentFor("t1")).toBeNull();
     expect(teams.all()).toEqual([]);
   });
@@ -78,7 +81,7 @@ describe("team key synchronisation", () => {
       }),
     ];
     const teams = new TeamKeys();
-    await teams.sync(service.api("this"), account, me);
+    await teams.sync(service.api("this"), account, me, trustAll);
     const created = service.calls.find((c) => c.name === "createTeamKey")!;
     expect(created.args[0]).toBe("t1");
     expect(created.args[1]).toMatchObject({ previousKeyId: "a".repeat(32), shares: [{ userId: me }] });
@@ -94,14 +97,14 @@ describe("team key synchronisation", () => {
     const held = newDataKey();
     const teams = new TeamKeys();
     service.teams = [team("t1", { currentKeyId: held.keyId, shares: [shareFor("t1", held)] })];
-    await teams.sync(service.api("this"), account, me);
+    await teams.sync(service.api("this"), account, me, trustAll);
     const other = newDataKey();
     service.teams = [
       team("t1", { members: [{ userId: me, publicKey: publicOf(account) }] }),
       team("t2", { currentKeyId: other.keyId, shares: [shareFor("t2", other)] }),
     ];
     service.failNext.set("createTeamKey", new ApiError("Team not found", 404, "not_found"));
-    await expect(teams.sync(service.api("this"), account, me)).rejects.toThrow("Team not found");
+    await expect(teams.sync(service.api("this"), account, me, trustAll)).rejects.toThrow("Team not found");
     expect(teams.currentFor("t1")).toEqual(held);
     expect(teams.currentFor("t2")).toEqual(other);
   });
@@ -111,7 +114,7 @@ describe("team key synchronisation", () => {
     service.teams = [team("t1", { members: [{ userId: me, publicKey: publicOf(account) }] })];
     service.failNext.set("createTeamKey", new ApiError("Key exists", 409, "conflict"));
     const teams = new TeamKeys();
-    await teams.sync(service.api("this"), account, me);
+    await teams.sync(service.api("this"), account, me, trustAll);
     expect(teams.currentFor("t1")).toBeNull();
   });
 });
@@ -122,10 +125,17 @@ describe("team keys in the engine", () => {
     service.keyId = account.keyId;
     service.publicKey = "pk";
     const teamKey = newDataKey();
-    service.teams = [team("t1", { currentKeyId: teamKey.keyId, shares: [shareFor("t1", teamKey)] })];
+    service.teams = [
+      team("t1", {
+        currentKeyId: teamKey.keyId,
+        shares: [shareFor("t1", teamKey)],
+        members: [{ userId: peer, publicKey: publicOf(peerAccount) }],
+      }),
+    ];
     const engine = new KeyEngine({
       api: service.api("this"),
       store: new MemoryStore(JSON.stringify({ v: 2, userId: me, key: account.key, previous: [] })),
+      pins: new MemoryStore(),
       userId: me,
       refreshMe: async () => service.state(),
       clock: new FakeClock(),
@@ -139,5 +149,32 @@ describe("team keys in the engine", () => {
     expect(engine.keysFor("t1")).toBeNull();
     expect(engine.getSnapshot().ring.byId.has(teamKey.keyId)).toBe(false);
     expect(engine.getSnapshot().ring.teams.size).toBe(0);
+  });
+
+  it("seals a new key for this account only under its own identity, whatever the service lists for it", async () => {
+    const service = new MemoryService();
+    service.keyId = account.keyId;
+    service.publicKey = "pk";
+    service.teams = [
+      team("t1", {
+        members: [
+          { userId: me, publicKey: publicOf(newDataKey()) },
+          { userId: peer, publicKey: publicOf(peerAccount) },
+        ],
+      }),
+    ];
+    const engine = new KeyEngine({
+      api: service.api("this"),
+      store: new MemoryStore(JSON.stringify({ v: 2, userId: me, key: account.key, previous: [] })),
+      pins: new MemoryStore(),
+      userId: me,
+      refreshMe: async () => service.state(),
+      clock: new FakeClock(),
+    });
+    await engine.update(service.state());
+    await engine.syncTeams();
+    const created = service.calls.find((c) => c.name === "createTeamKey")!;
+    expect((created.args[1] as { shares: { userId: string }[] }).shares.map((s) => s.userId)).toEqual([peer]);
+    engine.dispose();
   });
 });

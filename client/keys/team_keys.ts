@@ -3,7 +3,14 @@
 import { type DataKey, newDataKey, openTeamKey, sealTeamKey } from "../crypto";
 import type { AddedTeamShare, TeamKeyShare, TeamKeyShareBody, TeamKeyState } from "../service";
 import { GiveWay } from "./give_way";
+import type { MemberTrust } from "./member_pins";
 import type { E2eeApi } from "./types";
+
+/** The service takes at most this many shares in one `addTeamShares` call. */
+export const kSharesPerCall = 500;
+
+/** Reads the service's listing of the teams and answers whom to trust in it. */
+export type TrustFor = (teams: readonly TeamKeyState[]) => Promise<MemberTrust>;
 
 /** What one share opened to, and everything that decided it. */
 interface Opened {
@@ -61,18 +68,21 @@ export class TeamKeys {
 
   /**
    * One synchronisation with the service's view of the teams, sealing and
-   * opening with `account`. A team that fails keeps what it held before and
-   * does not hold up the others; the first such failure is raised at the end.
+   * opening with `account`. Keys are sealed and handed on only to identities
+   * `trustFor` allows, and shares taken only from the sealers it allows. A
+   * team that fails keeps what it held before and does not hold up the
+   * others; the first such failure is raised at the end.
    */
-  async sync(api: E2eeApi, account: DataKey, userId: string): Promise<void> {
+  async sync(api: E2eeApi, account: DataKey, userId: string, trustFor: TrustFor): Promise<void> {
     const listed = (await api.teamKeys())?.teams ?? [];
+    const trust = await trustFor(listed);
     const opened = new Map<string, Opened>();
     const teams = new Map<string, TeamHold>();
     const giveWay = new GiveWay();
     let failure: { error: unknown } | undefined;
     for (const team of listed) {
       try {
-        teams.set(team.teamId, await this.#syncTeam(api, account, userId, team, opened, giveWay));
+        teams.set(team.teamId, await this.#syncTeam(api, account, userId, team, trust, opened, giveWay));
       } catch (error) {
         failure ??= { error };
         const kept = this.#teams.get(team.teamId);
@@ -89,20 +99,24 @@ export class TeamKeys {
     account: DataKey,
     userId: string,
     team: TeamKeyState,
+    trust: MemberTrust,
     opened: Map<string, Opened>,
     giveWay: GiveWay,
   ): Promise<TeamHold> {
     const keys = new Map<string, DataKey>();
     for (const share of team.shares) {
+      // A key from a sealer who is no trusted member could be the service's own.
+      if (!trust.mayOpen(share.sealerPublicKey)) continue;
       const key = await this.#open(account, userId, team.teamId, share, opened, giveWay);
       if (key) keys.set(key.keyId, key);
     }
     if (team.currentKeyId) {
-      await handOn(api, account, team, keys, giveWay);
+      await handOn(api, account, team, keys, trust, giveWay);
       return { keys, current: keys.get(team.currentKeyId) ?? null };
     }
     const made = newDataKey();
-    const shares = await sealShares(made, team.teamId, team.members, account, giveWay);
+    const recipients = team.members.filter((member) => trust.maySeal(member.userId, member.publicKey, null));
+    const shares = await sealShares(made, team.teamId, recipients, account, giveWay);
     if (shares.length === 0) throw new Error("Invalid public key");
     let current: DataKey | null = null;
     try {
@@ -112,7 +126,7 @@ export class TeamKeys {
       // Another member's device made the team's key first; its share comes later.
       if ((error as { status?: unknown }).status !== 409) throw error;
     }
-    await handOn(api, account, team, keys, giveWay);
+    await handOn(api, account, team, keys, trust, giveWay);
     return { keys: current ? new Map([...keys, [made.keyId, made]]) : keys, current };
   }
 
@@ -171,26 +185,31 @@ async function sealShares(
   return shares;
 }
 
-/** Seals the keys this device holds for members listed as missing them. Failures are ignored. */
+/**
+ * Seals the keys this device holds for trusted members listed as missing
+ * them, at most `kSharesPerCall` a call. Failures are ignored.
+ */
 async function handOn(
   api: E2eeApi,
   account: DataKey,
   team: TeamKeyState,
   keys: ReadonlyMap<string, DataKey>,
+  trust: MemberTrust,
   giveWay: GiveWay,
 ): Promise<void> {
   const shares: AddedTeamShare[] = [];
   for (const entry of team.missing) {
     const key = keys.get(entry.keyId);
-    if (!key) continue;
+    if (!key || !trust.maySeal(entry.userId, entry.publicKey, key.keyId)) continue;
     for (const share of await sealShares(key, team.teamId, [entry], account, giveWay)) {
       shares.push({ ...share, keyId: key.keyId });
     }
   }
-  if (shares.length === 0) return;
-  try {
-    await api.addTeamShares(team.teamId, { shares });
-  } catch {
-    // The next synchronisation, here or on another member's device, tries again.
+  for (let start = 0; start < shares.length; start += kSharesPerCall) {
+    try {
+      await api.addTeamShares(team.teamId, { shares: shares.slice(start, start + kSharesPerCall) });
+    } catch {
+      // The next synchronisation, here or on another member's device, tries again.
+    }
   }
 }

@@ -2,6 +2,7 @@
 import type { DataKey, KeySet } from "../crypto";
 import type { ClipAnswer, ClipRecord, DeviceType, E2eeClient, ServerKeyState } from "../service";
 import type { Clock } from "./clock";
+import type { PinStore } from "./member_pins";
 
 export type { ServerKeyState };
 
@@ -78,6 +79,8 @@ export type MigrateFile = (clip: ClipRecord, dataKey: DataKey) => Promise<ClipAn
 export interface KeyEngineOptions {
   readonly api: E2eeApi;
   readonly store: KeyStore;
+  /** Where team members' identities are pinned: on this device, never the service. */
+  readonly pins: PinStore;
   /** The signed-in user's id. */
   readonly userId: string;
   /** Fetches the account again and resolves with its `e2ee` member. */

@@ -240,6 +240,11 @@ TEST_F(FilesApi, PlainClipsAreListedAndMigrated) {
   EXPECT_EQ(plain[2]["teamId"], team_id);
   EXPECT_EQ(download(alice, file_id), file_body);
 
+  // Migrated envelopes must be sealed with the account's registered key, as new clips are.
+  ASSERT_EQ(
+      alice.put("/api/e2ee/key", {{"keyId", key_id('a')}, {"publicKey", public_key('A')}}).status /
+          100,
+      2);
   const auto before = alice.get("/api/clips/changes?since=0").body["rev"].get<int>();
   const auto migrated =
       alice.post("/api/e2ee/migrate", {{"items",

@@ -49,6 +49,8 @@ export async function device(
   options: {
     signup?: boolean;
     store?: MemoryStore;
+    /** This device's pins; a fresh device's empty ones when left out. */
+    pins?: MemoryStore;
     migrateFile?: KeyEngineOptions["migrateFile"];
     api?: (api: E2eeApi) => E2eeApi;
     apiUrl?: string;
@@ -66,6 +68,7 @@ export async function device(
   const engine = new KeyEngine({
     api: e2ee,
     store,
+    pins: options.pins ?? new MemoryStore(),
     userId: me!.user.id,
     refreshMe: async () => (await client.me())!.e2ee,
     ...(options.migrateFile ? { migrateFile: options.migrateFile } : {}),

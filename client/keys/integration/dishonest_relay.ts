@@ -3,8 +3,6 @@
 // key and nonce of its own whose code matches the requester's, and then shows
 // the approving device that key instead of the requester's.
 import { createHash } from "node:crypto";
-import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
 import {
   decodeBase64,
   encodeBase64,
@@ -17,6 +15,7 @@ import {
   publicKeyText,
 } from "../../crypto";
 import type { PairingView } from "../../service";
+import { type Answer, type Exchange, RelayServer } from "./relay_server";
 
 export interface Forgery {
   readonly identity: Identity;
@@ -49,73 +48,39 @@ export function grindCode(
 }
 
 export class DishonestRelay {
-  readonly #upstream: string;
-  readonly #server: Server;
+  #relay: RelayServer | undefined;
   #claim: { approverPublic: string; approverNonce: string } | null = null;
   #requester: { publicText: string; nonce: string } | null = null;
   forgery: Forgery | null = null;
   /** Paths of the approvals that went through. */
   readonly approvals: string[] = [];
 
-  private constructor(upstream: string) {
-    this.#upstream = upstream;
-    this.#server = createServer((request, response) => {
-      const chunks: Buffer[] = [];
-      request.on("data", (chunk: Buffer) => chunks.push(chunk));
-      request.on("end", () => {
-        this.#relay(request.method ?? "GET", request.url ?? "/", request.headers, Buffer.concat(chunks)).then(
-          ({ status, body }) => {
-            response.writeHead(status, { "content-type": "application/json" });
-            response.end(body);
-          },
-          (error: unknown) => {
-            response.writeHead(502);
-            response.end(String(error));
-          },
-        );
-      });
-    });
-  }
-
   static async start(upstream: string): Promise<DishonestRelay> {
-    const relay = new DishonestRelay(upstream);
-    await new Promise<void>((done) => relay.#server.listen(0, "127.0.0.1", done));
+    const relay = new DishonestRelay();
+    relay.#relay = await RelayServer.start(upstream, (exchange, forward) => relay.#handle(exchange, forward));
     return relay;
   }
 
   get url(): string {
-    return `http://127.0.0.1:${(this.#server.address() as AddressInfo).port}`;
+    return this.#relay!.url;
   }
 
   stop(): Promise<void> {
-    this.#server.closeAllConnections();
-    return new Promise((done) => this.#server.close(() => done()));
+    return this.#relay!.stop();
   }
 
-  async #relay(
-    method: string,
-    path: string,
-    headers: Record<string, string | string[] | undefined>,
-    body: Buffer,
-  ): Promise<{ status: number; body: string }> {
-    const sent = body.length > 0 ? (JSON.parse(body.toString("utf8")) as Record<string, string>) : {};
+  async #handle({ method, path, body }: Exchange, forward: () => Promise<Answer>): Promise<Answer> {
+    const sent = (body ?? {}) as Record<string, string>;
     if (path.endsWith("/claim"))
       this.#claim = { approverPublic: sent["approverPublic"]!, approverNonce: sent["approverNonce"]! };
     if (path.endsWith("/approve")) this.approvals.push(path);
-    const answer = await fetch(this.#upstream + path, {
-      method,
-      headers: { authorization: String(headers["authorization"] ?? ""), "content-type": "application/json" },
-      ...(body.length > 0 ? { body: new Uint8Array(body) } : {}),
-    });
-    const text = await answer.text();
-    if (method !== "GET" || !/\/api\/e2ee\/pairings\/[^/]+$/.test(path) || answer.status !== 200) {
-      return { status: answer.status, body: text };
-    }
-    const view = JSON.parse(text) as PairingView;
+    const answer = await forward();
+    if (method !== "GET" || !/\/api\/e2ee\/pairings\/[^/]+$/.test(path) || answer.status !== 200) return answer;
+    const view = JSON.parse(answer.body) as PairingView;
     if (view.role === "requester" && view.requesterNonce) {
       this.#requester = { publicText: view.requesterPublic, nonce: view.requesterNonce };
     }
-    if (view.role !== "approver") return { status: answer.status, body: text };
+    if (view.role !== "approver") return answer;
     // The approver waits until the forgery is ready, then sees it.
     const forgery = this.#forge();
     const shown: PairingView = forgery

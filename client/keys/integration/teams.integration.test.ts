@@ -46,9 +46,16 @@ describe("team keys", () => {
     await bob.engine.syncTeams();
     expect(bob.engine.keysFor(teamId)).toBeNull();
 
+    // A member who joins later gets the team's keys once a member's device confirms them.
     await service().admin("team-add", teamId, "carol@example.com");
     await carol.engine.syncTeams();
     expect(carol.engine.keysFor(teamId)).toBeNull();
+    await alice.engine.syncTeams();
+    expect(alice.calls).not.toContain("addTeamShares");
+    expect(alice.engine.members.getSnapshot().members).toContainEqual(
+      expect.objectContaining({ userId: carol.userId, mark: "new", waiting: true }),
+    );
+    await alice.engine.confirmMember(carol.userId);
     await alice.engine.syncTeams();
     expect(alice.calls).toContain("addTeamShares");
     await carol.engine.syncTeams();
@@ -71,8 +78,12 @@ describe("migration of clips saved before encryption", () => {
     writeFileSync(path, "old file");
     const fileId = await service().admin("seed-plain-file", "dave@example.com", path, "--mime", "text/plain");
     const handed: string[] = [];
+    // The first device ran its migration at once; a device upgraded from a
+    // version whose key record kept none finds the old clips.
+    const { migrated: _ran, ...upgraded } = JSON.parse(first.store.text!) as Record<string, unknown>;
+    expect(_ran).toBe(first.engine.keysFor(null)!.keyId);
     const restarted = await open("dave@example.com", {
-      store: new MemoryStore(first.store.text),
+      store: new MemoryStore(JSON.stringify(upgraded)),
       migrateFile: async (clip: ClipRecord, key) => {
         handed.push(`${clip.id}:${key.keyId}`);
         await restarted.client.remove(clip.id);

@@ -2,7 +2,9 @@
 // engine is taken through a factory and any engine with these members fits.
 // The dialogs' operations are among them: the binding hands them on.
 import type { KeyEnginePort as DialogKeysPort, KeySnapshot } from "../../keys/dialogs/ports";
+import type { MemberRoster } from "../../keys";
 import type { PairingSummary, ServerKeyState, ServiceClient } from "../../service";
+import type { Store } from "../use_store";
 
 export type { KeySnapshot };
 export type KeyPhase = KeySnapshot["phase"];
@@ -15,6 +17,9 @@ export interface KeyEnginePort extends Omit<DialogKeysPort, "denyIncoming" | "re
   syncTeams(): unknown;
   onPairings(list: readonly PairingSummary[]): unknown;
   dispose(): void;
+  /** Team members' identities as this device pinned them. */
+  readonly members?: Store<MemberRoster>;
+  confirmMember?(userId: string): Promise<void>;
 }
 
 export interface KeyEngineOptions {

@@ -2,7 +2,7 @@
 import { useEffect, useMemo } from "preact/hooks";
 import { migrateFile, revokePreviews } from "../../files";
 import { getWindow, onFocusChanged } from "../../host";
-import { KeyEngine, makeKeyStore } from "../../keys";
+import { KeyEngine, makeKeyStore, makePinStore } from "../../keys";
 import { ServiceClient, type SessionConfig } from "../../service";
 import { clearSession, loadSession, saveSession } from "../../session";
 import { kRealTimers } from "../../sync";
@@ -37,6 +37,7 @@ const realKeyEngine: KeyEngineFactory = ({ client, userId, refreshMe }) =>
   new KeyEngine({
     api: client.e2ee,
     store: makeKeyStore(userId),
+    pins: makePinStore(userId, places.storage),
     userId,
     refreshMe,
     migrateFile: (clip, key) => migrateFile(client, clip, key),

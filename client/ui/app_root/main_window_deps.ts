@@ -1,5 +1,6 @@
 // The main window's ports for one signed-in session, made from the real
 // stores, the file operations and the host.
+import { MembersBinding } from "../team_members/members_binding";
 import {
   copyImageToClipboard,
   createUploadQueue,
@@ -48,6 +49,7 @@ export function mainWindowDeps(
   return {
     clips: signedIn.clips,
     keys: signedIn.keys,
+    members: new MembersBinding(signedIn.keys),
     account: signedIn.account,
     refreshAccount: () => void signedIn.account.refresh(),
     toasts,

@@ -11,6 +11,8 @@ export interface AccountMenuProps {
   readonly accountLoaded: boolean;
   readonly phase: "loading" | "locked" | "ready";
   readonly onEncryption: () => void;
+  /** Offered while the account has teams with other members. */
+  readonly onTeamMembers?: () => void;
   readonly onSignOut: () => void;
   /** Given where no tray shows the icon, so "Quit" is out of reach there. */
   readonly onQuit?: (() => void) | undefined;
@@ -59,6 +61,14 @@ export function AccountMenu(props: AccountMenuProps): JSX.Element {
                 <Icon name="lock" size={13} />
               </span>
               {ready ? kTexts.menuRecoveryKey : kTexts.menuUnlock}
+            </button>
+          )}
+          {props.onTeamMembers && (
+            <button class="menu-item" role="menuitem" onClick={choose(props.onTeamMembers)}>
+              <span class="mark-muted">
+                <Icon name="people" size={13} />
+              </span>
+              {kTexts.menuTeamMembers}
             </button>
           )}
           <div class="menu-separator" />

@@ -1,6 +1,7 @@
 // The signed-in screen: search, filter tabs, banners, the clip list, the
 // composer and the key hints, driven by the ClipStore, AccountInfo and the
 // KeyEngine. It holds only view state; every change goes to a store.
+import type { MemberRoster } from "../../keys";
 import type { ComponentChildren, JSX } from "preact";
 import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { ApprovalDialog } from "../../keys/dialogs/ApprovalDialog";
@@ -10,6 +11,9 @@ import { settingsWithDefaults, type SendTarget } from "../../service";
 import { Composer } from "../composer/Composer";
 import { describeTarget, effectiveTarget, readStoredTarget, storeTarget } from "../composer/send_target";
 import { useStore } from "../use_store";
+import { MemberNotice } from "../team_members/MemberNotice";
+import { memberNotice } from "../team_members/team_members";
+import { TeamMembersDialog } from "../team_members/TeamMembersDialog";
 import { AccountMenu } from "./AccountMenu";
 import { makeClipActions } from "./actions";
 import { banners, kUpdatePath, updateHost, updatePage } from "./banner_list";
@@ -30,7 +34,15 @@ export const kCopiedMs = 1_200;
 export const kSavedMs = 8_000;
 export const kTickMs = 30_000;
 
-type Dialog = "none" | "unlock" | "status";
+/** The roster of a window built without team members (tests, screens of other states). */
+const kNoMembers = {
+  subscribe: () => () => undefined,
+  getSnapshot: (): MemberRoster => kEmptyRoster,
+  confirm: async () => undefined,
+};
+const kEmptyRoster: MemberRoster = Object.freeze({ own: null, members: [] });
+
+type Dialog = "none" | "unlock" | "status" | "members";
 
 const kNoTeams: readonly never[] = [];
 
@@ -57,6 +69,8 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
   const { clock } = deps;
   const clipSnap = useStore(deps.clips);
   const keySnap = useStore(deps.keys);
+  const members = deps.members ?? kNoMembers;
+  const roster = useStore(members);
   const account = useStore(deps.account);
   const toast = useStore(deps.toasts);
   const upload = useStore(deps.uploads);
@@ -329,11 +343,12 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
           accountLoaded={!!account}
           phase={keySnap.phase}
           onEncryption={edge.openEncryption}
+          {...(roster.members.length > 0 ? { onTeamMembers: () => setDialog("members") } : {})}
           onSignOut={deps.session.signOut}
           onQuit={desktop.trayShown === false ? () => void deps.host.quit() : undefined}
         />,
       ),
-    [renderTitleBar, deps, isMac, !!account, keySnap.phase, edge, desktop.trayShown],
+    [renderTitleBar, deps, isMac, !!account, keySnap.phase, edge, desktop.trayShown, roster.members.length > 0],
   );
 
   return (
@@ -352,6 +367,9 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
         onOpenUnlock={openUnlock}
         onDismissAnnouncement={setDismissed}
       />
+      {memberNotice(roster, teams ?? kNoTeams) && (
+        <MemberNotice text={memberNotice(roster, teams ?? kNoTeams)!} onReview={() => setDialog("members")} />
+      )}
       {filtered.length > 0 ? (
         <ClipList
           clips={filtered}
@@ -392,6 +410,14 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
           snapshot={keySnap}
           engine={deps.keys}
           copyText={deps.copyText}
+          onClose={() => setDialog("none")}
+        />
+      )}
+      {dialog === "members" && (
+        <TeamMembersDialog
+          roster={roster}
+          teams={teams ?? kNoTeams}
+          onConfirm={(userId) => members.confirm(userId)}
           onClose={() => setDialog("none")}
         />
       )}

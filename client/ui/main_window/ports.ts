@@ -3,6 +3,7 @@
 import type { DisplayRecord } from "../../crypto";
 import type { AccountInfo, ClipRecord, SendTarget } from "../../service";
 import type { DesktopFacts } from "../../host";
+import type { MemberRoster } from "../../keys";
 import type { Store } from "../use_store";
 import type { KeyEnginePort } from "../../keys/dialogs/ports";
 import type { UploadStatus } from "../composer/ports";
@@ -93,6 +94,8 @@ export interface ViewerOpenRequest {
 export interface MainWindowDeps {
   readonly clips: ClipStorePort;
   readonly keys: KeyEnginePort;
+  /** Team members' identities and the user's confirmation of them. */
+  readonly members?: Store<MemberRoster> & { confirm(userId: string): Promise<void> };
   /** AccountInfo as AccountRefresh keeps it; undefined until it has loaded. */
   readonly account: Store<AccountInfo | undefined>;
   refreshAccount(): void;

@@ -35,6 +35,7 @@ export const kTexts = {
   menuSignedInAs: "signed in as",
   menuThisDevice: "this device",
   menuRecoveryKey: "End-to-end encrypted · recovery key",
+  menuTeamMembers: "team members",
   menuUnlock: "Unlock encrypted clips",
   signOut: "Sign out",
   quit: "quit vemtra",

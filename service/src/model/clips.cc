@@ -165,8 +165,8 @@ Result<Json> plaintext_clips(db::Database& db, const Caller& caller) {
   return db.read([&](db::Connection& c) -> Result<Json> {
     db::Statement s(c,
                     "SELECT f.clip_id FROM feed f JOIN clips c ON c.id = f.clip_id "
-                    "WHERE f.user_id = ? AND f.deleted = 0 AND c.encrypted = 0 ORDER BY "
-                    "c.created_at, c.id LIMIT ?");
+                    "WHERE f.user_id = ? AND f.deleted = 0 AND c.encrypted = 0 AND "
+                    "c.author_id = f.user_id ORDER BY c.created_at, c.id LIMIT ?");
     s.bind_all(caller.user_id, kPlaintextPage);
     Json clips = Json::array();
     while (s.step()) {
@@ -182,7 +182,18 @@ Status migrate_clips(db::Database& db, const Caller& caller, const validation::M
     for (const auto& item : request.items) {
       const auto& id = item.id;
       const auto& content = item.content;
-      if (!can_see(c, caller.user_id, id)) continue;
+      db::Statement owner(c, "SELECT author_id, team_id FROM clips WHERE id = ?");
+      if (!owner.bind(1, id).step() || !can_see(c, caller.user_id, id)) continue;
+      // A teammate's clip is theirs to encrypt: anyone else could replace it
+      // with text of their own under the team's key.
+      if (owner.text(0) != caller.user_id) {
+        return forbidden("Only a clip's author can encrypt it", "not_author");
+      }
+      if (auto key_ok = check_clip_key(c, caller, owner.maybe_text(1),
+                                       text::envelope_key_id(content).value_or(""));
+          !key_ok) {
+        return key_ok.error();
+      }
       // Files are re-uploaded encrypted instead: their stored bytes are plain.
       db::Statement update(
           c,

@@ -53,11 +53,15 @@ Result<Json> create_file_clip(db::Database& db, const Caller& caller,
 // The storage object of a visible file clip; 404 otherwise.
 Result<ClipFile> clip_file(db::Database& db, const Caller& caller, const std::string& id);
 
-// {clips}: up to 100 of the caller's visible clips still stored unencrypted.
+// {clips}: up to 100 of the clips the caller wrote that are still stored
+// unencrypted (their own, and their team clips).
 Result<Json> plaintext_clips(db::Database& db, const Caller& caller);
 
 // Replaces the content of unencrypted clips with their envelopes. Items for
 // clips that are gone, not visible or already encrypted are passed over.
+// Refuses the whole request, changing nothing, when an item is another
+// member's clip (403 `not_author`) or is sealed with a key `create` would not
+// take (409 `e2ee_key`, as check_clip_key).
 Status migrate_clips(db::Database& db, const Caller& caller, const validation::Migration& request);
 
 // An unencrypted clip as older clients stored it (admin seeding).

@@ -182,8 +182,9 @@ TEST_F(ModelTest, MigrationLeavesFilesAndEncryptedClipsAlone) {
                                     ClipFile{"u/x/1", "a.png", "image/png"}, 3});
   ASSERT_TRUE(text.ok() && file.ok());
   EXPECT_EQ((*file)["file"], (Json{{"name", "a.png"}, {"size", 3}, {"mime", "image/png"}}));
-  const validation::Migration items{{{(*text)["id"].get<std::string>(), "e2.new", "h1:1"},
-                                     {(*file)["id"].get<std::string>(), "e2.file", "h1:2"}}};
+  const auto sealed = "e2." + std::string(32, 'a') + ".QQ==";
+  const validation::Migration items{{{(*text)["id"].get<std::string>(), sealed, "h1:1"},
+                                     {(*file)["id"].get<std::string>(), sealed, "h1:2"}}};
   ASSERT_TRUE(migrate_clips(*db, alice, items).ok());
   const auto rev = (*changes_page(*db, alice, 0, 200))["rev"].get<int>();
   ASSERT_TRUE(migrate_clips(*db, alice, items).ok());  // a second run changes nothing
@@ -192,6 +193,56 @@ TEST_F(ModelTest, MigrationLeavesFilesAndEncryptedClipsAlone) {
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_EQ(plain[0]["id"], (*file)["id"]);
   EXPECT_EQ((*plaintext_clips(*db, bob))["clips"].size(), 0u);
+}
+
+TEST_F(ModelTest, MigrationTakesOnlyTheCallersOwnClipsUnderAKeyCreateWouldTake) {
+  auto team = create_team(*db, "Team", {"alice@example.com", "bob@example.com"});
+  ASSERT_TRUE(team.ok());
+  const auto team_key = std::string(32, 'e');
+  ASSERT_TRUE(create_team_key(*db, alice, *team, first_key(team_key)).ok());
+  auto seed = [&](const std::string& email, const std::optional<std::string>& team_id) {
+    auto made = seed_plain_clip(*db, {email, "secret", "text", team_id, false, std::nullopt, 0});
+    EXPECT_TRUE(made.ok());
+    return (*made)["id"].get<std::string>();
+  };
+  const auto bobs_team_clip = seed("bob@example.com", *team);
+  const auto alices_team_clip = seed("alice@example.com", *team);
+  const auto alices_own_clip = seed("alice@example.com", std::nullopt);
+  auto envelope = [](const std::string& key_id) { return "e2." + key_id + ".QQ=="; };
+  auto migrate = [&](const std::string& id, const std::string& key_id) {
+    return migrate_clips(*db, alice, {{{id, envelope(key_id), "h1:1"}}});
+  };
+
+  // Alice sees Bob's plain team clip but may not write it: refused, and not listed for her.
+  const auto refused = migrate(bobs_team_clip, team_key);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().status, 403);
+  EXPECT_EQ(refused.error().code, "not_author");
+  std::vector<std::string> listed;
+  const auto plain = plaintext_clips(*db, alice);
+  for (const auto& c : (*plain)["clips"]) listed.push_back(c["id"]);
+  EXPECT_EQ(listed, (std::vector{alices_team_clip, alices_own_clip}));
+
+  // Keys create would refuse: another account's key, an old team key, no key id.
+  for (const auto& [id, key_id] :
+       std::vector<std::pair<std::string, std::string>>{{alices_own_clip, std::string(32, 'b')},
+                                                        {alices_team_clip, std::string(32, 'a')},
+                                                        {alices_own_clip, "not-a-key-id"}}) {
+    const auto wrong = migrate(id, key_id);
+    ASSERT_FALSE(wrong.ok()) << key_id;
+    EXPECT_EQ(wrong.error().code, "e2ee_key") << key_id;
+  }
+  // A refused item leaves the whole request undone.
+  const auto mixed = migrate_clips(*db, alice,
+                                   {{{alices_own_clip, envelope(std::string(32, 'a')), "h1:1"},
+                                     {bobs_team_clip, envelope(team_key), "h1:2"}}});
+  ASSERT_FALSE(mixed.ok());
+  EXPECT_EQ((*plaintext_clips(*db, alice))["clips"].size(), 2u);
+
+  ASSERT_TRUE(migrate(alices_team_clip, team_key).ok());
+  ASSERT_TRUE(migrate(alices_own_clip, std::string(32, 'a')).ok());
+  EXPECT_EQ((*plaintext_clips(*db, alice))["clips"].size(), 0u);
+  EXPECT_EQ((*plaintext_clips(*db, bob))["clips"].size(), 1u);
 }
 
 // How SQLite would run the sweep's lookup, its plan lines joined.
