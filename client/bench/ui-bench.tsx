@@ -2,9 +2,9 @@
 // 100, 1,000 and 5,000 clips: main-thread time from the event to style and
 // layout done (the next frame can then be painted). Runs in a page.
 import { render } from "preact";
-import { fakeClip, fakeWorld } from "../ui/main_window/fakes";
+import { fakeClip, fakeWorld } from "../test/fakes/main_window";
 import { MainWindow } from "../ui/main_window/MainWindow";
-import type { Clip } from "../ui/main_window/ports";
+import type { Clip } from "../ui/shared/clip";
 
 export const kCounts = [100, 1_000, 5_000] as const;
 

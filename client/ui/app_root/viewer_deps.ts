@@ -7,12 +7,13 @@ import {
   saveEncryptedFile,
   signedFileUrl,
 } from "../../files";
+
 import { ServiceClient } from "../../service";
 import { loadSession } from "../../session";
-import { systemClock } from "../main_window/ports";
 import { hostViewerBridge, onStorageChange, viewerWindowOps } from "../viewer/host_ports";
 import type { ViewerDeps } from "../viewer/ports";
 import { places } from "./places";
+import { systemClock } from "../shared/clock";
 
 const kNoStorage: Pick<Storage, "getItem"> = { getItem: () => null };
 

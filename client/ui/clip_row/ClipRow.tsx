@@ -5,9 +5,8 @@ import type { JSX } from "preact";
 import { memo } from "preact/compat";
 import { useState } from "preact/hooks";
 import { formatSize } from "../../service";
-import type { Clip } from "../main_window/ports";
 import { previewKind } from "../../files";
-import { Icon, KeyCap, type IconName } from "./icons";
+import { Icon, KeyCap, type IconName } from "../shared/icons";
 import { PicturePreview } from "./PicturePreview";
 import {
   audienceWord,
@@ -22,8 +21,10 @@ import {
   type FileIcon,
   type RowButton,
 } from "./row_view";
+
 import { kRowTexts } from "./texts";
 import "./clip_row.css";
+import type { Clip } from "../shared/clip";
 
 export interface ClipRowProps {
   readonly clip: Clip;

@@ -1,7 +1,7 @@
 import "../components.css";
 import type { JSX } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
-import { Icon } from "../clip_row/icons";
+import { Icon } from "../shared/icons";
 import { kTexts } from "./texts";
 
 export interface AccountMenuProps {

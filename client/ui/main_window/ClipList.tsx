@@ -5,9 +5,9 @@ import type { JSX } from "preact";
 import { useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { ClipRow, type ClipRowProps } from "../clip_row/ClipRow";
 import { codePreview, kCodeLines } from "../clip_row/row_view";
-import type { Clip } from "./ports";
 import { scrollToShow } from "./selection";
 import { RowOffsets, visibleRows } from "./virtual_window";
+import type { Clip } from "../shared/clip";
 
 const kOverscanPx = 400;
 /** The window's height until the list has been measured. */

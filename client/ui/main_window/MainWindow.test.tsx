@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, describe, expect, it } from "vitest";
-import { fakeAccount, fakeClip, fakeWorld, kFakeKeySnapshot, type FakeWorld } from "./fakes";
+import { fakeAccount, fakeClip, fakeWorld, kFakeKeySnapshot, type FakeWorld } from "../../test/fakes/main_window";
 import { MainWindow } from "./MainWindow";
-import type { Clip } from "./ports";
+import type { Clip } from "../shared/clip";
 
 afterEach(cleanup);
 

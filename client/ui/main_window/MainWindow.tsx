@@ -16,14 +16,15 @@ import { banners } from "./banner_list";
 import { Banners } from "./Banners";
 import { ClipFilterMemo, warmSearchTexts, type ClipFilter } from "./clip_list";
 import { ClipList, type RowShared } from "./ClipList";
-import { guardDrops } from "./drop_guard";
+import { guardDrops } from "../shared/drop_guard";
 import { HoldTimer } from "./hold";
 import { keyAction, type FocusPlace } from "./key_map";
-import type { Clip, MainWindowDeps } from "./ports";
+import type { MainWindowDeps } from "./ports";
 import { FilterTabs, SearchRow } from "./SearchRow";
 import { kTopSelection, moveSelection, selectAt, selectedIndex, type Selection } from "./selection";
 import { DropOverlay, EmptyState, StatusLine, ToastBar, type SavedNotice } from "./StatusParts";
 import "./main_window.css";
+import type { Clip } from "../shared/clip";
 
 export const kCopiedMs = 1_200;
 export const kSavedMs = 8_000;

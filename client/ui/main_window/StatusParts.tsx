@@ -2,10 +2,11 @@
 // with the saved notice, the key hints and the drop overlay.
 import type { JSX } from "preact";
 import { memo } from "preact/compat";
-import { KeyCap } from "../clip_row/icons";
-import type { Clip, Toast } from "./ports";
+import { KeyCap } from "../shared/icons";
+import type { Toast } from "./ports";
 import { previewKind } from "../../files";
 import { kTexts } from "./texts";
+import type { Clip } from "../shared/clip";
 
 export function EmptyState(props: {
   readonly loaded: boolean;

@@ -1,8 +1,10 @@
 // What the main window does with a clip: copy, save, open, pin, delete and
 // send. Each runs on its own and reports its own outcome as a toast.
 import type { SendTarget } from "../../service";
-import type { Clip, MainWindowDeps } from "./ports";
-import { errorText, kTexts } from "./texts";
+import type { MainWindowDeps } from "./ports";
+import { kTexts } from "./texts";
+import type { Clip } from "../shared/clip";
+import { errorText } from "../shared/error_text";
 
 /** Encrypted files above this are only saved, never decrypted in memory. */
 export const kMaxPreviewBytes = 524_288_000;

@@ -1,7 +1,7 @@
+import type { Clock } from "../shared/clock";
 // Hold Enter to copy and hide: a short press only copies; after 250 ms the
 // row shows the growing bar, and at 2,000 ms the window hides. Any other key,
 // releasing Enter, losing focus or leaving the screen ends the hold.
-import type { Clock } from "./ports";
 
 export const kHoldShowMs = 250;
 export const kHoldHideMs = 2_000;

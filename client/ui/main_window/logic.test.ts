@@ -3,12 +3,12 @@ import type { TeamSummary } from "../../service";
 import { makeClipRecord } from "../../service/testing";
 import { banners, type BannerInputs } from "./banner_list";
 import { ClipFilterMemo, filterClips, searchText, warmSearchTexts } from "./clip_list";
-import { FakeClock } from "./fake_clock";
+import { FakeClock } from "../../test/fakes/fake_clock";
 import { HoldTimer } from "./hold";
 import { keyAction, type KeyPress, type KeyState } from "./key_map";
-import type { Clip } from "./ports";
 import { moveSelection, scrollToShow, selectAt, selectedIndex, kTopSelection } from "./selection";
 import { isOlderVersion } from "./version";
+import type { Clip } from "../shared/clip";
 
 export function clip(id: string, extra: Partial<Clip> = {}): Clip {
   const at = "2026-01-01T00:00:00Z";

@@ -1,13 +1,11 @@
 // What the main window calls, declared by shape: the stores and services it
 // shows are built elsewhere and handed in when the signed-in screen starts.
-import type { DisplayRecord } from "../../crypto";
-import type { AccountInfo, ClipRecord, SendTarget } from "../../service";
+import type { AccountInfo, SendTarget } from "../../service";
 import type { Store } from "../use_store";
 import type { KeyEnginePort } from "../../keys/dialogs/ports";
 import type { UploadStatus } from "../composer/ports";
-
-/** A clip as the list shows it: decrypted for this device. */
-export type Clip = DisplayRecord<ClipRecord>;
+import type { Clip } from "../shared/clip";
+import type { Clock } from "../shared/clock";
 
 export type ClipStatus = "connecting" | "synced" | "unauthorized" | "offline" | "error";
 
@@ -101,19 +99,3 @@ export interface MainWindowDeps {
   /** Injected so the hold and feedback timers are testable. */
   readonly clock: Clock;
 }
-
-export interface Clock {
-  now(): number;
-  setTimeout(run: () => void, ms: number): unknown;
-  clearTimeout(handle: unknown): void;
-  setInterval(run: () => void, ms: number): unknown;
-  clearInterval(handle: unknown): void;
-}
-
-export const systemClock: Clock = {
-  now: () => Date.now(),
-  setTimeout: (run, ms) => globalThis.setTimeout(run, ms),
-  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
-  setInterval: (run, ms) => globalThis.setInterval(run, ms),
-  clearInterval: (handle) => globalThis.clearInterval(handle as ReturnType<typeof setInterval>),
-};

@@ -3,9 +3,8 @@
 import type { JSX } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { formatSize } from "../../service";
-import { Icon } from "../clip_row/icons";
-import { guardDrops } from "../main_window/drop_guard";
-import { errorText } from "../main_window/texts";
+import { Icon } from "../shared/icons";
+import { guardDrops } from "../shared/drop_guard";
 import { kNoKeyMessage, kViewerKey, parseHandover, readViewerKey, type HandoverRecord } from "./handover";
 import { PdfView } from "./PdfView";
 import type { ViewerDeps } from "./ports";
@@ -13,6 +12,7 @@ import { previewKind } from "../../files";
 import { kNoticeMs, kViewerTexts } from "./texts";
 import { ZoomableImage } from "./ZoomableImage";
 import "./viewer.css";
+import { errorText } from "../shared/error_text";
 
 // The engine autoplays only once it expects to play through to the end,
 // which a short file may never report; a player opened to be watched

@@ -1,8 +1,8 @@
 // What the viewer window calls, by shape. `S` is the service client the
 // viewer builds from the stored session.
 import type { FileCipher } from "../../crypto";
-import type { Clock } from "../main_window/ports";
 import type { HandoverRecord, ViewerHost } from "./handover";
+import type { Clock } from "../shared/clock";
 
 export interface ViewerFiles<S> {
   signedFileUrl(client: S, clipId: string, disposition: "inline" | "attachment"): Promise<string>;

@@ -1,6 +1,6 @@
 // Every screen and dialog in the host's own web view, under its built-in
 // content-security policy: the running app's welcome, then each scene of
-// client/ui/main_window/screens/scenes.tsx drawn in place of the app (the
+// client/test/screens/scenes.tsx drawn in place of the app (the
 // app's own document, styles, fonts and pdf.js chunk; stand-in stores).
 // Screenshots go to build/screenshots/host-<scene>.png to be looked at, not
 // compared. Also: video, audio and a PDF from blob: URLs, and the main
@@ -24,7 +24,7 @@ const testdata = join(import.meta.dirname, "testdata");
 const kSceneNames = [
   ...(
     await readFile(
-      join(repoRoot, "client/ui/main_window/screens/scenes.tsx"),
+      join(repoRoot, "client/test/screens/scenes.tsx"),
       "utf8",
     )
   ).matchAll(/^ {2}"([a-z-]+)": \{/gm),
@@ -57,7 +57,7 @@ async function scenesBundle() {
   const out = await esbuild.build({
     stdin: {
       contents: `import { render } from "preact";
-        import { kScenes, showScene } from "./ui/main_window/screens/scenes.tsx";
+        import { kScenes, showScene } from "./test/screens/scenes.tsx";
         let world;
         const root = () => document.getElementById("app");
         window.vemtraScenes = {

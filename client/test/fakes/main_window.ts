@@ -4,9 +4,10 @@ import type { AccountInfo, SendTarget } from "../../service";
 import { makeClipRecord } from "../../service/testing";
 import type { KeyEnginePort, KeySnapshot } from "../../keys/dialogs/ports";
 import { kInitialKeySnapshot } from "../../keys/engine";
-import type { UploadStatus } from "../composer/ports";
+import type { UploadStatus } from "../../ui/composer/ports";
 import { FakeClock } from "./fake_clock";
-import type { Clip, ClipSnapshot, MainWindowDeps, Toast, ToastAction, ViewerOpenRequest } from "./ports";
+import type { ClipSnapshot, MainWindowDeps, Toast, ToastAction, ViewerOpenRequest } from "../../ui/main_window/ports";
+import type { Clip } from "../../ui/shared/clip";
 
 export class FakeStore<T> {
   private readonly listeners = new Set<() => void>();

@@ -1,18 +1,19 @@
 // Every screen and dialog with stand-in stores, by name, for screenshots
 // (headless Chromium through gallery.tsx, and the host's own web view in its
 // integration test) and the rendering benchmark. Not part of the app.
-import "./gallery.css";
+import "../../ui/main_window/screens/gallery.css";
 import type { ComponentChildren, JSX } from "preact";
 import { render } from "preact";
-import { dataKeyFromText, newKeySet } from "../../../crypto";
-import { Icon } from "../../clip_row/icons";
-import type { ViewerDeps } from "../../viewer/ports";
-import { Viewer } from "../../viewer/Viewer";
-import { fakeAccount, fakeClip, fakeWorld, kFakeKeySnapshot, type FakeWorld } from "../fakes";
-import { MainWindow } from "../MainWindow";
-import type { AccountInfo } from "../../../service";
-import type { KeySnapshot } from "../../../keys/dialogs/ports";
-import type { Clip, ClipSnapshot } from "../ports";
+import { dataKeyFromText, newKeySet } from "../../crypto";
+import { Icon } from "../../ui/shared/icons";
+import type { ViewerDeps } from "../../ui/viewer/ports";
+import { Viewer } from "../../ui/viewer/Viewer";
+import { fakeAccount, fakeClip, fakeWorld, kFakeKeySnapshot, type FakeWorld } from "../fakes/main_window";
+import { MainWindow } from "../../ui/main_window/MainWindow";
+import type { AccountInfo } from "../../service";
+import type { KeySnapshot } from "../../keys/dialogs/ports";
+import type { ClipSnapshot } from "../../ui/main_window/ports";
+import type { Clip } from "../../ui/shared/clip";
 
 const kNow = Date.parse("2026-12-14T12:00:00Z");
 const ago = (s: number) => new Date(kNow - s * 1000).toISOString();
