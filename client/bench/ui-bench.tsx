@@ -62,7 +62,7 @@ export async function runUiBench(log: (line: string) => void): Promise<UiBenchRe
   for (const [round, n] of [1_000, ...kCounts].entries()) {
     const warmUp = round === 0;
     const world = fakeWorld(clips(n));
-    const paint = await timed(() => render(<MainWindow deps={world.deps} renderTitleBar={() => null} />, host));
+    const paint = await timed(() => render(<MainWindow deps={world.deps} />, host));
     await new Promise((resolve) => requestAnimationFrame(resolve));
     result[`paint.${n}`] = { median: paint, p95: paint };
     // The window's idle work (lower-casing texts for search) runs before the user types, as it
@@ -136,7 +136,7 @@ export async function runUiBench(log: (line: string) => void): Promise<UiBenchRe
   }
   // Left on screen for the memory figure taken from outside the page.
   const shown = fakeWorld(clips(1_000));
-  render(<MainWindow deps={shown.deps} renderTitleBar={() => null} />, host);
+  render(<MainWindow deps={shown.deps} />, host);
   await frameDone();
   return result;
 }

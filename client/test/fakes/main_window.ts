@@ -46,6 +46,8 @@ export interface FakeWorld {
   readonly storage: Map<string, string>;
   /** Makes the next calls of an operation fail with this message. */
   readonly failures: Map<string, string>;
+  /** The host shows the window again after it was hidden. */
+  showWindow(): void;
 }
 
 export function fakeAccount(extra: Partial<AccountInfo> = {}): AccountInfo {
@@ -61,6 +63,7 @@ export function fakeAccount(extra: Partial<AccountInfo> = {}): AccountInfo {
 export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: string; now?: number } = {}): FakeWorld {
   const calls: string[] = [];
   const failures = new Map<string, string>();
+  const shownHandlers = new Set<() => void>();
   const clock = new FakeClock();
   if (options.now) clock.advance(options.now);
   const storage = new Map<string, string>();
@@ -146,10 +149,15 @@ export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: st
     host: {
       hide: () => void calls.push("hide"),
       minimize: () => void calls.push("minimize"),
+      startDragging: () => void calls.push("startDragging"),
       appVersion: async () => "1.0.0",
       openUrl: op("openUrl", () => undefined),
       showInFolder: op("showInFolder", () => undefined),
       onFocusChanged: () => () => undefined,
+      onShown: (handler) => {
+        shownHandlers.add(handler);
+        return () => void shownHandlers.delete(handler);
+      },
     },
     session: {
       email: "ada@example.com",
@@ -166,5 +174,20 @@ export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: st
     userAgent: options.userAgent ?? "Mozilla/5.0 (X11; Linux x86_64)",
     clock,
   };
-  return { deps, clips: clipStore, keys: keyStore, account, toast, upload, clock, calls, storage, failures };
+  const showWindow = () => {
+    for (const handler of [...shownHandlers]) handler();
+  };
+  return {
+    deps,
+    clips: clipStore,
+    keys: keyStore,
+    account,
+    toast,
+    upload,
+    clock,
+    calls,
+    storage,
+    failures,
+    showWindow,
+  };
 }

@@ -6,6 +6,7 @@ import { KeyCap } from "../shared/icons";
 import type { Toast } from "./ports";
 import { previewKind } from "../../files";
 import { kTexts } from "./texts";
+import type { SavedNotice } from "./window_model";
 import type { Clip } from "../shared/clip";
 
 export function EmptyState(props: {
@@ -24,11 +25,6 @@ export function EmptyState(props: {
       ))}
     </div>
   );
-}
-
-export interface SavedNotice {
-  readonly name: string;
-  readonly path: string;
 }
 
 function ToastBarView(props: {

@@ -14,7 +14,7 @@ export interface ActionHooks {
   /** The KeyEngine's phase now, not when the actions were made. */
   phase(): "loading" | "locked" | "ready";
   markCopied(clipId: string): void;
-  markSaved(name: string, path: string): void;
+  markSaved(clipId: string, name: string, path: string): void;
   openUnlock(): void;
 }
 
@@ -48,8 +48,7 @@ export function makeClipActions(hooks: ActionHooks): ClipActions {
     if (clip.locked) return lockedMessage();
     try {
       const path = clip.encrypted ? await deps.files.saveEncryptedFile(clip) : await deps.files.downloadPlainFile(clip);
-      hooks.markCopied(clip.id);
-      hooks.markSaved(savedName(path, file.name), path);
+      hooks.markSaved(clip.id, savedName(path, file.name), path);
     } catch (error) {
       toast(kTexts.saveFailed(errorText(error)));
     }

@@ -57,11 +57,14 @@ export interface UploadsPort extends Store<UploadStatus | null | undefined> {
 export interface HostPort {
   hide(): Promise<void> | void;
   minimize(): Promise<void> | void;
+  startDragging(): Promise<void> | void;
   appVersion(): Promise<string>;
   openUrl(url: string): Promise<void>;
   showInFolder(path: string): Promise<void>;
   /** Calls back on every focus change of this window; answers the unsubscribe. */
   onFocusChanged(handler: (focused: boolean) => void): () => void;
+  /** Calls back whenever the window is shown again after being hidden; answers the unsubscribe. */
+  onShown(handler: () => void): () => void;
 }
 
 export interface SessionPort {
