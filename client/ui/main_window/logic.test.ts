@@ -1,3 +1,4 @@
+import { keyPress } from "../../test/fakes/key_press";
 import { describe, expect, it, vi } from "vitest";
 import type { TeamSummary } from "../../service";
 import { makeClipRecord } from "../../service/testing";
@@ -178,15 +179,7 @@ describe("key map", () => {
     textSelected: false,
     isMac: false,
   };
-  const press = (key: string, extra: Partial<KeyPress> = {}): KeyPress => ({
-    key,
-    ctrlKey: false,
-    metaKey: false,
-    shiftKey: false,
-    altKey: false,
-    repeat: false,
-    ...extra,
-  });
+  const press = keyPress;
   it.each<{ name: string; state?: Partial<KeyState>; key: KeyPress; effect: string; prevent: boolean }>([
     {
       name: "Escape clears the query in the search field",

@@ -1,3 +1,4 @@
+import { keyPress } from "../../test/fakes/key_press";
 import { describe, expect, it } from "vitest";
 import { makeClipRecord } from "../../service/testing";
 import type { Clip } from "../shared/clip";
@@ -13,15 +14,7 @@ import {
 
 const clip = (id: string, extra: Partial<Clip> = {}): Clip => ({ ...makeClipRecord({ id }), ...extra });
 const list = (ids: string): Clip[] => (ids === "" ? [] : ids.split(" ").map((id) => clip(id)));
-const press = (key: string, extra: Partial<KeyPress> = {}): KeyPress => ({
-  key,
-  ctrlKey: false,
-  metaKey: false,
-  shiftKey: false,
-  altKey: false,
-  repeat: false,
-  ...extra,
-});
+const press = keyPress;
 
 /** Runs events through the model; each key event is given the list as it would be drawn then. */
 function run(events: readonly (WindowEvent | ((drawn: { list: Clip[]; at: number }) => WindowEvent))[], ids: string) {

@@ -356,15 +356,7 @@ test(
   async () => {
     await service.admin("ban", email);
     // Hidden and shown again: the window gains the focus, and the account is read again.
-    await host.session.execute(() => document.activeElement?.blur());
-    await page.press(Keys.Escape);
-    await waitFor(
-      async () =>
-        (await windowInfo(await host.mainWindow())).mapState === "IsUnMapped",
-      "the window hidden",
-      10_000,
-      50,
-    );
+    await hideWithEscape();
     await key("ctrl+shift+v");
     await page.waitText(
       ".welcome .message",
