@@ -2,7 +2,7 @@
 // (headless Chromium through gallery.tsx, and the host's own web view in its
 // integration test) and the rendering benchmark. Not part of the app: only
 // the stores are stand-ins; every scene draws the product's own components.
-import "../../ui/main_window/screens/gallery.css";
+import "./gallery.css";
 import { render } from "preact";
 import { dataKeyFromText, newKeySet } from "../../crypto";
 import type { ViewerDeps } from "../../ui/viewer/ports";
