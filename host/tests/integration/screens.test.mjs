@@ -170,28 +170,23 @@ async function chord(...keys) {
   await host.session.request("DELETE", "/actions");
 }
 
-/** A left click of the mouse at a point of the view, as a user makes it. */
+/** A left click of the real mouse at a point of the view, then the pointer off the window again. */
 async function clickAt(x, y) {
-  await host.session.request("POST", "/actions", {
-    actions: [
-      {
-        type: "pointer",
-        id: "mouse",
-        parameters: { pointerType: "mouse" },
-        actions: [
-          {
-            type: "pointerMove",
-            origin: "viewport",
-            x: Math.round(x),
-            y: Math.round(y),
-          },
-          { type: "pointerDown", button: 0 },
-          { type: "pointerUp", button: 0 },
-        ],
-      },
-    ],
-  });
-  await host.session.request("DELETE", "/actions");
+  await sh("xdotool", [
+    "mousemove",
+    "--window",
+    String(await host.mainWindow()),
+    String(Math.round(x)),
+    String(Math.round(y)),
+    "click",
+    "1",
+  ]);
+  const root = await rootSize();
+  await sh("xdotool", [
+    "mousemove",
+    String(root.width - 1),
+    String(root.height - 1),
+  ]);
 }
 
 /**
@@ -477,23 +472,45 @@ describe("the scenes", () => {
     const spot = await host.session.execute(() => {
       const row = document.querySelector('.clip-row[data-clip-id="url"]');
       const link = row.querySelector(".link");
-      const r = row.getBoundingClientRect();
       const l = link.getBoundingClientRect();
+      const box = (e) =>
+        [e.getBoundingClientRect()].map((b) =>
+          [b.left, b.top, b.right, b.bottom].map(Math.round).join(","),
+        )[0];
       return {
-        beside: [
-          r.right - parseFloat(getComputedStyle(row).paddingRight) - 2,
-          l.top + l.height / 2,
-        ],
-        linkEnd: l.right,
+        boxes: `row ${box(row)} slot ${box(row.parentElement)} list ${box(row.closest(".clip-list"))} link ${box(link)}`,
+        // Just past the link's end; the list's scroll bar covers the row's last pixels.
+        beside: [l.right + 6, l.top + l.height / 2],
         onLink: [l.left + 10, l.top + l.height / 2],
       };
     });
-    assert.ok(
-      spot.beside[0] > spot.linkEnd,
-      `the link ends at ${spot.linkEnd}, before the row's end ${spot.beside[0]}`,
+    const under = await host.session.execute(([x, y]) => {
+      const e = document.elementFromPoint(x, y);
+      return `${e?.className} in ${e?.closest(".clip-row")?.dataset.clipId}`;
+    }, spot.beside);
+    assert.match(
+      under,
+      / in url$/,
+      `beside the link is its row: ${spot.beside} ${spot.boxes}`,
     );
+    assert.doesNotMatch(under, /link/, "beside the link is not the link");
     await clickAt(...spot.beside);
-    await page.find('.clip-row.selected[data-clip-id="url"]');
+    await waitFor(
+      () =>
+        host.session.execute(
+          () => document.querySelector(".clip-row.selected")?.dataset.clipId,
+        ),
+      "a row selected",
+      5000,
+      100,
+    ).catch(() => undefined);
+    assert.equal(
+      await host.session.execute(
+        () => document.querySelector(".clip-row.selected")?.dataset.clipId,
+      ),
+      "url",
+      `the click beside the link, at ${spot.beside} on ${under}, selects its row`,
+    );
     assert.deepEqual(
       (await host.session.execute(() => window.vemtraScenes.calls())).filter(
         (c) => c.startsWith("openUrl"),
