@@ -35,5 +35,5 @@ try {
 
 function listScenes() {
   const source = readFileSync(join(here, "scenes.tsx"), "utf8");
-  return [...source.matchAll(/^ {2}"([a-z-]+)": \{/gm)].map((m) => m[1]);
+  return [...source.matchAll(/^ {2}"?([a-z-]+)"?: \{/gm)].map((m) => m[1]);
 }

@@ -25,7 +25,7 @@ const testdata = join(import.meta.dirname, "testdata");
 const kSceneNames = [
   ...(
     await readFile(join(repoRoot, "client/test/screens/scenes.tsx"), "utf8")
-  ).matchAll(/^ {2}"([a-z-]+)": \{/gm),
+  ).matchAll(/^ {2}"?([a-z-]+)"?: \{/gm),
 ].map((m) => m[1]);
 const kMedia = {
   "viewer-video": ["clip.mp4", "video/mp4"],
