@@ -2,9 +2,9 @@
 // 100, 1,000 and 5,000 clips: main-thread time from the event to style and
 // layout done (the next frame can then be painted). Runs in a page.
 import { render } from "preact";
-import { fakeClip, fakeWorld } from "../ui/main_window/fakes";
+import { fakeClip, fakeWorld } from "../test/fakes/main_window";
 import { MainWindow } from "../ui/main_window/MainWindow";
-import type { Clip } from "../ui/main_window/ports";
+import type { Clip } from "../ui/shared/clip";
 
 export const kCounts = [100, 1_000, 5_000] as const;
 
@@ -62,7 +62,7 @@ export async function runUiBench(log: (line: string) => void): Promise<UiBenchRe
   for (const [round, n] of [1_000, ...kCounts].entries()) {
     const warmUp = round === 0;
     const world = fakeWorld(clips(n));
-    const paint = await timed(() => render(<MainWindow deps={world.deps} renderTitleBar={() => null} />, host));
+    const paint = await timed(() => render(<MainWindow deps={world.deps} />, host));
     await new Promise((resolve) => requestAnimationFrame(resolve));
     result[`paint.${n}`] = { median: paint, p95: paint };
     // The window's idle work (lower-casing texts for search) runs before the user types, as it
@@ -136,7 +136,7 @@ export async function runUiBench(log: (line: string) => void): Promise<UiBenchRe
   }
   // Left on screen for the memory figure taken from outside the page.
   const shown = fakeWorld(clips(1_000));
-  render(<MainWindow deps={shown.deps} renderTitleBar={() => null} />, host);
+  render(<MainWindow deps={shown.deps} />, host);
   await frameDone();
   return result;
 }

@@ -1,8 +1,9 @@
+import "./dialogs.css";
 import type { JSX } from "preact";
 import { useState } from "preact/hooks";
-import { Spinner } from "../../ui/clip_row/icons";
+import { Spinner } from "../../ui/shared/icons";
 import { failureText } from "./dialog_logic";
-import { DialogFrame, ErrorLine } from "./DialogFrame";
+import { DialogFrame, ErrorLine } from "../../ui/shared/DialogFrame";
 import type { IncomingPairing, KeyEnginePort } from "./ports";
 import { deviceName, kDialogTexts } from "./texts";
 

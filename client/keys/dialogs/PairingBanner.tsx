@@ -1,5 +1,5 @@
 import type { JSX } from "preact";
-import { Icon, Spinner } from "../../ui/clip_row/icons";
+import { Icon, Spinner } from "../../ui/shared/icons";
 import { bannerMessage } from "./dialog_logic";
 import type { KeyEnginePort, KeySnapshot } from "./ports";
 import { kDialogTexts } from "./texts";

@@ -1,8 +1,9 @@
+import "./dialogs.css";
 import type { JSX } from "preact";
 import { useState } from "preact/hooks";
-import { Icon, Spinner } from "../../ui/clip_row/icons";
+import { Icon, Spinner } from "../../ui/shared/icons";
 import { failureText, fingerprint, splitWords } from "./dialog_logic";
-import { DialogFrame, ErrorLine } from "./DialogFrame";
+import { DialogFrame, ErrorLine } from "../../ui/shared/DialogFrame";
 import type { KeyEnginePort, KeySnapshot } from "./ports";
 import { kDialogTexts } from "./texts";
 

@@ -1,8 +1,9 @@
+import "./dialogs.css";
 import type { JSX } from "preact";
 import { useEffect, useReducer, useRef } from "preact/hooks";
-import { Spinner } from "../../ui/clip_row/icons";
+import { Spinner } from "../../ui/shared/icons";
 import { canSubmit, failureText, initialUnlock, runUnlock, unlockModes, unlockReducer } from "./dialog_logic";
-import { DialogFrame, ErrorLine } from "./DialogFrame";
+import { DialogFrame, ErrorLine } from "../../ui/shared/DialogFrame";
 import type { KeyEnginePort } from "./ports";
 import { kDialogTexts } from "./texts";
 

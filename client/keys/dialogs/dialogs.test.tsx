@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, describe, expect, it } from "vitest";
 import { dataKeyFromText, newKeySet, type KeySet } from "../../crypto";
-import { fakeWorld, kFakeKeySnapshot } from "../../ui/main_window/fakes";
+import { fakeWorld, kFakeKeySnapshot } from "../../test/fakes/main_window";
 import { ApprovalDialog } from "./ApprovalDialog";
 import { PairingBanner } from "./PairingBanner";
 import type { IncomingPairing, KeySnapshot } from "./ports";

@@ -8,7 +8,6 @@ import { clearSession, loadSession, saveSession } from "../../session";
 import { kRealTimers } from "../../sync";
 import { SignedIn, type KeyEngineFactory } from "../account";
 import { MainWindow } from "../main_window/MainWindow";
-import { TitleBar } from "../title_bar/TitleBar";
 import { toasts, Toasts } from "../toasts";
 import { useStore } from "../use_store";
 import { hostViewerBridge } from "../viewer/host_ports";
@@ -69,7 +68,7 @@ function MainScreen({
   const signedIn = useMemo(() => signedInFor(session, root, makeKeyEngine), [session.apiUrl, session.token]);
   useEffect(() => () => signedIn.dispose(), [signedIn]);
   const deps = useMemo(() => mainWindowDeps(signedIn, places.storage, () => void root.signOut()), [signedIn]);
-  return <MainWindow deps={deps} renderTitleBar={(button) => <TitleBar>{button}</TitleBar>} />;
+  return <MainWindow deps={deps} />;
 }
 
 export function AppRoot({

@@ -10,13 +10,15 @@ import {
   saveEncryptedFile,
   sendFile,
 } from "../../files";
+
 import { copyText } from "../../sync";
 import type { SignedIn } from "../account";
 import { mainHostPort } from "../main_window/host_port";
-import { systemClock, type MainWindowDeps, type UploadsPort } from "../main_window/ports";
+import { type MainWindowDeps, type UploadsPort } from "../main_window/ports";
 import { toasts } from "../toasts";
 import { hostViewerBridge } from "../viewer/host_ports";
 import { openViewer } from "../viewer/handover";
+import { systemClock } from "../shared/clock";
 
 // Without local storage (a locked-down web view) view settings last for the session only.
 function memoryStorage(): Pick<Storage, "getItem" | "setItem"> {

@@ -8,13 +8,14 @@ import {
   saveEncryptedFile,
   signedFileUrl,
 } from "../../files";
+
 import { ServiceClient } from "../../service";
 import { kConfigKey, loadSession } from "../../session";
-import { systemClock } from "../main_window/ports";
 import { readViewerKey } from "../viewer/handover";
 import { hostViewerBridge, onStorageChange, viewerWindowOps } from "../viewer/host_ports";
 import type { ViewerDeps } from "../viewer/ports";
 import { places } from "./places";
+import { systemClock } from "../shared/clock";
 
 const kNoStorage: Pick<Storage, "getItem" | "removeItem"> = { getItem: () => null, removeItem: () => undefined };
 

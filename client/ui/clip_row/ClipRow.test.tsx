@@ -2,7 +2,7 @@
 import { cleanup, render } from "@testing-library/preact";
 import { afterEach, describe, expect, it } from "vitest";
 import { makeClipRecord } from "../../service/testing";
-import type { Clip } from "../main_window/ports";
+import type { Clip } from "../shared/clip";
 import { ClipRow } from "./ClipRow";
 
 afterEach(cleanup);

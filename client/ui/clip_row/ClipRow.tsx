@@ -5,9 +5,8 @@ import type { JSX } from "preact";
 import { memo } from "preact/compat";
 import { useState } from "preact/hooks";
 import { formatSize } from "../../service";
-import type { Clip } from "../main_window/ports";
 import { previewKind } from "../../files";
-import { Icon, KeyCap, type IconName } from "./icons";
+import { Icon, KeyCap, type IconName } from "../shared/icons";
 import { PicturePreview } from "./PicturePreview";
 import {
   audienceWord,
@@ -25,6 +24,7 @@ import {
 import { shownName } from "../shared/shown_text";
 import { kRowTexts } from "./texts";
 import "./clip_row.css";
+import type { Clip } from "../shared/clip";
 
 export interface ClipRowProps {
   readonly clip: Clip;

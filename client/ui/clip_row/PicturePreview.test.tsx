@@ -2,9 +2,9 @@
 import { act, cleanup, render } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PreviewCache } from "../../files/preview_cache";
-import { fakeClip } from "../main_window/fakes";
-import type { Clip } from "../main_window/ports";
+import { fakeClip } from "../../test/fakes/main_window";
 import { PicturePreview } from "./PicturePreview";
+import type { Clip } from "../shared/clip";
 
 // Pictures drawn as plain images, whose URL the DOM shows: the hold is the
 // matter here, not decoding at box size.

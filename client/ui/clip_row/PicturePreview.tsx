@@ -1,11 +1,11 @@
 import type { JSX } from "preact";
 import { useEffect, useState } from "preact/hooks";
 import { formatSize } from "../../service";
-import type { Clip } from "../main_window/ports";
 import { BoxPicture } from "./BoxPicture";
 import { previewQueue } from "./preview_queue";
 import { shownName } from "../shared/shown_text";
 import { kRowTexts } from "./texts";
+import type { Clip } from "../shared/clip";
 
 type Preview =
   { readonly state: "loading" } | { readonly state: "shown"; readonly url: string } | { readonly state: "failed" };

@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, describe, expect, it } from "vitest";
 import type { SendTarget } from "../../service";
-import { FakeClock } from "../main_window/fake_clock";
+import { FakeClock } from "../../test/fakes/fake_clock";
 import { Composer, type ComposerProps } from "./Composer";
 
 afterEach(cleanup);

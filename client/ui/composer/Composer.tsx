@@ -4,13 +4,13 @@ import type { JSX, RefObject } from "preact";
 import { memo } from "preact/compat";
 import { useEffect, useRef, useState } from "preact/hooks";
 import type { SendTarget, TeamSummary } from "../../service";
-import { Icon, KeyCap } from "../clip_row/icons";
-import type { Clock } from "../main_window/ports";
+import { Icon, KeyCap } from "../shared/icons";
 import type { UploadStatus } from "./ports";
 import { describeTarget } from "./send_target";
 import { kTargetIcons, SendTargetMenu } from "./SendTargetMenu";
 import { kComposerTexts, kMaxRows, kMaxTextLength, kQueuedMs, kSentMs } from "./texts";
 import "./composer.css";
+import type { Clock } from "../shared/clock";
 
 export interface ComposerProps {
   /** The effective target. */

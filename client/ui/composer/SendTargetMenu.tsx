@@ -2,7 +2,7 @@ import "../components.css";
 import type { JSX } from "preact";
 import { useEffect, useRef } from "preact/hooks";
 import type { SendTarget, TeamSummary } from "../../service";
-import { Icon, type IconName } from "../clip_row/icons";
+import { Icon, type IconName } from "../shared/icons";
 import { describeTarget, kDeviceTargetList, memberCountText, type TargetIcon } from "./send_target";
 import { kComposerTexts } from "./texts";
 

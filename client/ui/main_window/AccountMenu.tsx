@@ -1,15 +1,18 @@
 import "../components.css";
 import type { JSX } from "preact";
-import { useEffect, useRef, useState } from "preact/hooks";
-import { Icon } from "../clip_row/icons";
+import { useEffect, useRef } from "preact/hooks";
+import { Icon } from "../shared/icons";
 import { kTexts } from "./texts";
 
 export interface AccountMenuProps {
   readonly email: string | null;
   readonly isMac: boolean;
+  readonly open: boolean;
   /** AccountInfo has loaded: the encryption item is offered. */
   readonly accountLoaded: boolean;
   readonly phase: "loading" | "locked" | "ready";
+  readonly onToggle: () => void;
+  readonly onClose: () => void;
   readonly onEncryption: () => void;
   /** Offered while the account has teams with other members. */
   readonly onTeamMembers?: () => void;
@@ -18,22 +21,23 @@ export interface AccountMenuProps {
   readonly onQuit?: (() => void) | undefined;
 }
 
-/** The title bar's account button and the menu it opens. */
+/** The title bar's account button and the menu it opens; the window model keeps whether it is open. */
 export function AccountMenu(props: AccountMenuProps): JSX.Element {
-  const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
+  const latest = useRef(props);
+  latest.current = props;
   useEffect(() => {
-    if (!open) return;
+    if (!props.open) return;
     const outside = (event: MouseEvent) => {
-      if (!root.current?.contains(event.target as Node)) setOpen(false);
+      if (!root.current?.contains(event.target as Node)) latest.current.onClose();
     };
     document.addEventListener("mousedown", outside);
     return () => document.removeEventListener("mousedown", outside);
-  }, [open]);
+  }, [props.open]);
 
   const name = props.email ? (props.email.split("@")[0] ?? props.email) : kTexts.accountFallback;
   const choose = (run: () => void) => () => {
-    setOpen(false);
+    props.onClose();
     run();
   };
   const ready = props.phase === "ready";
@@ -43,20 +47,26 @@ export function AccountMenu(props: AccountMenuProps): JSX.Element {
         class="text-button account-button"
         title={props.email ? kTexts.signedInAs(props.email) : kTexts.accountTooltip}
         aria-haspopup="menu"
-        aria-expanded={open}
-        onClick={() => setOpen(!open)}
+        aria-expanded={props.open}
+        onClick={props.onToggle}
       >
         <Icon name={props.isMac ? "laptop" : "monitor"} size={13} />
         <span class="ellipsis">{name}</span>
       </button>
-      {open && (
+      {props.open && (
         <div class="menu-panel account-menu" role="menu">
           <div class="menu-who">
             <span class="dim">{kTexts.menuSignedInAs}</span>
             <span class="ellipsis">{props.email ?? kTexts.menuThisDevice}</span>
           </div>
           {props.accountLoaded && (
-            <button class="menu-item" role="menuitem" onClick={choose(props.onEncryption)}>
+            // While this computer's key is still being read there is no dialog to show yet.
+            <button
+              class="menu-item"
+              role="menuitem"
+              disabled={props.phase === "loading"}
+              onClick={choose(props.onEncryption)}
+            >
               <span class={ready ? "mark-accent" : "mark-muted"}>
                 <Icon name="lock" size={13} />
               </span>

@@ -5,9 +5,9 @@ import type { JSX } from "preact";
 import { useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { ClipRow, type ClipRowProps } from "../clip_row/ClipRow";
 import { codePreview, kCodeLines } from "../clip_row/row_view";
-import type { Clip } from "./ports";
 import { scrollToShow } from "./selection";
 import { RowOffsets, visibleRows } from "./virtual_window";
+import type { Clip } from "../shared/clip";
 
 const kOverscanPx = 400;
 /** The window's height until the list has been measured. */
@@ -46,10 +46,12 @@ export interface ClipListProps {
   readonly selectedId: string | null;
   readonly copiedId: string | null;
   readonly holdingId: string | null;
+  /** Changes each time the window is shown again: the list goes back to its top. */
+  readonly shownRound: number;
   readonly row: RowShared;
 }
 
-export function ClipList({ clips, selectedId, copiedId, holdingId, row }: ClipListProps): JSX.Element {
+export function ClipList({ clips, selectedId, copiedId, holdingId, shownRound, row }: ClipListProps): JSX.Element {
   const scroller = useRef<HTMLDivElement>(null);
   // Where the list is scrolled to, as drawn; a scroll by the user renders again.
   const scrollTop = useRef(0);
@@ -64,6 +66,12 @@ export function ClipList({ clips, selectedId, copiedId, holdingId, row }: ClipLi
   // so the rows it brings in come with it and the list is laid out once.
   const shownSelection = useRef<string | null>(null);
   const scrollTo = useRef<number | null>(null);
+  const drawnRound = useRef(shownRound);
+  if (shownRound !== drawnRound.current) {
+    drawnRound.current = shownRound;
+    scrollTop.current = 0;
+    scrollTo.current = 0;
+  }
   if (selectedId !== shownSelection.current) {
     shownSelection.current = selectedId;
     // Looked up only when the selection moves: a sync pass keeps it.

@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, describe, expect, it } from "vitest";
-import { fakeAccount, fakeClip, fakeWorld, kFakeKeySnapshot, type FakeWorld } from "./fakes";
+import { fakeAccount, fakeClip, fakeWorld, kFakeKeySnapshot, type FakeWorld } from "../../test/fakes/main_window";
 import { MainWindow } from "./MainWindow";
-import type { Clip } from "./ports";
+import type { Clip } from "../shared/clip";
 
 afterEach(cleanup);
 
@@ -14,7 +14,7 @@ async function settle(): Promise<void> {
 }
 
 async function show(world: FakeWorld) {
-  const view = render(<MainWindow deps={world.deps} renderTitleBar={(button) => <header>{button}</header>} />);
+  const view = render(<MainWindow deps={world.deps} />);
   await settle();
   return view;
 }
@@ -77,6 +77,79 @@ describe("keys act on the selected clip", () => {
     await settle();
     expect(selectedId()).toBe("a");
     expect(screen.getByText("4")).toBeTruthy();
+  });
+});
+
+describe("the newest clip is the one Enter copies", () => {
+  it("a clip that arrives while the selection is untouched becomes the selection", async () => {
+    const world = fakeWorld(abc());
+    await show(world);
+    act(() => world.clips.update((s) => ({ ...s, clips: [fakeClip("new"), ...s.clips] })));
+    await settle();
+    expect(selectedId()).toBe("new");
+    await key("Enter");
+    expect(world.calls).toContain("copyText clip new");
+  });
+
+  it("showing the window again puts the selection back on the top clip", async () => {
+    const world = fakeWorld(abc());
+    await show(world);
+    await key("ArrowDown");
+    await key("ArrowDown");
+    act(() => world.clips.update((s) => ({ ...s, clips: [fakeClip("new"), ...s.clips] })));
+    await settle();
+    expect(selectedId()).toBe("c");
+    act(() => world.showWindow());
+    await settle();
+    expect(selectedId()).toBe("new");
+    await key("Enter");
+    expect(world.calls).toContain("copyText clip new");
+  });
+});
+
+describe("the mouse leaves the keys to the list", () => {
+  it.each([
+    { name: "a filter tab", control: () => screen.getByRole("tab", { name: "Mine" }) },
+    { name: "the paperclip", control: () => screen.getByRole("button", { name: /Send pictures or files/ }) },
+  ])("after a click on $name, Enter copies the selected clip", async ({ control }) => {
+    const world = fakeWorld(abc());
+    world.account.set(fakeAccount({ teams: [{ id: "t1", name: "Ops", memberCount: 2 }] }));
+    await show(world);
+    const button = control();
+    // A browser focuses a button on a press of the mouse; the window takes that focus back.
+    button.focus();
+    fireEvent.mouseDown(button);
+    fireEvent.click(button);
+    await settle();
+    expect(document.activeElement).not.toBe(button);
+    await key("Enter", {}, document.activeElement ?? document.body);
+    expect(world.calls).toContain("copyText clip a");
+  });
+});
+
+describe("the account menu", () => {
+  it("offers no encryption dialog while the key is loading, and none opens later by itself", async () => {
+    const world = fakeWorld(abc());
+    world.keys.set({ ...kFakeKeySnapshot, phase: "loading" });
+    await show(world);
+    fireEvent.click(screen.getByTitle("Signed in as ada@example.com"));
+    await settle();
+    const item = screen.getByText("Unlock encrypted clips").closest("button") as HTMLButtonElement;
+    expect(item.disabled).toBe(true);
+    fireEvent.click(item);
+    await settle();
+    act(() => world.keys.set({ ...kFakeKeySnapshot, phase: "locked" }));
+    await settle();
+    expect(document.querySelector("[role=dialog]")).toBeNull();
+  });
+
+  it("sits in the title bar after the wordmark, before the window buttons", async () => {
+    await show(fakeWorld(abc()));
+    const bar = document.querySelector(".title-bar") as HTMLElement;
+    const order = Array.from(bar.querySelectorAll(".wordmark, .account-button, .title-button")).map(
+      (e) => e.textContent?.trim() || e.getAttribute("title"),
+    );
+    expect(order).toEqual(["vemtra", "ada", "Minimize", "Close to tray"]);
   });
 });
 
@@ -260,7 +333,7 @@ describe("what the window shows", () => {
     const world = fakeWorld(abc());
     const session = { ...world.deps.session, apiUrl: "https://vemtra.test", webLink: async () => ({ url: link }) };
     world.account.set(fakeAccount({ settings: { minDesktopVersion: "1.0.1" } }));
-    render(<MainWindow deps={{ ...world.deps, session }} renderTitleBar={(button) => <header>{button}</header>} />);
+    render(<MainWindow deps={{ ...world.deps, session }} />);
     await settle();
     expect(screen.getByText("download the update").getAttribute("title")).toBe("Opens vemtra.test");
     fireEvent.click(screen.getByText("download the update"));

@@ -1,55 +1,60 @@
 // The signed-in screen: search, filter tabs, banners, the clip list, the
 // composer and the key hints, driven by the ClipStore, AccountInfo and the
-// KeyEngine. It holds only view state; every change goes to a store.
-import type { MemberRoster } from "../../keys";
-import type { ComponentChildren, JSX } from "preact";
-import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
+// KeyEngine. Its own state is the window model's; this component feeds the
+// model events and carries out the effects it answers.
+import type { JSX } from "preact";
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { ApprovalDialog } from "../../keys/dialogs/ApprovalDialog";
 import { StatusDialog } from "../../keys/dialogs/StatusDialog";
 import { UnlockDialog } from "../../keys/dialogs/UnlockDialog";
+import type { MemberRoster } from "../../keys";
 import { settingsWithDefaults, type SendTarget } from "../../service";
 import { Composer } from "../composer/Composer";
 import { describeTarget, effectiveTarget, readStoredTarget, storeTarget } from "../composer/send_target";
-import { useStore } from "../use_store";
+import type { Clip } from "../shared/clip";
+import { guardDrops } from "../shared/drop_guard";
+import { TitleBar } from "../title_bar/TitleBar";
 import { MemberNotice } from "../team_members/MemberNotice";
 import { memberNotice } from "../team_members/team_members";
 import { TeamMembersDialog } from "../team_members/TeamMembersDialog";
+import { useStore } from "../use_store";
 import { AccountMenu } from "./AccountMenu";
 import { makeClipActions } from "./actions";
 import { banners, kUpdatePath, updateHost, updatePage } from "./banner_list";
 import { Banners } from "./Banners";
 import { ClipFilterMemo, warmSearchTexts, type ClipFilter } from "./clip_list";
 import { ClipList, type RowShared } from "./ClipList";
-import { guardDrops } from "./drop_guard";
-import { HoldTimer } from "./hold";
-import { keyAction, type FocusPlace } from "./key_map";
-import type { Clip, MainWindowDeps } from "./ports";
+import type { FocusPlace } from "./key_map";
+import type { MainWindowDeps } from "./ports";
 import { FilterTabs, SearchRow } from "./SearchRow";
-import { kTopSelection, moveSelection, selectAt, selectedIndex, type Selection } from "./selection";
-import { DropOverlay, EmptyState, StatusLine, ToastBar, type SavedNotice } from "./StatusParts";
+import { DropOverlay, EmptyState, StatusLine, ToastBar } from "./StatusParts";
 import { kTexts } from "./texts";
+import {
+  kInitialWindowState,
+  selectedIndex,
+  windowStep,
+  type Step,
+  type WindowEffect,
+  type WindowEvent,
+  type WindowState,
+  type WindowTimer,
+} from "./window_model";
 import "./main_window.css";
 
-export const kCopiedMs = 1_200;
-export const kSavedMs = 8_000;
 export const kTickMs = 30_000;
 
+const kNoTeams: readonly never[] = [];
+
 /** The roster of a window built without team members (tests, screens of other states). */
+const kEmptyRoster: MemberRoster = Object.freeze({ own: null, members: [] });
 const kNoMembers = {
   subscribe: () => () => undefined,
   getSnapshot: (): MemberRoster => kEmptyRoster,
   confirm: async () => undefined,
 };
-const kEmptyRoster: MemberRoster = Object.freeze({ own: null, members: [] });
-
-type Dialog = "none" | "unlock" | "status" | "members";
-
-const kNoTeams: readonly never[] = [];
 
 export interface MainWindowProps {
   readonly deps: MainWindowDeps;
-  /** The shared title bar, given the account button to place in it. */
-  readonly renderTitleBar: (accountButton: ComponentChildren) => ComponentChildren;
 }
 
 function focusPlace(search: HTMLInputElement | null): FocusPlace {
@@ -65,56 +70,118 @@ function focusPlace(search: HTMLInputElement | null): FocusPlace {
   return tag === "BUTTON" || tag === "A" || tag === "SELECT" ? "control" : "none";
 }
 
-export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Element {
+/**
+ * A mouse press on one of the window's own controls (a tab, the paperclip,
+ * a row's button) does not take the keyboard focus: the keys stay with the
+ * list, so Enter copies the selected clip rather than pressing that control
+ * again. Tab still reaches every control. Dialogs and menus keep their focus.
+ */
+function keepKeysWithList(event: MouseEvent): void {
+  const target = event.target as Element | null;
+  const control = target?.closest?.("button, [role=tab], a");
+  if (!control || control.closest("[role=dialog], [role=menu]")) return;
+  event.preventDefault();
+  // A control focused from the keyboard before lets go too; a text field keeps its caret.
+  const active = document.activeElement as HTMLElement | null;
+  if (active?.matches("button, a, [role=tab]")) active.blur();
+}
+
+export function MainWindow({ deps }: MainWindowProps): JSX.Element {
   const { clock } = deps;
   const clipSnap = useStore(deps.clips);
   const keySnap = useStore(deps.keys);
-  const members = deps.members ?? kNoMembers;
-  const roster = useStore(members);
   const account = useStore(deps.account);
   const toast = useStore(deps.toasts);
   const upload = useStore(deps.uploads);
   const desktop = useStore(deps.host.desktop);
+  const members = deps.members ?? kNoMembers;
+  const roster = useStore(members);
   const isMac = deps.userAgent.includes("Mac");
 
-  const [query, setQueryState] = useState("");
-  const [selection, setSelection] = useState<Selection>(kTopSelection);
-  const [filter, setFilterState] = useState<ClipFilter>("all");
-  const [copiedId, setCopiedId] = useState<string | null>(null);
-  const [holdingId, setHoldingId] = useState<string | null>(null);
-  const [saved, setSaved] = useState<SavedNotice | null>(null);
-  const [dismissed, setDismissed] = useState<string | null>(null);
+  const [view, setView] = useState<WindowState>(kInitialWindowState);
   const [appVersion, setAppVersion] = useState<string | undefined>(undefined);
   const [storedTarget, setStoredTarget] = useState<SendTarget>(() => readStoredTarget(deps.storage));
-  const [dragging, setDragging] = useState(false);
-  const [dialog, setDialog] = useState<Dialog>("none");
   const [now, setNow] = useState(() => clock.now());
   const searchField = useRef<HTMLInputElement>(null);
   const composerField = useRef<HTMLTextAreaElement>(null);
-  const timers = useRef<{ copied?: unknown; saved?: unknown }>({});
   const toldNoShortcut = useRef(false);
 
   const teams = account?.teams;
   const filterMemo = useMemo(() => new ClipFilterMemo(), []);
   const filtered = useMemo(
-    () => filterMemo.filter(clipSnap.clips, teams, filter, query),
-    [clipSnap.clips, teams, filter, query],
+    () => filterMemo.filter(clipSnap.clips, teams, view.filter, view.query),
+    [clipSnap.clips, teams, view.filter, view.query],
   );
   useEffect(
     () => warmSearchTexts(clipSnap.clips, (run) => clock.setTimeout(run, 0), clock.clearTimeout),
     [clipSnap.clips],
   );
-  // Where the selected clip was last drawn: the fallback once it is gone.
+  // Where the selection was last drawn: the fallback once its clip is gone.
   // Kept outside the state, so that rows moving under it cost no render.
-  const lastIndex = useRef(0);
-  const index = selectedIndex(
-    { id: selection.id, index: selection.id === null ? selection.index : lastIndex.current },
-    filtered,
-  );
-  lastIndex.current = Math.max(0, index);
+  const lastDrawn = useRef(0);
+  const index = selectedIndex(view.selection, filtered, lastDrawn.current);
+  lastDrawn.current = Math.max(0, index);
   const selected = index >= 0 ? filtered[index] : undefined;
   const target = effectiveTarget(storedTarget, teams);
   const settings = account ? settingsWithDefaults(account.settings) : undefined;
+
+  // The model's state of the moment, for events that come between renders.
+  const state = useRef(view);
+  const timers = useRef(new Map<WindowTimer, unknown>());
+  const dispatch = useMemo(() => {
+    const run = (effect: WindowEffect): void => {
+      const handles = timers.current;
+      switch (effect.kind) {
+        case "startTimer": {
+          clock.clearTimeout(handles.get(effect.timer));
+          const timer = effect.timer;
+          handles.set(
+            timer,
+            clock.setTimeout(() => {
+              handles.delete(timer);
+              dispatchNow({ kind: "timer", timer });
+            }, effect.ms),
+          );
+          return;
+        }
+        case "stopTimer":
+          clock.clearTimeout(handles.get(effect.timer));
+          handles.delete(effect.timer);
+          return;
+        case "hide":
+          void deps.host.hide();
+          return;
+        case "focusSearch":
+          searchField.current?.focus();
+          return;
+        case "leaveField":
+          (document.activeElement as HTMLElement | null)?.blur();
+          return;
+        case "copy":
+          void actions.current.copy(effect.clip);
+          return;
+        case "open":
+          void actions.current.open(effect.clip);
+          return;
+        case "togglePin":
+          void actions.current.togglePin(effect.clip);
+          return;
+        case "remove":
+          void actions.current.remove(effect.clip);
+          return;
+      }
+    };
+    const dispatchNow = (event: WindowEvent): Step => {
+      const result = windowStep(state.current, event);
+      if (result.state !== state.current) {
+        state.current = result.state;
+        setView(result.state);
+      }
+      for (const effect of result.effects) run(effect);
+      return result;
+    };
+    return dispatchNow;
+  }, [deps]);
 
   // Said once: the window can still be shown from the tray or by starting
   // the program again.
@@ -124,55 +191,34 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
     deps.toasts.show(kTexts.noShortcut);
   }, [desktop.shortcutWorks]);
 
-  // The selection rests on the clip shown, so list changes keep it there.
-  useEffect(() => {
-    if (selected && selection.id !== selected.id) setSelection({ id: selected.id, index });
-  }, [selected?.id]);
-
-  const hold = useMemo(
-    () => new HoldTimer(clock, { setHolding: setHoldingId, hide: () => void deps.host.hide() }),
-    [clock, deps.host],
-  );
-
-  const markCopied = (id: string) => {
-    clock.clearTimeout(timers.current.copied);
-    setCopiedId(id);
-    timers.current.copied = clock.setTimeout(() => setCopiedId(null), kCopiedMs);
-  };
-  const markSaved = (name: string, path: string) => {
-    clock.clearTimeout(timers.current.saved);
-    setSaved({ name, path });
-    timers.current.saved = clock.setTimeout(() => setSaved(null), kSavedMs);
-  };
-
   const phaseRef = useRef(keySnap.phase);
   phaseRef.current = keySnap.phase;
-  const actions = useMemo(
-    () =>
-      makeClipActions({
-        deps,
-        phase: () => phaseRef.current,
-        markCopied,
-        markSaved,
-        openUnlock: () => setDialog("unlock"),
-      }),
-    [deps],
+  useEffect(() => void dispatch({ kind: "phase", phase: keySnap.phase }), [keySnap.phase]);
+
+  const actions = useRef(
+    makeClipActions({
+      deps,
+      phase: () => phaseRef.current,
+      markCopied: (id) => void dispatch({ kind: "copied", id }),
+      markSaved: (id, name, path) => void dispatch({ kind: "saved", id, name, path }),
+      openUnlock: () => void dispatch({ kind: "openUnlock", phase: phaseRef.current }),
+    }),
   );
+
+  // One handler for the whole window, reading the list of the moment.
+  const drawn = useRef({ list: filtered, at: index });
+  drawn.current = { list: filtered, at: index };
 
   // Handlers keep their identity across renders, so that the memoised parts
   // of the window skip a render that changed nothing of theirs.
-  const setQuery = useCallback((next: string) => {
-    setQueryState(next);
-    setSelection(kTopSelection);
-  }, []);
-  const setFilter = useCallback((next: ClipFilter) => {
-    setFilterState(next);
-    setSelection({ id: null, index: lastIndex.current });
-  }, []);
-  const openUnlock = useCallback(() => setDialog("unlock"), []);
-
   const edge = useMemo(
     () => ({
+      setQuery: (query: string) => void dispatch({ kind: "query", query }),
+      setFilter: (filter: ClipFilter) => void dispatch({ kind: "filter", filter, ...drawn.current }),
+      openUnlock: () => void dispatch({ kind: "openUnlock", phase: phaseRef.current }),
+      closeDialog: () => void dispatch({ kind: "closeDialog" }),
+      dismissAnnouncement: (text: string) => void dispatch({ kind: "dismissAnnouncement", text }),
+      openMembers: () => void dispatch({ kind: "openMembers", phase: phaseRef.current }),
       downloadUpdate: async () => {
         if (updateHost(deps.session.apiUrl) === null) return deps.toasts.show(kTexts.updateNotHttps);
         const link = await deps.session.webLink(kUpdatePath).catch(() => undefined);
@@ -190,91 +236,42 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
         action?.run();
       },
       showInFolder: (path: string) => void deps.host.showInFolder(path).catch(() => undefined),
-      openEncryption: () => setDialog(phaseRef.current === "ready" ? "status" : "unlock"),
+      toggleAccountMenu: () => void dispatch({ kind: "toggleAccountMenu" }),
+      closeAccountMenu: () => void dispatch({ kind: "closeAccountMenu" }),
+      openEncryption: () => void dispatch({ kind: "openEncryption", phase: phaseRef.current }),
     }),
     [deps],
   );
 
-  const dialogShown =
-    !!keySnap.incoming ||
-    (dialog === "unlock" && keySnap.phase === "locked") ||
-    (dialog === "status" && keySnap.phase === "ready");
-
-  // One handler for the whole window, reading the state of the moment.
-  const current = useRef({ filtered, selected, query, dialogShown, actions, isMac, target });
-  current.current = { filtered, selected, query, dialogShown, actions, isMac, target };
+  const current = useRef({ target, incoming: !!keySnap.incoming, isMac });
+  current.current = { target, incoming: !!keySnap.incoming, isMac };
 
   useEffect(() => {
     const keyDown = (event: KeyboardEvent) => {
-      const c = current.current;
-      if (event.defaultPrevented || c.dialogShown) return;
-      const focus = focusPlace(searchField.current);
-      const result = keyAction(
-        {
-          focus,
-          query: c.query,
-          hasSelection: !!c.selected,
-          selectedHasFile: !!c.selected?.file,
-          textSelected: (window.getSelection()?.toString() ?? "") !== "",
-          isMac: c.isMac,
-        },
-        event,
-      );
-      if (result.endHold) hold.end();
+      if (event.defaultPrevented) return;
+      const result = dispatch({
+        kind: "key",
+        press: event,
+        focus: focusPlace(searchField.current),
+        textSelected: (window.getSelection()?.toString() ?? "") !== "",
+        isMac: current.current.isMac,
+        foreignDialog: current.current.incoming,
+        ...drawn.current,
+      });
       if (result.preventDefault) event.preventDefault();
-      const clip = c.selected;
-      switch (result.effect.kind) {
-        case "none":
-          return;
-        case "togglePin":
-          if (clip) void c.actions.togglePin(clip);
-          return;
-        case "clearQuery":
-          setQuery("");
-          return;
-        case "leaveField":
-          (document.activeElement as HTMLElement | null)?.blur();
-          return;
-        case "hide":
-          void deps.host.hide();
-          return;
-        case "move": {
-          const delta = result.effect.delta;
-          setSelection((s) => moveSelection(s, current.current.filtered, delta));
-          return;
-        }
-        case "copyAndHold":
-          if (!clip) return;
-          hold.end();
-          void c.actions.copy(clip);
-          hold.start(clip.id);
-          return;
-        case "open":
-          if (clip) void c.actions.open(clip);
-          return;
-        case "focusSearch":
-          searchField.current?.focus();
-          return;
-        case "copy":
-          if (clip) void c.actions.copy(clip);
-          return;
-        case "delete":
-          if (clip) void c.actions.remove(clip);
-          return;
-      }
     };
-    const keyUp = (event: KeyboardEvent) => {
-      if (event.key === "Enter") hold.end();
-    };
-    const blur = () => hold.end();
+    const keyUp = (event: KeyboardEvent) => void dispatch({ kind: "keyUp", key: event.key });
+    const blur = () => void dispatch({ kind: "focusLost" });
     window.addEventListener("keydown", keyDown);
     window.addEventListener("keyup", keyUp);
     window.addEventListener("blur", blur);
+    document.addEventListener("mousedown", keepKeysWithList);
     const stopFocus = deps.host.onFocusChanged((focused) => {
-      if (!focused) hold.end();
+      if (!focused) dispatch({ kind: "focusLost" });
     });
+    const stopShown = deps.host.onShown(() => void dispatch({ kind: "shown" }));
     const stopDrops = guardDrops(document, {
-      onDragging: setDragging,
+      onDragging: (dragging) => void dispatch({ kind: "dragging", dragging }),
       onFiles: edge.sendFiles,
     });
     const tick = clock.setInterval(() => setNow(clock.now()), kTickMs);
@@ -283,14 +280,16 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
       window.removeEventListener("keydown", keyDown);
       window.removeEventListener("keyup", keyUp);
       window.removeEventListener("blur", blur);
+      document.removeEventListener("mousedown", keepKeysWithList);
       stopFocus();
+      stopShown();
       stopDrops();
       clock.clearInterval(tick);
-      clock.clearTimeout(timers.current.copied);
-      clock.clearTimeout(timers.current.saved);
-      hold.end();
+      dispatch({ kind: "leave" });
+      for (const handle of timers.current.values()) clock.clearTimeout(handle);
+      timers.current.clear();
     };
-  }, [deps, hold]);
+  }, [deps]);
 
   const bannerList = useMemo(
     () =>
@@ -302,7 +301,7 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
         phase: keySnap.phase,
         keyError: keySnap.error,
         storeError: keySnap.storeError,
-        dismissedAnnouncement: dismissed,
+        dismissedAnnouncement: view.dismissedAnnouncement,
       }),
     [
       clipSnap.status,
@@ -312,7 +311,7 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
       keySnap.phase,
       keySnap.error,
       keySnap.storeError,
-      dismissed,
+      view.dismissedAnnouncement,
     ],
   );
 
@@ -322,40 +321,47 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
       isMac,
       getFileUrl: deps.files.getFileUrl,
       holdPreview: deps.files.holdPreview,
-      onSelect: (clip: Clip) =>
-        setSelection(selectAt(current.current.filtered.indexOf(clip), current.current.filtered)),
-      onCopy: (clip: Clip) => void actions.copy(clip),
-      onSave: (clip: Clip) => void actions.save(clip),
-      onOpen: (clip: Clip) => void actions.open(clip),
-      onTogglePin: (clip: Clip) => void actions.togglePin(clip),
-      onDelete: (clip: Clip) => void actions.remove(clip),
+      onSelect: (clip: Clip) => void dispatch({ kind: "pick", id: clip.id }),
+      onCopy: (clip: Clip) => void actions.current.copy(clip),
+      onSave: (clip: Clip) => void actions.current.save(clip),
+      onOpen: (clip: Clip) => void actions.current.open(clip),
+      onTogglePin: (clip: Clip) => void actions.current.togglePin(clip),
+      onDelete: (clip: Clip) => void actions.current.remove(clip),
       onOpenLink: (url: string) => void deps.host.openUrl(url).catch(() => undefined),
     }),
-    [now, isMac, deps, actions],
+    [now, isMac, deps],
   );
 
+  const accountLoaded = !!account;
+  const hasMembers = roster.members.length > 0;
   const titleBar = useMemo(
-    () =>
-      renderTitleBar(
+    () => (
+      <TitleBar window={deps.host} brand>
         <AccountMenu
           email={deps.session.email}
           isMac={isMac}
-          accountLoaded={!!account}
+          open={view.accountMenu}
+          accountLoaded={accountLoaded}
           phase={keySnap.phase}
+          onToggle={edge.toggleAccountMenu}
+          onClose={edge.closeAccountMenu}
           onEncryption={edge.openEncryption}
-          {...(roster.members.length > 0 ? { onTeamMembers: () => setDialog("members") } : {})}
+          {...(hasMembers ? { onTeamMembers: edge.openMembers } : {})}
           onSignOut={deps.session.signOut}
           onQuit={desktop.trayShown === false ? () => void deps.host.quit() : undefined}
-        />,
-      ),
-    [renderTitleBar, deps, isMac, !!account, keySnap.phase, edge, desktop.trayShown, roster.members.length > 0],
+        />
+      </TitleBar>
+    ),
+    [deps, isMac, view.accountMenu, accountLoaded, keySnap.phase, edge, hasMembers, desktop.trayShown],
   );
 
+  const holdingId = view.hold?.shown ? view.hold.id : null;
+  const notice = memberNotice(roster, teams ?? kNoTeams);
   return (
     <div class="main-window">
       {titleBar}
-      <SearchRow field={searchField} query={query} count={filtered.length} onQuery={setQuery} />
-      {teams && teams.length > 0 && <FilterTabs teams={teams} filter={filter} onFilter={setFilter} />}
+      <SearchRow field={searchField} query={view.query} count={filtered.length} onQuery={edge.setQuery} />
+      {teams && teams.length > 0 && <FilterTabs teams={teams} filter={view.filter} onFilter={edge.setFilter} />}
       <Banners
         list={bannerList}
         keys={deps.keys}
@@ -364,61 +370,55 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
         onDownloadUpdate={edge.downloadUpdate}
         updateHost={updateHost(deps.session.apiUrl)}
         onRetryKeys={deps.refreshAccount}
-        onOpenUnlock={openUnlock}
-        onDismissAnnouncement={setDismissed}
+        onOpenUnlock={edge.openUnlock}
+        onDismissAnnouncement={edge.dismissAnnouncement}
       />
-      {memberNotice(roster, teams ?? kNoTeams) && (
-        <MemberNotice text={memberNotice(roster, teams ?? kNoTeams)!} onReview={() => setDialog("members")} />
-      )}
+      {notice && <MemberNotice text={notice} onReview={edge.openMembers} />}
       {filtered.length > 0 ? (
         <ClipList
           clips={filtered}
           selectedId={selected?.id ?? null}
-          copiedId={copiedId}
+          copiedId={view.copiedId}
           holdingId={holdingId}
+          shownRound={view.shownRound}
           row={row}
         />
       ) : (
-        <EmptyState loaded={clipSnap.loaded} query={query} connecting={clipSnap.status === "connecting"} />
+        <EmptyState loaded={clipSnap.loaded} query={view.query} connecting={clipSnap.status === "connecting"} />
       )}
-      <ToastBar toast={toast} saved={saved} onAction={edge.toastAction} onShowInFolder={edge.showInFolder} />
+      <ToastBar toast={toast} saved={view.saved} onAction={edge.toastAction} onShowInFolder={edge.showInFolder} />
       <Composer
         target={target}
         teams={teams ?? kNoTeams}
         onChangeTarget={edge.changeTarget}
-        onSend={actions.send}
+        onSend={actions.current.send}
         onFiles={edge.sendFiles}
         upload={upload}
         clock={clock}
         field={composerField}
       />
       <StatusLine file={selected?.file} isPicture={selected?.contentType === "image"} holding={holdingId !== null} />
-      {dragging && <DropOverlay label={describeTarget(target, teams).label} />}
-      {dialog === "unlock" && keySnap.phase === "locked" && (
+      {view.dragging && <DropOverlay label={describeTarget(target, teams).label} />}
+      {view.dialog === "unlock" && keySnap.phase === "locked" && (
         <UnlockDialog
           legacy={keySnap.legacy}
           engine={deps.keys}
-          onClose={() => setDialog("none")}
+          onClose={edge.closeDialog}
           onDone={(message) => {
             deps.toasts.show(message);
             deps.refreshAccount();
           }}
         />
       )}
-      {dialog === "status" && keySnap.phase === "ready" && (
-        <StatusDialog
-          snapshot={keySnap}
-          engine={deps.keys}
-          copyText={deps.copyText}
-          onClose={() => setDialog("none")}
-        />
+      {view.dialog === "status" && keySnap.phase === "ready" && (
+        <StatusDialog snapshot={keySnap} engine={deps.keys} copyText={deps.copyText} onClose={edge.closeDialog} />
       )}
-      {dialog === "members" && (
+      {view.dialog === "members" && (
         <TeamMembersDialog
           roster={roster}
           teams={teams ?? kNoTeams}
           onConfirm={(userId) => members.confirm(userId)}
-          onClose={() => setDialog("none")}
+          onClose={edge.closeDialog}
         />
       )}
       {keySnap.incoming && (

@@ -1,7 +1,7 @@
 import type { JSX, RefObject } from "preact";
 import { memo } from "preact/compat";
 import type { TeamSummary } from "../../service";
-import { Icon, KeyCap } from "../clip_row/icons";
+import { Icon, KeyCap } from "../shared/icons";
 import { shownName } from "../shared/shown_text";
 import type { ClipFilter } from "./clip_list";
 import { kTexts } from "./texts";

@@ -2,10 +2,12 @@
 // with the saved notice, the key hints and the drop overlay.
 import type { JSX } from "preact";
 import { memo } from "preact/compat";
-import { KeyCap } from "../clip_row/icons";
-import type { Clip, Toast } from "./ports";
+import { KeyCap } from "../shared/icons";
+import type { Toast } from "./ports";
 import { previewKind } from "../../files";
 import { kTexts } from "./texts";
+import type { SavedNotice } from "./window_model";
+import type { Clip } from "../shared/clip";
 
 export function EmptyState(props: {
   readonly loaded: boolean;
@@ -23,11 +25,6 @@ export function EmptyState(props: {
       ))}
     </div>
   );
-}
-
-export interface SavedNotice {
-  readonly name: string;
-  readonly path: string;
 }
 
 function ToastBarView(props: {

@@ -1,8 +1,10 @@
 // What the main window does with a clip: copy, save, open, pin, delete and
 // send. Each runs on its own and reports its own outcome as a toast.
 import type { SendTarget } from "../../service";
-import type { Clip, MainWindowDeps, SendResult } from "./ports";
-import { errorText, kTexts } from "./texts";
+import type { MainWindowDeps, SendResult } from "./ports";
+import { kTexts } from "./texts";
+import type { Clip } from "../shared/clip";
+import { errorText } from "../shared/error_text";
 
 /** Encrypted files above this are only saved, never decrypted in memory. */
 export const kMaxPreviewBytes = 524_288_000;
@@ -12,7 +14,7 @@ export interface ActionHooks {
   /** The KeyEngine's phase now, not when the actions were made. */
   phase(): "loading" | "locked" | "ready";
   markCopied(clipId: string): void;
-  markSaved(name: string, path: string): void;
+  markSaved(clipId: string, name: string, path: string): void;
   openUnlock(): void;
 }
 
@@ -46,8 +48,7 @@ export function makeClipActions(hooks: ActionHooks): ClipActions {
     if (clip.locked) return lockedMessage();
     try {
       const path = clip.encrypted ? await deps.files.saveEncryptedFile(clip) : await deps.files.downloadPlainFile(clip);
-      hooks.markCopied(clip.id);
-      hooks.markSaved(savedName(path, file.name), path);
+      hooks.markSaved(clip.id, savedName(path, file.name), path);
     } catch (error) {
       toast(kTexts.saveFailed(errorText(error)));
     }

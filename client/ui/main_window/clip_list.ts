@@ -3,8 +3,8 @@
 // search slow, so each record's lower-case text is made once and kept, and
 // a query typed on from an earlier one only looks through what that one kept.
 import type { TeamSummary } from "../../service";
-import type { Clip } from "./ports";
 import { grownAtHead } from "./virtual_window";
+import type { Clip } from "../shared/clip";
 
 /** `all`, `mine`, or a team id. */
 export type ClipFilter = string;

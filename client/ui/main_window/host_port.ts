@@ -2,6 +2,19 @@
 import { desktopStore, getVersion, getWindow, onFocusChanged, openUrl, quitApp, showInFolder } from "../../host";
 import type { HostPort } from "./ports";
 
+/**
+ * The web view's page turns hidden when the host hides the window (the
+ * shortcut, the tray, "Close to tray", Escape) and visible when any of
+ * them, or a second start, shows it again.
+ */
+function onShown(handler: () => void): () => void {
+  const changed = () => {
+    if (document.visibilityState === "visible") handler();
+  };
+  document.addEventListener("visibilitychange", changed);
+  return () => document.removeEventListener("visibilitychange", changed);
+}
+
 export function mainHostPort(): HostPort {
   const own = getWindow();
   return {
@@ -9,9 +22,11 @@ export function mainHostPort(): HostPort {
     quit: quitApp,
     desktop: desktopStore(),
     minimize: () => own.minimize(),
+    startDragging: () => own.startDragging(),
     appVersion: getVersion,
     openUrl,
     showInFolder,
     onFocusChanged,
+    onShown,
   };
 }

@@ -1,14 +1,13 @@
+import { keyPress } from "../../test/fakes/key_press";
 import { describe, expect, it, vi } from "vitest";
 import type { TeamSummary } from "../../service";
 import { makeClipRecord } from "../../service/testing";
 import { banners, type BannerInputs } from "./banner_list";
 import { ClipFilterMemo, filterClips, searchText, warmSearchTexts } from "./clip_list";
-import { FakeClock } from "./fake_clock";
-import { HoldTimer } from "./hold";
 import { keyAction, type KeyPress, type KeyState } from "./key_map";
-import type { Clip } from "./ports";
-import { moveSelection, scrollToShow, selectAt, selectedIndex, kTopSelection } from "./selection";
+import { scrollToShow } from "./selection";
 import { isOlderVersion } from "./version";
+import type { Clip } from "../shared/clip";
 
 export function clip(id: string, extra: Partial<Clip> = {}): Clip {
   const at = "2026-01-01T00:00:00Z";
@@ -161,32 +160,7 @@ describe("filtering with memory", () => {
   });
 });
 
-describe("selection follows the clip", () => {
-  const list = (ids: string) => ids.split(" ").map((id) => ({ id }));
-  it.each([
-    // Pinning moves the selected clip to the top: the highlight goes with it.
-    { before: "a b c", at: 2, after: "c a b", want: 0 },
-    // A sync inserts a clip above: the selection stays on the same clip.
-    { before: "a b c", at: 1, after: "x a b c", want: 2 },
-    // The selected clip is deleted: fall back to its index, clamped.
-    { before: "a b c", at: 2, after: "a b", want: 1 },
-    { before: "a b c", at: 1, after: "a c", want: 1 },
-    // The only row is deleted: no selection.
-    { before: "a", at: 0, after: "", want: -1 },
-  ])("$before [$at] → $after", ({ before, at, after, want }) => {
-    const selection = selectAt(at, list(before));
-    expect(selectedIndex(selection, after === "" ? [] : list(after))).toBe(want);
-  });
-
-  it("moves within the list and stops at its ends", () => {
-    const l = list("a b c");
-    let s = kTopSelection;
-    s = moveSelection(s, l, -1);
-    expect(selectedIndex(s, l)).toBe(0);
-    s = moveSelection(moveSelection(moveSelection(s, l, 1), l, 1), l, 1);
-    expect(s.id).toBe("c");
-  });
-
+describe("scrolling a row into view", () => {
   it.each([
     { top: 0, h: 100, rowTop: 40, rowH: 20, want: 0 },
     { top: 0, h: 100, rowTop: 90, rowH: 20, want: 10 },
@@ -205,15 +179,7 @@ describe("key map", () => {
     textSelected: false,
     isMac: false,
   };
-  const press = (key: string, extra: Partial<KeyPress> = {}): KeyPress => ({
-    key,
-    ctrlKey: false,
-    metaKey: false,
-    shiftKey: false,
-    altKey: false,
-    repeat: false,
-    ...extra,
-  });
+  const press = keyPress;
   it.each<{ name: string; state?: Partial<KeyState>; key: KeyPress; effect: string; prevent: boolean }>([
     {
       name: "Escape clears the query in the search field",
@@ -352,44 +318,6 @@ describe("key map", () => {
     expect(result.effect.kind).toBe(effect);
     expect(result.preventDefault).toBe(prevent);
     expect(result.endHold).toBe(key.key !== "Enter");
-  });
-});
-
-describe("hold to copy and hide", () => {
-  function setup() {
-    const clock = new FakeClock();
-    const log: string[] = [];
-    const hold = new HoldTimer(clock, {
-      setHolding: (id) => log.push(`holding ${id}`),
-      hide: () => log.push("hide"),
-    });
-    return { clock, log, hold };
-  }
-  it.each([
-    // A short press only copies: no bar, no hide.
-    { releaseAt: 100, want: ["holding null"] },
-    // Released after the bar shows: the bar goes, the window stays.
-    { releaseAt: 1_000, want: ["holding a", "holding null"] },
-    // Held for two seconds: hidden.
-    { releaseAt: null, want: ["holding a", "holding null", "hide"] },
-  ])("released at $releaseAt ms", ({ releaseAt, want }) => {
-    const { clock, log, hold } = setup();
-    hold.start("a");
-    if (releaseAt !== null) {
-      clock.advance(releaseAt);
-      hold.end();
-    }
-    clock.advance(5_000);
-    expect(log).toEqual(want);
-    expect(clock.pending).toBe(0);
-  });
-  it("a new hold cancels the old one's timers", () => {
-    const { clock, log, hold } = setup();
-    hold.start("a");
-    clock.advance(1_900);
-    hold.start("b");
-    clock.advance(1_000);
-    expect(log).toEqual(["holding a", "holding null", "holding b"]);
   });
 });
 

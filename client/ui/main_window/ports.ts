@@ -1,15 +1,13 @@
 // What the main window calls, declared by shape: the stores and services it
 // shows are built elsewhere and handed in when the signed-in screen starts.
-import type { DisplayRecord } from "../../crypto";
-import type { AccountInfo, ClipRecord, SendTarget } from "../../service";
+import type { AccountInfo, SendTarget } from "../../service";
 import type { DesktopFacts } from "../../host";
 import type { MemberRoster } from "../../keys";
 import type { Store } from "../use_store";
 import type { KeyEnginePort } from "../../keys/dialogs/ports";
 import type { UploadStatus } from "../composer/ports";
-
-/** A clip as the list shows it: decrypted for this device. */
-export type Clip = DisplayRecord<ClipRecord>;
+import type { Clip } from "../shared/clip";
+import type { Clock } from "../shared/clock";
 
 /** `waiting`: queued until this computer has its key; `queued`: until the service answers. */
 export type SendResult = "sent" | "queued" | "waiting";
@@ -68,11 +66,14 @@ export interface HostPort {
   /** Whether a tray shows the icon and whether the global shortcut works. */
   readonly desktop: Store<DesktopFacts>;
   minimize(): Promise<void> | void;
+  startDragging(): Promise<void> | void;
   appVersion(): Promise<string>;
   openUrl(url: string): Promise<void>;
   showInFolder(path: string): Promise<void>;
   /** Calls back on every focus change of this window; answers the unsubscribe. */
   onFocusChanged(handler: (focused: boolean) => void): () => void;
+  /** Calls back whenever the window is shown again after being hidden; answers the unsubscribe. */
+  onShown(handler: () => void): () => void;
 }
 
 export interface SessionPort {
@@ -112,19 +113,3 @@ export interface MainWindowDeps {
   /** Injected so the hold and feedback timers are testable. */
   readonly clock: Clock;
 }
-
-export interface Clock {
-  now(): number;
-  setTimeout(run: () => void, ms: number): unknown;
-  clearTimeout(handle: unknown): void;
-  setInterval(run: () => void, ms: number): unknown;
-  clearInterval(handle: unknown): void;
-}
-
-export const systemClock: Clock = {
-  now: () => Date.now(),
-  setTimeout: (run, ms) => globalThis.setTimeout(run, ms),
-  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
-  setInterval: (run, ms) => globalThis.setInterval(run, ms),
-  clearInterval: (handle) => globalThis.clearInterval(handle as ReturnType<typeof setInterval>),
-};

@@ -2,7 +2,7 @@ import type { JSX } from "preact";
 import { useState } from "preact/hooks";
 import type { MemberRoster } from "../../keys";
 import { failureText, fingerprint } from "../../keys/dialogs/dialog_logic";
-import { DialogFrame, ErrorLine } from "../../keys/dialogs/DialogFrame";
+import { DialogFrame, ErrorLine } from "../shared/DialogFrame";
 import { kMemberTexts, memberSections, type TeamName } from "./team_members";
 import "./team_members.css";
 

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, describe, expect, it } from "vitest";
-import { FakeClock } from "../main_window/fake_clock";
+import { FakeClock } from "../../test/fakes/fake_clock";
 import { parseViewerKey, viewerKeyText } from "./handover";
 import type { ViewerDeps } from "./ports";
 import { Viewer } from "./Viewer";

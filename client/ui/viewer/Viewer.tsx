@@ -3,9 +3,9 @@
 import type { JSX } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { formatSize } from "../../service";
-import { Icon } from "../clip_row/icons";
-import { guardDrops } from "../main_window/drop_guard";
-import { errorText } from "../main_window/texts";
+import { Icon } from "../shared/icons";
+import { guardDrops } from "../shared/drop_guard";
+import { errorText } from "../shared/error_text";
 import { previewKind, saveViewedFile, viewedFileUrl } from "../../files";
 import { shownName } from "../shared/shown_text";
 import { kViewerKey, parseHandover, type HandoverRecord } from "./handover";

@@ -3,7 +3,7 @@
 import "../components.css";
 import type { JSX } from "preact";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
-import { Icon, KeyCap } from "../clip_row/icons";
+import { Icon, KeyCap } from "../shared/icons";
 import {
   applyZoomKey,
   baseSize,

@@ -99,7 +99,7 @@ export function WelcomeScreen({ session, sessionLoaded, message, onSignedIn, onS
 
   return (
     <div class="welcome">
-      <TitleBar />
+      <TitleBar window={getWindow()} />
       <div
         class="welcome-lines"
         onMouseDown={(event) =>

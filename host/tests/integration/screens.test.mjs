@@ -1,7 +1,8 @@
 // Every screen and dialog in the host's own web view, under its built-in
 // content-security policy: the running app's welcome, then each scene of
-// client/ui/main_window/screens/scenes.tsx drawn in place of the app (the
-// app's own document, styles, fonts and pdf.js chunk; stand-in stores).
+// client/test/screens/scenes.tsx drawn in place of the app (the app's own
+// components, document, styles, fonts and pdf.js chunk; stand-in stores).
+// Every menu, popover and dialog of every scene must lie inside the window.
 // Screenshots go to build/screenshots/host-<scene>.png to be looked at, not
 // compared. Also: video, audio and a PDF from blob: URLs, and the main
 // window walked with the keyboard alone.
@@ -23,11 +24,8 @@ const testdata = join(import.meta.dirname, "testdata");
 // The scenes as scenes.tsx names them, read before the tests are made.
 const kSceneNames = [
   ...(
-    await readFile(
-      join(repoRoot, "client/ui/main_window/screens/scenes.tsx"),
-      "utf8",
-    )
-  ).matchAll(/^ {2}"([a-z-]+)": \{/gm),
+    await readFile(join(repoRoot, "client/test/screens/scenes.tsx"), "utf8")
+  ).matchAll(/^ {2}"?([a-z-]+)"?: \{/gm),
 ].map((m) => m[1]);
 const kMedia = {
   "viewer-video": ["clip.mp4", "video/mp4"],
@@ -48,8 +46,8 @@ let page;
 
 /**
  * scenes.tsx as one classic script that sets `window.vemtraScenes`. Style
- * sheets are the document's own already, but for the screenshots' stand-in
- * title bar; pdf.js is the app's own chunk, so its worker is the app's too.
+ * sheets are the document's own already, but for the gallery's font names;
+ * pdf.js is the app's own chunk, so its worker is the app's too.
  */
 async function scenesBundle() {
   const require = createRequire(join(repoRoot, "client/package.json"));
@@ -57,7 +55,7 @@ async function scenesBundle() {
   const out = await esbuild.build({
     stdin: {
       contents: `import { render } from "preact";
-        import { kScenes, showScene } from "./ui/main_window/screens/scenes.tsx";
+        import { kScenes, showScene } from "./test/screens/scenes.tsx";
         let world;
         const root = () => document.getElementById("app");
         window.vemtraScenes = {
@@ -171,6 +169,49 @@ async function chord(...keys) {
   });
   await host.session.request("DELETE", "/actions");
 }
+
+/** A left click of the real mouse at a point of the view, then the pointer off the window again. */
+async function clickAt(x, y) {
+  await sh("xdotool", [
+    "mousemove",
+    "--window",
+    String(await host.mainWindow()),
+    String(Math.round(x)),
+    String(Math.round(y)),
+    "click",
+    "1",
+  ]);
+  const root = await rootSize();
+  await sh("xdotool", [
+    "mousemove",
+    String(root.width - 1),
+    String(root.height - 1),
+  ]);
+}
+
+/**
+ * The menus, popovers and dialogs drawn now, each with its box and whether
+ * that box lies wholly inside the view.
+ */
+const overlays = () =>
+  host.session.execute(() =>
+    [
+      ...document.querySelectorAll("[role=menu], [role=dialog], .menu-panel"),
+    ].map((e) => {
+      const r = e.getBoundingClientRect();
+      return {
+        what: `${e.className || e.getAttribute("role")}`,
+        box: [r.left, r.top, r.right, r.bottom].map(Math.round),
+        inside:
+          r.left >= 0 &&
+          r.top >= 0 &&
+          r.right <= innerWidth &&
+          r.bottom <= innerHeight,
+      };
+    }),
+  );
+/** Scenes that open a menu or a dialog: the check of their boxes must find one. */
+const kOverlayScenes = /menu|^unlock|^approval|^status/;
 
 const blobMedia = async ([file, mime]) => ({
   url: await blobOf(file, mime),
@@ -347,6 +388,14 @@ describe("the scenes", () => {
         if (name === "viewer-pdf") await pdfPage();
         if (name === "viewer-video") await firstFrame();
         await shot(name);
+        const drawn = await overlays();
+        assert.deepEqual(
+          drawn.filter((o) => !o.inside),
+          [],
+          `${name}: every menu and dialog inside the window`,
+        );
+        if (kOverlayScenes.test(name))
+          assert.ok(drawn.length > 0, `${name} draws its menu or dialog`);
       }
     });
   }
@@ -368,8 +417,22 @@ describe("the scenes", () => {
         body: style("body").backgroundColor,
         selected: style(".clip-row.selected").backgroundColor,
         titleHeight: document
-          .querySelector(".stand-in-title")
+          .querySelector(".title-bar")
           .getBoundingClientRect().height,
+        // Left to right: logo, wordmark, the drag space, the account button, the window buttons.
+        titleBar: [
+          ...document.querySelectorAll(
+            ".title-bar-brand .icon, .title-bar .wordmark, .title-bar-space, .account-button, .title-button",
+          ),
+        ]
+          .map((e) => ({
+            x: e.getBoundingClientRect().left,
+            what:
+              e.getAttribute("title") ??
+              (e.textContent.trim() || e.getAttribute("class")),
+          }))
+          .sort((a, b) => a.x - b.x)
+          .map((e) => e.what),
         searchHeight: document
           .querySelector(".search-row")
           .getBoundingClientRect().height,
@@ -391,6 +454,78 @@ describe("the scenes", () => {
     assert.deepEqual(
       [look.titleHeight, look.searchHeight, look.statusHeight, look.size],
       [40, 40, 28, "13px"],
+    );
+    assert.deepEqual(look.titleBar, [
+      "icon mark-accent",
+      "vemtra",
+      "title-bar-space",
+      "Signed in as ada@example.com",
+      "Minimize",
+      "Close to tray",
+    ]);
+  });
+
+  test("a click beside a link selects its row; only the link itself opens it", async () => {
+    await sizeFor("main");
+    await show("main");
+    await host.session.execute(() => window.vemtraScenes.calls());
+    const spot = await host.session.execute(() => {
+      const row = document.querySelector('.clip-row[data-clip-id="url"]');
+      const link = row.querySelector(".link");
+      const l = link.getBoundingClientRect();
+      const box = (e) =>
+        [e.getBoundingClientRect()].map((b) =>
+          [b.left, b.top, b.right, b.bottom].map(Math.round).join(","),
+        )[0];
+      return {
+        boxes: `row ${box(row)} slot ${box(row.parentElement)} list ${box(row.closest(".clip-list"))} link ${box(link)}`,
+        // Just past the link's end; the list's scroll bar covers the row's last pixels.
+        beside: [l.right + 6, l.top + l.height / 2],
+        onLink: [l.left + 10, l.top + l.height / 2],
+      };
+    });
+    const under = await host.session.execute(([x, y]) => {
+      const e = document.elementFromPoint(x, y);
+      return `${e?.className} in ${e?.closest(".clip-row")?.dataset.clipId}`;
+    }, spot.beside);
+    assert.match(
+      under,
+      / in url$/,
+      `beside the link is its row: ${spot.beside} ${spot.boxes}`,
+    );
+    assert.doesNotMatch(under, /link/, "beside the link is not the link");
+    await clickAt(...spot.beside);
+    await waitFor(
+      () =>
+        host.session.execute(
+          () => document.querySelector(".clip-row.selected")?.dataset.clipId,
+        ),
+      "a row selected",
+      5000,
+      100,
+    ).catch(() => undefined);
+    assert.equal(
+      await host.session.execute(
+        () => document.querySelector(".clip-row.selected")?.dataset.clipId,
+      ),
+      "url",
+      `the click beside the link, at ${spot.beside} on ${under}, selects its row`,
+    );
+    assert.deepEqual(
+      (await host.session.execute(() => window.vemtraScenes.calls())).filter(
+        (c) => c.startsWith("openUrl"),
+      ),
+      [],
+    );
+    await clickAt(...spot.onLink);
+    await waitFor(
+      async () =>
+        (await host.session.execute(() => window.vemtraScenes.calls())).some(
+          (c) => c.startsWith("openUrl"),
+        ),
+      "the link opened",
+      5000,
+      100,
     );
   });
 

@@ -9,7 +9,13 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
 import { Host } from "./lib/host.mjs";
-import { copyText, key, waitFor, windowInfo } from "./lib/desktop.mjs";
+import {
+  copyText,
+  key,
+  pasteText,
+  waitFor,
+  windowInfo,
+} from "./lib/desktop.mjs";
 import { Keys, Page } from "./lib/page.mjs";
 import { startService } from "./lib/service.mjs";
 import { clientModules } from "./lib/client_modules.mjs";
@@ -262,6 +268,60 @@ test(
   },
 );
 
+/** Hides the main window with Escape, as the user does, and waits until it is unmapped. */
+async function hideWithEscape() {
+  await host.session.execute(() => document.activeElement?.blur());
+  await page.press(Keys.Escape);
+  await waitFor(
+    async () =>
+      (await windowInfo(await host.mainWindow())).mapState === "IsUnMapped",
+    "the window hidden",
+    10_000,
+    50,
+  );
+}
+
+test(
+  "a clip from another device that came while the window was hidden is the one Enter copies after the shortcut",
+  { timeout: 60_000 },
+  async () => {
+    // The user had moved the selection off the top before hiding the window.
+    await page.press("\uE015"); // Arrow Down
+    await hideWithEscape();
+    const other = await otherDevice();
+    const ring = await pageRing();
+    const text = `arrived while hidden ${Date.now()}`;
+    await other.client.create({
+      ...client.encryptClipText(ring.account, text, "text"),
+      deviceSource: "mobile",
+    });
+    await key("ctrl+shift+v");
+    await waitFor(
+      async () =>
+        (await host.session.execute(
+          () => document.querySelector(".clip-row .text")?.textContent,
+        )) === text,
+      "the new clip on top",
+      10_000,
+      100,
+    );
+    assert.equal(await page.text(".clip-row.selected .text"), text);
+    assert.equal(
+      await host.session.execute(
+        () => document.querySelector(".clip-list").scrollTop,
+      ),
+      0,
+    );
+    await page.press(Keys.Enter);
+    await waitFor(
+      async () => (await pasteText()) === text,
+      "the new clip on the clipboard",
+      5000,
+      100,
+    );
+  },
+);
+
 test(
   "a restart shows the stored session; Enter skips, then continues; sign out returns to the welcome",
   { timeout: 90_000 },
@@ -296,15 +356,7 @@ test(
   async () => {
     await service.admin("ban", email);
     // Hidden and shown again: the window gains the focus, and the account is read again.
-    await host.session.execute(() => document.activeElement?.blur());
-    await page.press(Keys.Escape);
-    await waitFor(
-      async () =>
-        (await windowInfo(await host.mainWindow())).mapState === "IsUnMapped",
-      "the window hidden",
-      10_000,
-      50,
-    );
+    await hideWithEscape();
     await key("ctrl+shift+v");
     await page.waitText(
       ".welcome .message",

@@ -5,9 +5,10 @@ import type { AccountInfo, SendTarget } from "../../service";
 import { makeClipRecord } from "../../service/testing";
 import type { KeyEnginePort, KeySnapshot } from "../../keys/dialogs/ports";
 import { kInitialKeySnapshot } from "../../keys/engine";
-import type { UploadStatus } from "../composer/ports";
+import type { UploadStatus } from "../../ui/composer/ports";
 import { FakeClock } from "./fake_clock";
-import type { Clip, ClipSnapshot, MainWindowDeps, Toast, ToastAction, ViewerOpenRequest } from "./ports";
+import type { ClipSnapshot, MainWindowDeps, Toast, ToastAction, ViewerOpenRequest } from "../../ui/main_window/ports";
+import type { Clip } from "../../ui/shared/clip";
 
 export class FakeStore<T> {
   private readonly listeners = new Set<() => void>();
@@ -47,6 +48,8 @@ export interface FakeWorld {
   readonly storage: Map<string, string>;
   /** Makes the next calls of an operation fail with this message. */
   readonly failures: Map<string, string>;
+  /** The host shows the window again after it was hidden. */
+  showWindow(): void;
 }
 
 export function fakeAccount(extra: Partial<AccountInfo> = {}): AccountInfo {
@@ -62,6 +65,7 @@ export function fakeAccount(extra: Partial<AccountInfo> = {}): AccountInfo {
 export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: string; now?: number } = {}): FakeWorld {
   const calls: string[] = [];
   const failures = new Map<string, string>();
+  const shownHandlers = new Set<() => void>();
   const clock = new FakeClock();
   if (options.now) clock.advance(options.now);
   const storage = new Map<string, string>();
@@ -150,10 +154,15 @@ export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: st
       quit: () => void calls.push("quit"),
       desktop,
       minimize: () => void calls.push("minimize"),
+      startDragging: () => void calls.push("startDragging"),
       appVersion: async () => "1.0.0",
       openUrl: op("openUrl", () => undefined),
       showInFolder: op("showInFolder", () => undefined),
       onFocusChanged: () => () => undefined,
+      onShown: (handler) => {
+        shownHandlers.add(handler);
+        return () => void shownHandlers.delete(handler);
+      },
     },
     session: {
       email: "ada@example.com",
@@ -170,5 +179,21 @@ export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: st
     userAgent: options.userAgent ?? "Mozilla/5.0 (X11; Linux x86_64)",
     clock,
   };
-  return { deps, clips: clipStore, keys: keyStore, account, toast, upload, desktop, clock, calls, storage, failures };
+  const showWindow = () => {
+    for (const handler of [...shownHandlers]) handler();
+  };
+  return {
+    deps,
+    clips: clipStore,
+    keys: keyStore,
+    account,
+    toast,
+    upload,
+    desktop,
+    clock,
+    calls,
+    storage,
+    failures,
+    showWindow,
+  };
 }

@@ -1,18 +1,18 @@
 // Every screen and dialog with stand-in stores, by name, for screenshots
 // (headless Chromium through gallery.tsx, and the host's own web view in its
-// integration test) and the rendering benchmark. Not part of the app.
+// integration test) and the rendering benchmark. Not part of the app: only
+// the stores are stand-ins; every scene draws the product's own components.
 import "./gallery.css";
-import type { ComponentChildren, JSX } from "preact";
 import { render } from "preact";
-import { dataKeyFromText, newKeySet } from "../../../crypto";
-import { Icon } from "../../clip_row/icons";
-import type { ViewerDeps } from "../../viewer/ports";
-import { Viewer } from "../../viewer/Viewer";
-import { fakeAccount, fakeClip, fakeWorld, kFakeKeySnapshot, type FakeWorld } from "../fakes";
-import { MainWindow } from "../MainWindow";
-import type { AccountInfo } from "../../../service";
-import type { KeySnapshot } from "../../../keys/dialogs/ports";
-import type { Clip, ClipSnapshot } from "../ports";
+import { dataKeyFromText, newKeySet } from "../../crypto";
+import type { ViewerDeps } from "../../ui/viewer/ports";
+import { Viewer } from "../../ui/viewer/Viewer";
+import { fakeAccount, fakeClip, fakeWorld, kFakeKeySnapshot, type FakeWorld } from "../fakes/main_window";
+import { MainWindow } from "../../ui/main_window/MainWindow";
+import type { AccountInfo } from "../../service";
+import type { KeySnapshot } from "../../keys/dialogs/ports";
+import type { ClipSnapshot } from "../../ui/main_window/ports";
+import type { Clip } from "../../ui/shared/clip";
 
 const kNow = Date.parse("2026-12-14T12:00:00Z");
 const ago = (s: number) => new Date(kNow - s * 1000).toISOString();
@@ -95,23 +95,6 @@ export function sampleClips(): Clip[] {
       lastCopiedAt: ago(20 * 86400),
     }),
   ];
-}
-
-function TitleBar({ children }: { readonly children: ComponentChildren }): JSX.Element {
-  return (
-    <div class="stand-in-title">
-      <Icon name="logo" size={14} />
-      <span class="wordmark">vemtra</span>
-      <span class="spacer" />
-      {children}
-      <button class="icon-button" title="Minimize">
-        <Icon name="minus" size={13} />
-      </button>
-      <button class="icon-button" title="Close to tray">
-        <Icon name="x" size={13} />
-      </button>
-    </div>
-  );
 }
 
 function keyRing() {
@@ -447,7 +430,7 @@ export async function showScene(name: string, root: HTMLElement, media?: SceneMe
     render(<Viewer deps={scene.viewer(media)} />, root);
   } else if (scene.world) {
     w = scene.world();
-    render(<MainWindow deps={w.deps} renderTitleBar={(button) => <TitleBar>{button}</TitleBar>} />, root);
+    render(<MainWindow deps={w.deps} />, root);
     await wait();
     await scene.after?.(w);
   }

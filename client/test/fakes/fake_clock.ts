@@ -1,5 +1,5 @@
+import type { Clock } from "../../ui/shared/clock";
 // A clock for tests: time moves only when the test says so.
-import type { Clock } from "./ports";
 
 interface Timer {
   readonly at: number;

@@ -3,7 +3,7 @@
 import "@fontsource-variable/inter";
 import "@fontsource/jetbrains-mono/400.css";
 import "@fontsource/jetbrains-mono/500.css";
-import "../../../assets/style.css";
+import "../../assets/style.css";
 import { showScene } from "./scenes";
 
 const root = document.getElementById("app") as HTMLElement;

@@ -2,8 +2,8 @@
 // a panel, and the rule that Escape closes the dialog before anything else.
 import type { ComponentChildren, JSX } from "preact";
 import { useEffect, useRef } from "preact/hooks";
-import { Icon, type IconName } from "../../ui/clip_row/icons";
-import "./dialogs.css";
+import { Icon, type IconName } from "./icons";
+import "./dialog_frame.css";
 
 /** Open frames, newest last: Escape belongs to the newest. */
 const openFrames: object[] = [];

@@ -1,7 +1,7 @@
 // Takes a screenshot of every gallery scene in headless Chromium, at the
 // window sizes of the product, into the folder given (default: vemtra-screens
 // in the system's temporary folder). Run from client/:
-//   node ui/main_window/screens/screens.mjs [DIR]     (SCENES=a,b for some)
+//   node test/screens/screens.mjs [DIR]     (SCENES=a,b for some)
 import { mkdirSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -35,5 +35,5 @@ try {
 
 function listScenes() {
   const source = readFileSync(join(here, "scenes.tsx"), "utf8");
-  return [...source.matchAll(/^ {2}"([a-z-]+)": \{/gm)].map((m) => m[1]);
+  return [...source.matchAll(/^ {2}"?([a-z-]+)"?: \{/gm)].map((m) => m[1]);
 }
