@@ -11,6 +11,7 @@ import {
   type CreateClipBody,
   type PairingSummary,
   type SendTarget,
+  type WaitedChanges,
 } from "../service";
 import { DisplayCache, displayList, updatedList, type ClipView, type DisplayList } from "./display_list";
 import {
@@ -33,6 +34,7 @@ import {
   type OutboxItem,
   type TextStorage,
 } from "./outbox";
+import { afterWait, kWaitSeconds, type FeedMode } from "./feed_wait";
 import { createBody, createdClip } from "./send_text";
 import { applyChanges, isNoChange, removeRecord, resetStore, upsertRecord, type StoreDelta } from "./store_steps";
 
@@ -40,6 +42,8 @@ import { applyChanges, isNoChange, removeRecord, resetStore, upsertRecord, type 
 export interface ClipService {
   list(limit: number): Promise<ClipPage | undefined>;
   changes(since: number): Promise<ChangePage | undefined>;
+  /** The feed held back by the service for news; without it the store ticks. */
+  waitForChanges?(since: number, seconds: number, signal: AbortSignal): Promise<WaitedChanges>;
   create(body: CreateClipBody): Promise<ClipAnswer | undefined>;
   setPinned(id: string, isPinned: boolean): Promise<ClipAnswer | undefined>;
   remove(id: string): Promise<void>;
@@ -91,6 +95,13 @@ export class ClipStore {
   #cursor = 0;
   #firstPageDone = false;
   #pass: Promise<void> | undefined;
+  #feed: FeedMode = { kind: "probing" };
+  /** Abandons the waiting request in flight, if any. */
+  #parked: AbortController | undefined;
+  /** A pass must run now: the next read of the feed does not wait. */
+  #urgent = false;
+  /** The last pass ended well: the next waiting pass may follow at once. */
+  #lastPassFine = false;
   #outbox: Outbox = [];
   #owner: string | undefined;
   #tick: unknown;
@@ -126,6 +137,7 @@ export class ClipStore {
   /** Stops the timer and the focus passes; requests in flight finish unobserved. */
   dispose(): void {
     this.#disposed = true;
+    this.#parked?.abort();
     if (this.#tick !== undefined) this.#timers.clearInterval(this.#tick);
     this.#stopFocus?.();
     this.#listeners.clear();
@@ -207,26 +219,71 @@ export class ClipStore {
   }
 
   /**
-   * One sync pass. Passes never overlap: asked for while one runs, no second
-   * pass is queued and the running one's completion is answered.
+   * One sync pass, now. Passes never overlap: asked for while one runs, no
+   * second pass is queued and the running one's completion is answered; a
+   * pass parked on a waiting request is cancelled and runs again at once.
    */
   refresh(): Promise<void> {
     if (this.#disposed) return Promise.resolve();
-    this.#pass ??= this.#runPass().finally(() => (this.#pass = undefined));
+    this.#urgent = true;
+    this.#parked?.abort();
+    return this.#startPass(false);
+  }
+
+  #startPass(wait: boolean): Promise<void> {
+    this.#pass ??= this.#runPass(wait).finally(() => {
+      this.#pass = undefined;
+      this.#follow();
+    });
     return this.#pass;
   }
 
-  async #runPass(): Promise<void> {
+  async #runPass(wait: boolean): Promise<void> {
+    this.#lastPassFine = false;
     try {
-      const flushFailure = await this.#flushOutbox();
-      // Without an answer the feed cannot be read either; with one, a failing
-      // send must not keep other devices' clips and pairing requests away.
-      if (flushFailure !== undefined && !wasAnswered(flushFailure)) throw flushFailure;
-      await this.#readFeed();
-      this.#publish({ status: flushFailure === undefined ? "synced" : statusFromFailure(flushFailure) });
+      for (;;) {
+        const flushFailure = await this.#flushOutbox();
+        // Without an answer the feed cannot be read either; with one, a failing
+        // send must not keep other devices' clips and pairing requests away.
+        if (flushFailure !== undefined && !wasAnswered(flushFailure)) throw flushFailure;
+        const waitNow = wait && !this.#urgent && flushFailure === undefined;
+        if (!waitNow) this.#urgent = false;
+        // Cancelled by a pass that must run now: this one becomes it.
+        if ((await this.#readFeed(waitNow)) === "cancelled") continue;
+        this.#publish({ status: flushFailure === undefined ? "synced" : statusFromFailure(flushFailure) });
+        this.#lastPassFine = flushFailure === undefined;
+        return;
+      }
     } catch (error) {
       this.#publish({ status: statusFromFailure(error) });
     }
+  }
+
+  /** Whether passes wait on the service rather than tick. */
+  #waiting(): boolean {
+    return this.#options.client.waitForChanges !== undefined && this.#feed.kind !== "ticking" && this.#firstPageDone;
+  }
+
+  /**
+   * After a good pass, the next waiting pass follows at once while the window
+   * is visible; a failed one leaves the retry to the tick, so a service that
+   * is down is not asked flat out.
+   */
+  #follow(): void {
+    if (this.#disposed || !this.#lastPassFine || !this.#waiting()) return;
+    this.#whenVisible(() => {
+      if (!this.#disposed && this.#pass === undefined) void this.#startPass(true);
+    });
+  }
+
+  #whenVisible(run: () => void): void {
+    const isVisible = this.#options.isVisible ?? (() => Promise.resolve(true));
+    isVisible().then(
+      (visible) => {
+        if (visible) run();
+      },
+      () => undefined,
+    );
   }
 
   #holding(): boolean {
@@ -264,7 +321,7 @@ export class ClipStore {
     return undefined;
   }
 
-  async #readFeed(): Promise<void> {
+  async #readFeed(wait: boolean): Promise<"cancelled" | undefined> {
     const { client, onPairings } = this.#options;
     if (!this.#firstPageDone) {
       const page = answered(await this.#call(client.list(kLimits.clipListLimit)));
@@ -275,12 +332,44 @@ export class ClipStore {
       await onPairings?.(page.pairings);
       return;
     }
-    for (;;) {
-      const page = answered(await this.#call(client.changes(this.#cursor)));
-      if (page.changes.length > 0) this.#stored(applyChanges(this.#store, page.changes));
-      this.#cursor = page.rev;
-      await onPairings?.(page.pairings);
-      if (!page.hasMore) return;
+    for (let first = true; ; first = false) {
+      const before = this.#cursor;
+      const page =
+        first && wait && this.#waiting() ? await this.#waitForPage() : await this.#call(client.changes(before));
+      if (page === "cancelled") return page;
+      const checked = answered(page);
+      if (checked.changes.length > 0) this.#stored(applyChanges(this.#store, checked.changes));
+      this.#cursor = checked.rev;
+      await onPairings?.(checked.pairings);
+      // A cursor that stands still would ask for the same page for ever.
+      if (!checked.hasMore || checked.rev <= before) return undefined;
+    }
+  }
+
+  /** One change-feed request held back by the service for news; "cancelled" when `refresh` took over. */
+  async #waitForPage(): Promise<ChangePage | undefined | "cancelled"> {
+    const waitFor = this.#options.client.waitForChanges;
+    if (!waitFor) return undefined;
+    const parked = new AbortController();
+    this.#parked = parked;
+    const started = Date.now();
+    try {
+      const limit = kWaitSeconds * 1000 + (this.#options.callLimitMs ?? kCallLimitMs);
+      const answer = await withTimeLimit(
+        waitFor.call(this.#options.client, this.#cursor, kWaitSeconds, parked.signal),
+        limit,
+        this.#timers,
+      );
+      const empty = (answer.page?.changes.length ?? 0) === 0;
+      this.#feed = afterWait(this.#feed, { waits: answer.waits, empty, elapsedMs: Date.now() - started });
+      return answer.page;
+    } catch (error) {
+      if (parked.signal.aborted) return "cancelled";
+      throw error;
+    } finally {
+      // Ends a request the time limit gave up on.
+      parked.abort();
+      if (this.#parked === parked) this.#parked = undefined;
     }
   }
 
@@ -289,13 +378,12 @@ export class ClipStore {
       void this.refresh();
       return;
     }
-    const isVisible = this.#options.isVisible ?? (() => Promise.resolve(true));
-    isVisible().then(
-      (visible) => {
-        if (visible) void this.refresh();
-      },
-      () => undefined,
-    );
+    this.#whenVisible(() => {
+      // Waiting, a pass is parked or about to be: the tick only restarts one
+      // that a failure or a hidden window let lapse.
+      if (!this.#waiting()) void this.refresh();
+      else if (this.#pass === undefined) void this.#startPass(true);
+    });
   }
 
   #setOutbox(outbox: Outbox): void {
