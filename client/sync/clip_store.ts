@@ -38,6 +38,24 @@ import { afterWait, kWaitSeconds, type FeedMode } from "./feed_wait";
 import { createBody, createdClip } from "./send_text";
 import { applyChanges, isNoChange, removeRecord, resetStore, upsertRecord, type StoreDelta } from "./store_steps";
 
+/** Whether the page is shown, as the web view says; lets a hidden window skip even the Host's query. */
+export interface PageVisibility {
+  hidden(): boolean;
+  /** Calls `run` whenever the page is shown or hidden; answers the unsubscribe. */
+  onChange(run: () => void): () => void;
+}
+
+const kDocumentVisibility: PageVisibility | undefined =
+  typeof document === "undefined"
+    ? undefined
+    : {
+        hidden: () => document.hidden,
+        onChange: (run) => {
+          document.addEventListener("visibilitychange", run);
+          return () => document.removeEventListener("visibilitychange", run);
+        },
+      };
+
 /** The ServiceClient operations the store calls. */
 export interface ClipService {
   list(limit: number): Promise<ClipPage | undefined>;
@@ -58,6 +76,8 @@ export interface ClipStoreOptions {
   readonly isVisible?: () => Promise<boolean>;
   /** Calls `run` at every focus gain of the main window; answers the unsubscribe. */
   readonly onFocus?: (run: () => void) => () => void;
+  /** The page's own visibility; the document's by default. */
+  readonly page?: PageVisibility | undefined;
   readonly onPairings?: (pairings: readonly PairingSummary[]) => void | Promise<void>;
   /** The service refused a clip's key (`e2ee_key`). */
   readonly onKeyChanged?: () => void;
@@ -106,6 +126,7 @@ export class ClipStore {
   #owner: string | undefined;
   #tick: unknown;
   #stopFocus: (() => void) | undefined;
+  #stopPage: (() => void) | undefined;
   #disposed = false;
   #snapshot: ClipStoreSnapshot;
   /** The list last published and the ring it was made under. */
@@ -131,6 +152,8 @@ export class ClipStore {
     if (this.#tick !== undefined || this.#disposed) return;
     this.#tick = this.#timers.setInterval(() => this.#onTick(), kTickMs);
     this.#stopFocus = this.#options.onFocus?.(() => void this.refresh());
+    // Shown again: wait on the feed at once rather than at the next tick.
+    this.#stopPage = this.#page()?.onChange(() => this.#onTick());
     void this.refresh();
   }
 
@@ -140,6 +163,7 @@ export class ClipStore {
     this.#parked?.abort();
     if (this.#tick !== undefined) this.#timers.clearInterval(this.#tick);
     this.#stopFocus?.();
+    this.#stopPage?.();
     this.#listeners.clear();
   }
 
@@ -378,12 +402,17 @@ export class ClipStore {
       void this.refresh();
       return;
     }
+    // A hidden page asks nothing, not even the Host; waiting, a parked pass
+    // needs no tick: it only restarts one that a failure or a hidden window let lapse.
+    if (this.#page()?.hidden() === true || (this.#waiting() && this.#pass !== undefined)) return;
     this.#whenVisible(() => {
-      // Waiting, a pass is parked or about to be: the tick only restarts one
-      // that a failure or a hidden window let lapse.
       if (!this.#waiting()) void this.refresh();
       else if (this.#pass === undefined) void this.#startPass(true);
     });
+  }
+
+  #page(): PageVisibility | undefined {
+    return "page" in this.#options ? this.#options.page : kDocumentVisibility;
   }
 
   #setOutbox(outbox: Outbox): void {

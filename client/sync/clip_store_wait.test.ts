@@ -2,7 +2,7 @@
 // memory whose waiting requests the test answers by hand.
 import { describe, expect, test, vi } from "vitest";
 import { ApiError, type ChangePage, type ClipPage, type WaitedChanges } from "../service";
-import { ClipStore } from "./clip_store";
+import { ClipStore, type ClipStoreOptions, type PageVisibility } from "./clip_store";
 import type { Timers } from "./failures";
 import { clipRecord } from "./testing";
 
@@ -50,9 +50,9 @@ function manualTicks() {
   return { timers, tick: () => tick?.() };
 }
 
-function startStore(service: ReturnType<typeof waitingService>) {
+function startStore(service: ReturnType<typeof waitingService>, extra: Partial<ClipStoreOptions> = {}) {
   const ticks = manualTicks();
-  const store = new ClipStore({ client: service, timers: ticks.timers });
+  const store = new ClipStore({ client: service, timers: ticks.timers, page: undefined, ...extra });
   store.setKeys({ ring: { account: null, teams: new Map(), byId: new Map() }, loading: false });
   store.setOwner("owner");
   store.start();
@@ -119,5 +119,31 @@ describe("waiting for the change feed", () => {
     await store.refresh();
     expect(service.calls).toEqual(["changes 1"]);
     expect(store.getSnapshot().status).toBe("synced");
+  });
+
+  test("a hidden page asks neither the Host nor the service, and waits again at once when shown", async () => {
+    const service = waitingService();
+    let hidden = false;
+    let shown = () => undefined as void;
+    const visibility: PageVisibility = {
+      hidden: () => hidden,
+      onChange: (run) => ((shown = run), () => undefined),
+    };
+    const isVisible = vi.fn(async () => !hidden);
+    const { store, tick } = startStore(service, { page: visibility, isVisible });
+    await vi.waitFor(() => expect(service.parked).toHaveLength(1));
+    hidden = true;
+    service.parked[0]?.answer(page(1));
+    await settled();
+    isVisible.mockClear();
+    tick();
+    tick();
+    await settled();
+    expect(isVisible).not.toHaveBeenCalled();
+    expect(service.parked).toHaveLength(1);
+    hidden = false;
+    shown();
+    await vi.waitFor(() => expect(service.parked).toHaveLength(2));
+    store.dispose();
   });
 });
