@@ -3,6 +3,7 @@
 #include "api/routes.h"
 #include "model/clips.h"
 #include "model/feed.h"
+#include "validation/bodies.h"
 
 namespace vemtra::service::api {
 namespace {
@@ -15,6 +16,7 @@ void mount_clip_routes(Routes& routes) {
   auto& db = routes.context().db;
   auto& store = routes.context().store;
   auto& notices = routes.context().notices;
+  const bool waits = routes.context().changes_wait;
 
   routes.authed("GET", "/api/clips",
                 [&db](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
@@ -29,14 +31,16 @@ void mount_clip_routes(Routes& routes) {
   // client that this service waits, and for how long at most.
   routes.authed(
       "GET", "/api/clips/changes",
-      [&db, &notices](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
+      [&db, &notices, waits](const http::Request& req,
+                             const model::Caller& caller) -> Result<Reply> {
         auto query = validation::changes_request(query_json(req));
         if (!query) return query.error();
         const auto seen = notices.generation(caller.user_id);
         auto page = model::changes_page(db, caller, query->since, query->limit);
         if (!page) return page.error();
-        Reply reply{200, std::move(*page)};
-        if (query->wait == 0) return reply;
+        Reply reply;
+        reply.body = std::move(*page);
+        if (query->wait == 0 || !waits) return reply;
         reply.headers = {{kChangesWaitHeader, std::to_string(validation::kMaxChangesWaitSeconds)},
                          {"Access-Control-Expose-Headers", kChangesWaitHeader}};
         if (!req.resumed && reply.body["changes"].empty()) {

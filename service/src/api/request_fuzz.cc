@@ -49,7 +49,7 @@ Service& service() {
     s->db = std::move(opened_db).value();
     s->store = std::move(opened_store).value();
     api::mount_service_routes(s->server.router(),
-                              {*s->db, *s->store, s->server.notices(), "http://127.0.0.1"});
+                              {*s->db, *s->store, s->server.notices(), "http://127.0.0.1", true});
     s->thread = std::thread([s] { s->server.run(); });
     return s;
   }();

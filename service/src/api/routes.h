@@ -25,9 +25,9 @@ using Json = nlohmann::json;
 struct Reply {
   int status = 200;  // 204 answers no body
   Json body;
-  http::Fields headers;
+  http::Fields headers = {};
   // Hold the request back for news instead of answering (http::Park).
-  std::optional<http::Park> park;
+  std::optional<http::Park> park = std::nullopt;
 };
 
 inline Reply no_content() { return {204, nullptr}; }
@@ -42,7 +42,8 @@ struct Context {
   storage::ObjectStore& store;
   // Where requests held for news wait, and changes are noticed.
   http::NoticeBoard& notices;
-  std::string public_url;  // origin of this service as clients reach it
+  std::string public_url;    // origin of this service as clients reach it
+  bool changes_wait = true;  // ServeOptions::changes_wait
 };
 
 class Routes {

@@ -100,8 +100,8 @@ int serve(const ServeOptions& options) {
   (*db)->on_commit([&notices](const std::set<std::string>& accounts) {
     for (const auto& account : accounts) notices.notify(account);
   });
-  mount_service_routes(server.router(),
-                       {**db, store, notices, options.public_url.value_or(origin)});
+  mount_service_routes(server.router(), {**db, store, notices, options.public_url.value_or(origin),
+                                         options.changes_wait});
 
   storage::Sweeper sweeper(
       store, [&db](const std::string& key) { return model::file_key_named(**db, key); });

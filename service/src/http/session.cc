@@ -105,6 +105,8 @@ Session::Session(Server::State& state, net::ip::tcp::socket socket)
 }
 
 Session::~Session() {
+  // Ended with its loop while parked (the server stopping).
+  if (parked_) state_.notices.leave(park_.key, ticket_);
   std::lock_guard lock(state_.mu);
   state_.sockets.erase(fd_);
   if (admitted_) state_.release(address_);
