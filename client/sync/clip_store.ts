@@ -289,12 +289,12 @@ export class ClipStore {
   }
 
   /**
-   * After a good pass, the next waiting pass follows at once while the window
-   * is visible; a failed one leaves the retry to the tick, so a service that
-   * is down is not asked flat out.
+   * Once started, after a good pass the next waiting pass follows at once
+   * while the window is visible; a failed one leaves the retry to the tick,
+   * so a service that is down is not asked flat out.
    */
   #follow(): void {
-    if (this.#disposed || !this.#lastPassFine || !this.#waiting()) return;
+    if (this.#tick === undefined || this.#disposed || !this.#lastPassFine || !this.#waiting()) return;
     this.#whenVisible(() => {
       if (!this.#disposed && this.#pass === undefined) void this.#startPass(true);
     });
