@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -33,6 +34,15 @@ inline std::string sign_up(const std::string& origin, const std::string& email) 
   return call(
       client, "POST", "/api/auth/signup", "",
       {{"email", email}, {"password", "bench password"}, {"deviceType", "desktop"}})["token"];
+}
+
+// The resident size of process `pid` in MiB, from /proc.
+inline double rss_mib(const std::string& pid) {
+  std::ifstream status("/proc/" + pid + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
 }
 
 }  // namespace vemtra::service::bench

@@ -22,6 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using vemtra::service::bench::call;
 using vemtra::service::bench::Json;
+using vemtra::service::bench::rss_mib;
 using vemtra::service::bench::sign_up;
 
 constexpr int kPerAccount = 16;      // the service's limit of waiting requests per account
@@ -39,14 +40,6 @@ long cpu_ticks(const std::string& pid) {
     if (i == 14 || i == 15) ticks += std::stol(field);
   }
   return ticks;
-}
-
-double rss_mib(const std::string& pid) {
-  std::ifstream status("/proc/" + pid + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
 }
 
 struct Account {

@@ -146,8 +146,8 @@ void Application::handle_bridge(platform::Window& caller, platform::BridgeReques
     respond(preflight_response(origin));
     return;
   }
-  const CallInput input{&request.headers, request.body};
-  dispatcher_->dispatch(decision.command, caller, input,
+  dispatcher_->dispatch(decision.command, caller,
+                        CallData{std::move(request.headers), std::move(request.body)},
                         [respond = std::move(respond), origin](Result<nlohmann::json> reply) {
                           respond(reply_response(reply, origin));
                         });
