@@ -4,6 +4,10 @@
 #  1b. hostile clients: `me` latency beside 1,000 slow clients dripping a byte
 #     a second (goal: p99 <= 2x alone, none failed), and the server's RSS
 #     during header floods (goal: < 64 MiB, back near the start after);
+#  1b'. 2,000 change-feed requests waiting for news (16 on each of 125
+#     accounts): the service's CPU and RSS while they wait (goals: ~0,
+#     < 64 MiB) and a clip's time to its account's waiting requests (goal
+#     p99 <= 50 ms);
 #  1c. 32 log-ins at once: the server's peak RSS (goal: no more than the
 #     bound on simultaneous password hashes times their memory, over the
 #     resident size before);
@@ -72,6 +76,10 @@ stop_service
 
 start_service "$work/attacks"
 "$BIN/vemtra-service-bench" attacks "$origin" "$pid" --slow "$SLOW_CLIENTS" --seconds "$SECONDS_OF_ATTACK"
+stop_service
+
+start_service "$work/waiting"
+"$BIN/vemtra-service-bench" waiting "$origin" "$pid" --accounts "${WAITING_ACCOUNTS:-125}"
 stop_service
 
 start_service "$work/logins"

@@ -135,6 +135,11 @@ export class Approver {
     this.#poll.stop();
   }
 
+  /** Something of the account changed (the feed answered): look at the claim now. */
+  nudge(): void {
+    this.#poll.hurry();
+  }
+
   #isCurrent(claim: Claim): boolean {
     return !this.#ctx.isDisposed() && this.#claim === claim && this.#ctx.snapshot().incoming?.id === claim.id;
   }

@@ -16,6 +16,7 @@ export class Timer {
   readonly #clock: Clock;
   #handle: unknown = undefined;
   #pending = false;
+  #run: (() => void) | undefined;
 
   constructor(clock: Clock) {
     this.#clock = clock;
@@ -28,6 +29,7 @@ export class Timer {
   arm(ms: number, run: () => void): void {
     this.stop();
     this.#pending = true;
+    this.#run = run;
     this.#handle = this.#clock.setTimeout(() => {
       this.#pending = false;
       run();
@@ -37,5 +39,12 @@ export class Timer {
   stop(): void {
     if (this.#pending) this.#clock.clearTimeout(this.#handle);
     this.#pending = false;
+  }
+
+  /** Runs what is pending now instead of at its time; nothing when nothing is. */
+  hurry(): void {
+    if (!this.#pending) return;
+    this.stop();
+    this.#run?.();
   }
 }

@@ -125,8 +125,15 @@ export class KeyEngine {
     return this.#chain.quiet(() => this.#requester.retry());
   }
 
+  /**
+   * Every page of the change feed. A waiting feed answers when something of
+   * the account changed, a pairing step included, so the polls of both sides
+   * look at once rather than at their next tick.
+   */
   onPairings(list: readonly PairingSummary[]): void {
     this.#approver.offer(list);
+    this.#requester.nudge();
+    this.#approver.nudge();
   }
 
   claimIncoming(): Promise<void> {

@@ -69,6 +69,11 @@ export class Requester {
     this.#arm(request);
   }
 
+  /** Something of the account changed (the feed answered): look at the request now. */
+  nudge(): void {
+    this.#poll.hurry();
+  }
+
   /** Stops polling and forgets the request, without telling the service. */
   stop(): void {
     this.#poll.stop();

@@ -9,7 +9,7 @@ export { kLimits } from "./limits";
 export * from "./records";
 export type * from "./request_bodies";
 export { parseSendTarget, type ClipDestination, type SendTarget } from "./send_target";
-export { ServiceClient, type SessionConfig } from "./service_client";
+export { kChangesWaitHeader, ServiceClient, type SessionConfig, type WaitedChanges } from "./service_client";
 export * from "./settings";
 export {
   checkSignInBody,

@@ -1,4 +1,4 @@
-import { defaultFetch, makeRequester, segment, type FetchFn, type Requester } from "./api_request";
+import { apiRequest, defaultFetch, makeRequester, segment, type FetchFn, type Requester } from "./api_request";
 import { E2eeClient } from "./e2ee_client";
 import type { FileDisposition } from "./enums";
 import { kLimits } from "./limits";
@@ -23,6 +23,16 @@ export interface SessionConfig {
   readonly email?: string;
 }
 
+/** The service's answer to a change-feed request that may be held back for news. */
+export interface WaitedChanges {
+  readonly page: ChangePage | undefined;
+  /** The service said it holds such requests; one that does not answers at once. */
+  readonly waits: boolean;
+}
+
+/** The answer field by which a service says it holds change-feed requests for news. */
+export const kChangesWaitHeader = "X-Changes-Wait";
+
 /**
  * The typed client of the service for one signed-in session. Stateless: it
  * keeps its base URL and token and nothing else, so calls may overlap. No
@@ -32,8 +42,12 @@ export interface SessionConfig {
 export class ServiceClient {
   readonly e2ee: E2eeClient;
   readonly #send: Requester;
+  readonly #session: Pick<SessionConfig, "apiUrl" | "token">;
+  readonly #fetch: FetchFn;
 
   constructor(session: Pick<SessionConfig, "apiUrl" | "token">, fetchFn: FetchFn = defaultFetch) {
+    this.#session = session;
+    this.#fetch = fetchFn;
     this.#send = makeRequester(session.apiUrl, session.token, fetchFn);
     this.e2ee = new E2eeClient(this.#send);
   }
@@ -57,6 +71,23 @@ export class ServiceClient {
 
   changes(since: number): Promise<ChangePage | undefined> {
     return this.#send(`/api/clips/changes?since=${since}`, "GET");
+  }
+
+  /**
+   * `changes`, asking the service to hold an answer without news for up to
+   * `seconds`; `signal` abandons the request (rejecting as unreachable).
+   */
+  async waitForChanges(since: number, seconds: number, signal: AbortSignal): Promise<WaitedChanges> {
+    let waits = false;
+    const fetchOnce: FetchFn = async (url, init) => {
+      const response = await this.#fetch(url, { ...init, signal });
+      waits = response.headers.has(kChangesWaitHeader);
+      return response;
+    };
+    const { apiUrl, token } = this.#session;
+    const path = `/api/clips/changes?since=${since}&wait=${seconds}`;
+    const page = (await apiRequest(apiUrl, token, path, "GET", undefined, fetchOnce)) as ChangePage | undefined;
+    return { page, waits };
   }
 
   create(body: CreateClipBody): Promise<ClipAnswer | undefined> {

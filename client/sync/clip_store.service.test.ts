@@ -5,6 +5,7 @@ import { encryptClipText, identityForKey, newDataKey, publicKeyText, type DataKe
 import { AuthClient, ServiceClient, type ChangePage, type ClipRecord } from "../service";
 import { startService, type RunningService } from "../test/service_process";
 import { ClipStore } from "./clip_store";
+import { kRealTimers, type Timers } from "./failures";
 import { kOutboxKey, outboxOwner } from "./outbox";
 import { memoryStorage, ringOf } from "./testing";
 
@@ -176,5 +177,23 @@ describe("ClipStore against the service", () => {
     expect(again.getSnapshot()).toMatchObject({ status: "synced", pendingCount: 0 });
     expect(again.getSnapshot().clips.some((c) => c.content === "written while the session ended")).toBe(true);
     again.dispose();
+  }, 30_000);
+
+  test("waiting on the feed: another device's clip lands without a tick; a copy meanwhile is sent at once", async () => {
+    const noTick: Timers = { ...kRealTimers, setInterval: () => 0, clearInterval: () => undefined };
+    const store = new ClipStore({ client: mine.client, storage, timers: noTick, page: undefined });
+    store.setKeys({ ring: ringOf(key), loading: false });
+    store.setOwner(owner);
+    const waits = vi.spyOn(mine.client, "waitForChanges");
+    store.start();
+    await vi.waitFor(() => expect(waits).toHaveBeenCalled(), { timeout: 5000 });
+
+    expect(await store.push("copied while a request waits")).toBe("sent");
+    expect(store.getSnapshot().latest?.content).toBe("copied while a request waits");
+    await sendFrom(other, key, "from the phone");
+    await vi.waitFor(() => expect(store.getSnapshot().latest?.content).toBe("from the phone"), { timeout: 5000 });
+    expect(store.getSnapshot().status).toBe("synced");
+    waits.mockRestore();
+    store.dispose();
   }, 30_000);
 });

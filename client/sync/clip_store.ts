@@ -11,6 +11,7 @@ import {
   type CreateClipBody,
   type PairingSummary,
   type SendTarget,
+  type WaitedChanges,
 } from "../service";
 import { DisplayCache, displayList, updatedList, type ClipView, type DisplayList } from "./display_list";
 import {
@@ -33,13 +34,34 @@ import {
   type OutboxItem,
   type TextStorage,
 } from "./outbox";
+import { afterWait, kWaitSeconds, type FeedMode } from "./feed_wait";
 import { createBody, createdClip } from "./send_text";
 import { applyChanges, isNoChange, removeRecord, resetStore, upsertRecord, type StoreDelta } from "./store_steps";
+
+/** Whether the page is shown, as the web view says; lets a hidden window skip even the Host's query. */
+export interface PageVisibility {
+  hidden(): boolean;
+  /** Calls `run` whenever the page is shown or hidden; answers the unsubscribe. */
+  onChange(run: () => void): () => void;
+}
+
+const kDocumentVisibility: PageVisibility | undefined =
+  typeof document === "undefined"
+    ? undefined
+    : {
+        hidden: () => document.hidden,
+        onChange: (run) => {
+          document.addEventListener("visibilitychange", run);
+          return () => document.removeEventListener("visibilitychange", run);
+        },
+      };
 
 /** The ServiceClient operations the store calls. */
 export interface ClipService {
   list(limit: number): Promise<ClipPage | undefined>;
   changes(since: number): Promise<ChangePage | undefined>;
+  /** The feed held back by the service for news; without it the store ticks. */
+  waitForChanges?(since: number, seconds: number, signal: AbortSignal): Promise<WaitedChanges>;
   create(body: CreateClipBody): Promise<ClipAnswer | undefined>;
   setPinned(id: string, isPinned: boolean): Promise<ClipAnswer | undefined>;
   remove(id: string): Promise<void>;
@@ -54,6 +76,8 @@ export interface ClipStoreOptions {
   readonly isVisible?: () => Promise<boolean>;
   /** Calls `run` at every focus gain of the main window; answers the unsubscribe. */
   readonly onFocus?: (run: () => void) => () => void;
+  /** The page's own visibility; the document's by default. */
+  readonly page?: PageVisibility | undefined;
   readonly onPairings?: (pairings: readonly PairingSummary[]) => void | Promise<void>;
   /** The service refused a clip's key (`e2ee_key`). */
   readonly onKeyChanged?: () => void;
@@ -92,10 +116,18 @@ export class ClipStore {
   #cursor = 0;
   #firstPageDone = false;
   #pass: Promise<void> | undefined;
+  #feed: FeedMode = { kind: "probing" };
+  /** Abandons the waiting request in flight, if any. */
+  #parked: AbortController | undefined;
+  /** A pass must run now: the next read of the feed does not wait. */
+  #urgent = false;
+  /** The last pass ended well: the next waiting pass may follow at once. */
+  #lastPassFine = false;
   #outbox: Outbox = [];
   #owner: string | undefined;
   #tick: unknown;
   #stopFocus: (() => void) | undefined;
+  #stopPage: (() => void) | undefined;
   #disposed = false;
   #snapshot: ClipStoreSnapshot;
   /** The list last published and the ring it was made under. */
@@ -121,14 +153,18 @@ export class ClipStore {
     if (this.#tick !== undefined || this.#disposed) return;
     this.#tick = this.#timers.setInterval(() => this.#onTick(), kTickMs);
     this.#stopFocus = this.#options.onFocus?.(() => void this.refresh());
+    // Shown again: wait on the feed at once rather than at the next tick.
+    this.#stopPage = this.#page()?.onChange(() => this.#onTick());
     void this.refresh();
   }
 
   /** Stops the timer and the focus passes; requests in flight finish unobserved. */
   dispose(): void {
     this.#disposed = true;
+    this.#parked?.abort();
     if (this.#tick !== undefined) this.#timers.clearInterval(this.#tick);
     this.#stopFocus?.();
+    this.#stopPage?.();
     this.#listeners.clear();
   }
 
@@ -208,23 +244,41 @@ export class ClipStore {
   }
 
   /**
-   * One sync pass. Passes never overlap: asked for while one runs, no second
-   * pass is queued and the running one's completion is answered.
+   * One sync pass, now. Passes never overlap: asked for while one runs, no
+   * second pass is queued and the running one's completion is answered; a
+   * pass parked on a waiting request is cancelled and runs again at once.
    */
   refresh(): Promise<void> {
     if (this.#disposed) return Promise.resolve();
-    this.#pass ??= this.#runPass().finally(() => (this.#pass = undefined));
+    this.#urgent = true;
+    this.#parked?.abort();
+    return this.#startPass(false);
+  }
+
+  #startPass(wait: boolean): Promise<void> {
+    this.#pass ??= this.#runPass(wait).finally(() => {
+      this.#pass = undefined;
+      this.#follow();
+    });
     return this.#pass;
   }
 
-  async #runPass(): Promise<void> {
+  async #runPass(wait: boolean): Promise<void> {
+    this.#lastPassFine = false;
     try {
-      const flushFailure = await this.#flushOutbox();
-      // Without an answer the feed cannot be read either; with one, a failing
-      // send must not keep other devices' clips and pairing requests away.
-      if (flushFailure !== undefined && !wasAnswered(flushFailure)) throw flushFailure;
-      await this.#readFeed();
-      this.#publish({ status: flushFailure === undefined ? this.#answeredStatus() : statusFromFailure(flushFailure) });
+      for (;;) {
+        const flushFailure = await this.#flushOutbox();
+        // Without an answer the feed cannot be read either; with one, a failing
+        // send must not keep other devices' clips and pairing requests away.
+        if (flushFailure !== undefined && !wasAnswered(flushFailure)) throw flushFailure;
+        const waitNow = wait && !this.#urgent && flushFailure === undefined;
+        if (!waitNow) this.#urgent = false;
+        // Cancelled by a pass that must run now: this one becomes it.
+        if ((await this.#readFeed(waitNow)) === "cancelled") continue;
+        this.#publish({ status: flushFailure === undefined ? this.#answeredStatus() : statusFromFailure(flushFailure) });
+        this.#lastPassFine = flushFailure === undefined;
+        return;
+      }
     } catch (error) {
       this.#publish({ status: statusFromFailure(error) });
     }
@@ -233,6 +287,33 @@ export class ClipStore {
   /** The service answered the pass: synced, unless texts wait for the key. */
   #answeredStatus(): SyncStatus {
     return this.#keys.loading && this.#outbox.length > 0 ? "waiting" : "synced";
+  }
+
+  /** Whether passes wait on the service rather than tick. */
+  #waiting(): boolean {
+    return this.#options.client.waitForChanges !== undefined && this.#feed.kind !== "ticking" && this.#firstPageDone;
+  }
+
+  /**
+   * Once started, after a good pass the next waiting pass follows at once
+   * while the window is visible; a failed one leaves the retry to the tick,
+   * so a service that is down is not asked flat out.
+   */
+  #follow(): void {
+    if (this.#tick === undefined || this.#disposed || !this.#lastPassFine || !this.#waiting()) return;
+    this.#whenVisible(() => {
+      if (!this.#disposed && this.#pass === undefined) void this.#startPass(true);
+    });
+  }
+
+  #whenVisible(run: () => void): void {
+    const isVisible = this.#options.isVisible ?? (() => Promise.resolve(true));
+    isVisible().then(
+      (visible) => {
+        if (visible) run();
+      },
+      () => undefined,
+    );
   }
 
   #holding(): boolean {
@@ -270,7 +351,7 @@ export class ClipStore {
     return undefined;
   }
 
-  async #readFeed(): Promise<void> {
+  async #readFeed(wait: boolean): Promise<"cancelled" | undefined> {
     const { client, onPairings } = this.#options;
     if (!this.#firstPageDone) {
       const page = answered(await this.#call(client.list(kLimits.clipListLimit)));
@@ -281,12 +362,44 @@ export class ClipStore {
       await onPairings?.(page.pairings);
       return;
     }
-    for (;;) {
-      const page = answered(await this.#call(client.changes(this.#cursor)));
-      if (page.changes.length > 0) this.#stored(applyChanges(this.#store, page.changes));
-      this.#cursor = page.rev;
-      await onPairings?.(page.pairings);
-      if (!page.hasMore) return;
+    for (let first = true; ; first = false) {
+      const before = this.#cursor;
+      const page =
+        first && wait && this.#waiting() ? await this.#waitForPage() : await this.#call(client.changes(before));
+      if (page === "cancelled") return page;
+      const checked = answered(page);
+      if (checked.changes.length > 0) this.#stored(applyChanges(this.#store, checked.changes));
+      this.#cursor = checked.rev;
+      await onPairings?.(checked.pairings);
+      // A cursor that stands still would ask for the same page for ever.
+      if (!checked.hasMore || checked.rev <= before) return undefined;
+    }
+  }
+
+  /** One change-feed request held back by the service for news; "cancelled" when `refresh` took over. */
+  async #waitForPage(): Promise<ChangePage | undefined | "cancelled"> {
+    const waitFor = this.#options.client.waitForChanges;
+    if (!waitFor) return undefined;
+    const parked = new AbortController();
+    this.#parked = parked;
+    const started = Date.now();
+    try {
+      const limit = kWaitSeconds * 1000 + (this.#options.callLimitMs ?? kCallLimitMs);
+      const answer = await withTimeLimit(
+        waitFor.call(this.#options.client, this.#cursor, kWaitSeconds, parked.signal),
+        limit,
+        this.#timers,
+      );
+      const empty = (answer.page?.changes.length ?? 0) === 0;
+      this.#feed = afterWait(this.#feed, { waits: answer.waits, empty, elapsedMs: Date.now() - started });
+      return answer.page;
+    } catch (error) {
+      if (parked.signal.aborted) return "cancelled";
+      throw error;
+    } finally {
+      // Ends a request the time limit gave up on.
+      parked.abort();
+      if (this.#parked === parked) this.#parked = undefined;
     }
   }
 
@@ -295,13 +408,17 @@ export class ClipStore {
       void this.refresh();
       return;
     }
-    const isVisible = this.#options.isVisible ?? (() => Promise.resolve(true));
-    isVisible().then(
-      (visible) => {
-        if (visible) void this.refresh();
-      },
-      () => undefined,
-    );
+    // A hidden page asks nothing, not even the Host; waiting, a parked pass
+    // needs no tick: it only restarts one that a failure or a hidden window let lapse.
+    if (this.#page()?.hidden() === true || (this.#waiting() && this.#pass !== undefined)) return;
+    this.#whenVisible(() => {
+      if (!this.#waiting()) void this.refresh();
+      else if (this.#pass === undefined) void this.#startPass(true);
+    });
+  }
+
+  #page(): PageVisibility | undefined {
+    return "page" in this.#options ? this.#options.page : kDocumentVisibility;
   }
 
   #setOutbox(outbox: Outbox): void {

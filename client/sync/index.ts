@@ -6,6 +6,7 @@ export {
   type ClipService,
   type ClipStoreOptions,
   type ClipStoreSnapshot,
+  type PageVisibility,
   type PushResult,
   type StoreKeys,
 } from "./clip_store";

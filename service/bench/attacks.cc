@@ -9,16 +9,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 
+#include "bench_api.h"
 #include "http/testing/loopback.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using vemtra::service::bench::rss_mib;
 using vemtra::service::http::testing::connect_loopback;
 
 // Slow clients and floods come from these loopback addresses, spread so
@@ -27,14 +28,6 @@ constexpr int kSourceAddresses = 8;
 std::string source(int i) { return "127.0.0." + std::to_string(10 + i % kSourceAddresses); }
 
 int port_of(const std::string& origin) { return std::stoi(origin.substr(origin.rfind(':') + 1)); }
-
-double rss_mib(const std::string& pid) {
-  std::ifstream status("/proc/" + pid + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
 
 struct Latency {
   double p50 = 0, p99 = 0;

@@ -36,37 +36,20 @@
 
 #include "attacks.h"
 #include "base/crypto.h"
+#include "bench_api.h"
 #include "http/testing/loopback.h"
 #include "model/hash_gate.h"
+#include "waiting.h"
 
 namespace {
+
+using vemtra::service::bench::call;
+using vemtra::service::bench::sign_up;
 
 using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kMiB = 1 << 20;
-
-Json call(httplib::Client& client, const std::string& method, const std::string& path,
-          const std::string& token, const Json& body = nullptr) {
-  httplib::Headers headers;
-  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-  auto res = method == "GET"   ? client.Get(path, headers)
-             : method == "PUT" ? client.Put(path, headers, body.dump(), "application/json")
-                               : client.Post(path, headers, body.dump(), "application/json");
-  if (!res || res->status / 100 != 2) {
-    std::fprintf(stderr, "%s %s failed: %s\n", method.c_str(), path.c_str(),
-                 res ? res->body.c_str() : "no answer");
-    std::exit(1);
-  }
-  return res->body.empty() ? Json() : Json::parse(res->body);
-}
-
-std::string sign_up(const std::string& origin, const std::string& email) {
-  httplib::Client client(origin);
-  return call(
-      client, "POST", "/api/auth/signup", "",
-      {{"email", email}, {"password", "bench password"}, {"deviceType", "desktop"}})["token"];
-}
 
 double percentile(std::vector<double>& sorted, double p) {
   if (sorted.empty()) return 0;
@@ -404,6 +387,10 @@ int main(int argc, char** argv) {
     return attacks(argv[2], argv[3], std::stoi(flag(argc, argv, "--slow", "1000")),
                    std::stoi(flag(argc, argv, "--seconds", "10")));
   }
+  if (mode == "waiting" && argc > 3) {
+    return waiting(argv[2], argv[3], std::stoi(flag(argc, argv, "--accounts", "125")),
+                   std::stoi(flag(argc, argv, "--rounds", "20")));
+  }
   if (mode == "logins" && argc > 3)
     return logins(argv[2], argv[3], std::stoi(flag(argc, argv, "--clients", "32")));
   if (mode == "upload" && argc > 3)
@@ -411,6 +398,7 @@ int main(int argc, char** argv) {
   std::fputs(
       "usage: vemtra-service-bench polls ORIGIN [--clients N] [--seconds S] [--rate R]\n"
       "       vemtra-service-bench attacks ORIGIN PID [--slow N] [--seconds S]\n"
+      "       vemtra-service-bench waiting ORIGIN PID [--accounts N] [--rounds R]\n"
       "       vemtra-service-bench logins ORIGIN PID [--clients N]\n"
       "       vemtra-service-bench upload ORIGIN PID [--mib SIZE]\n",
       stderr);

@@ -17,7 +17,7 @@ void usage(std::FILE* to) {
       "usage:\n"
       "  vemtra-service serve [--listen HOST:PORT] [--data DIR] [--public-url URL] [--single-max "
       "BYTES]"
-      " [--part-size BYTES]\n"
+      " [--part-size BYTES] [--no-wait]\n"
       "  vemtra-service admin [--data DIR] COMMAND ...\n"
       "  vemtra-service --help | --version\n",
       to);

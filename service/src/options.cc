@@ -54,8 +54,8 @@ Result<ParsedArgs> split_args(const std::vector<std::string>& args,
 }
 
 Result<api::ServeOptions> parse_serve_options(const std::vector<std::string>& args) {
-  auto parsed =
-      split_args(args, {"--listen", "--data", "--public-url", "--single-max", "--part-size"}, {});
+  auto parsed = split_args(
+      args, {"--listen", "--data", "--public-url", "--single-max", "--part-size"}, {"--no-wait"});
   if (!parsed) return parsed.error();
   if (!parsed->positional.empty())
     return bad_request("unexpected argument " + parsed->positional.front());
@@ -77,6 +77,7 @@ Result<api::ServeOptions> parse_serve_options(const std::vector<std::string>& ar
     options.port = port;
   }
   if (auto it = flags.find("--data"); it != flags.end()) options.data = it->second;
+  options.changes_wait = flags.count("--no-wait") == 0;
   if (auto it = flags.find("--public-url"); it != flags.end()) {
     auto url = it->second;
     while (!url.empty() && url.back() == '/') url.pop_back();

@@ -165,16 +165,15 @@ void Application::handle_bridge(platform::Window& caller, platform::BridgeReques
     respond(preflight_response(origin));
     return;
   }
-  const CallInput input{&request.headers, request.body};
-  // Replies and request bodies may carry secrets (credential values, the
-  // viewer's file key): the host's copies are wiped once used. Commands run
-  // later on a worker take their own copy of the body first.
-  dispatcher_->dispatch(decision.command, caller, input,
+  // Replies may carry secrets (credential values, the viewer's file key): the
+  // host's copies are wiped once sent. The dispatcher wipes the bodies of
+  // the calls it answers on the main loop, which are where secrets arrive.
+  dispatcher_->dispatch(decision.command, caller,
+                        CallData{std::move(request.headers), std::move(request.body)},
                         [respond = std::move(respond), origin](Result<nlohmann::json> reply) {
                           respond(reply_response(reply, origin));
                           if (reply.ok()) wipe_strings(reply.value());
                         });
-  if (!request.body.empty()) wipe_bytes(request.body.data(), request.body.size());
 }
 
 bool Application::on_close_requested(platform::Window& window) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/secret_text.h"
 
@@ -29,6 +30,15 @@ struct CallInput {
   // True when the body was sent as raw bytes (application/octet-stream);
   // anything else counts as JSON.
   bool body_is_raw() const;
+};
+
+// A call's headers and body, owned: moved into the dispatcher, so a worker
+// keeps a body of several MiB without copying it.
+struct CallData {
+  std::map<std::string, std::string> headers;
+  std::vector<std::uint8_t> body;
+
+  CallInput input() const { return CallInput{&headers, body}; }
 };
 
 class ArgReader {

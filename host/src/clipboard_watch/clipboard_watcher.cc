@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-#include <chrono>
+#include <algorithm>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -14,18 +14,32 @@ namespace vemtra {
 
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(400);
-
 std::optional<std::string> read_valid_text(platform::ClipboardSource& source) {
   std::optional<std::string> text = source.read_text();
   if (text && !text::is_valid_utf8(*text)) text = text::to_valid_utf8(*text);
   return text;
 }
 
+// Waits for the next change worth a look: for a source that reports
+// changes, until one came and then a quiet period passed without another
+// (at most the poll interval in all); otherwise one poll interval.
+void await_change(platform::ClipboardSource& source, const WatcherTiming& timing) {
+  if (!source.reports_changes()) return timing.sleep(timing.poll);
+  source.wait_for_change();
+  std::uint32_t seen = source.sequence_number();
+  const auto rounds = timing.quiet.count() > 0 ? std::max<long>(1, timing.poll / timing.quiet) : 1;
+  for (long round = 0; round < rounds; ++round) {
+    timing.sleep(timing.quiet);
+    const std::uint32_t now = source.sequence_number();
+    if (now == seen) break;
+    seen = now;
+  }
+}
+
 // Runs for the life of the process. Nothing may escape: a failure to read
 // or to emit only costs that one change.
 void watch(std::unique_ptr<platform::ClipboardSource> source,
-           const std::function<void(const std::string&)>& emit) {
+           const std::function<void(const std::string&)>& emit, const WatcherTiming& timing) {
   WatchState state;
   try {
     state.previous_sequence = source->sequence_number();
@@ -33,41 +47,39 @@ void watch(std::unique_ptr<platform::ClipboardSource> source,
     state.last_text = read_valid_text(*source);
   } catch (...) {
   }
+  if (timing.checked) timing.checked();
 
   for (;;) {
-    // The pause follows a change even when the source reports changes as
-    // they happen: bursts of changes are taken as one, and an owner has time
-    // to get ready to answer.
     try {
-      source->wait_for_change();
-    } catch (...) {
-    }
-    std::this_thread::sleep_for(kPollInterval);
-    try {
+      await_change(*source, timing);
       const std::uint32_t sequence = source->sequence_number();
-      if (!clipboard_may_have_changed(state, sequence)) continue;
-      ClipboardChange change;
-      change.sequence = sequence;
-      change.excluded = source->offers_excluded_content();
-      if (!change.excluded) change.text = read_valid_text(*source);
-      if (std::optional<std::string> text = take_clipboard_change(state, std::move(change))) {
-        emit(*text);
+      if (clipboard_may_have_changed(state, sequence)) {
+        ClipboardChange change;
+        change.sequence = sequence;
+        change.excluded = source->offers_excluded_content();
+        if (!change.excluded) change.text = read_valid_text(*source);
+        if (std::optional<std::string> text = take_clipboard_change(state, std::move(change))) {
+          emit(*text);
+        }
       }
     } catch (...) {
     }
+    if (timing.checked) timing.checked();
   }
 }
 
 }  // namespace
 
 Status start_clipboard_watcher(std::unique_ptr<platform::ClipboardSource> source,
-                               std::function<void(const std::string& text)> emit) {
+                               std::function<void(const std::string& text)> emit,
+                               WatcherTiming timing) {
   if (!source || !emit) return Error{"failed to spawn clipboard watcher"};
   try {
-    std::thread thread([source = std::move(source), emit = std::move(emit)]() mutable {
-      pthread_setname_np(pthread_self(), "clipboard-watch");
-      watch(std::move(source), emit);
-    });
+    std::thread thread(
+        [source = std::move(source), emit = std::move(emit), timing = std::move(timing)]() mutable {
+          pthread_setname_np(pthread_self(), "clipboard-watch");
+          watch(std::move(source), emit, timing);
+        });
     thread.detach();
   } catch (const std::exception&) {
     return Error{"failed to spawn clipboard watcher"};

@@ -3,21 +3,41 @@
 // clipboard_rules.h.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "common/status.h"
 #include "platform/clipboard.h"
 
 namespace vemtra {
 
+// When the watcher looks at the clipboard. Tests pass their own pauses.
+struct WatcherTiming {
+  // Sources that report changes as they happen: the clipboard is read once
+  // this long has passed without a further change, so a burst (a program
+  // setting the clipboard several times over) is taken as one and the new
+  // owner is ready to answer. A burst that goes on is read after `poll`.
+  std::chrono::milliseconds quiet{30};
+  // Sources that report nothing are checked this often.
+  std::chrono::milliseconds poll{400};
+  std::function<void(std::chrono::milliseconds)> sleep = [](std::chrono::milliseconds ms) {
+    std::this_thread::sleep_for(ms);
+  };
+  // Called on the watcher's thread once it has read the clipboard at start,
+  // then after every check, reported or not; unset: nothing.
+  std::function<void()> checked;
+};
+
 // Starts the detached thread "clipboard-watch", which owns `source` and runs
-// for the life of the process. It checks the clipboard 400 ms after each
-// change the source reports (every 400 ms for sources that report none). `emit` is called on that
-// thread with each reported text; it must not block for long (post to the main loop instead). Fails
-// with "failed to spawn clipboard watcher" when the thread cannot be started or `source` is null.
+// for the life of the process. `emit` is called on that thread with each
+// reported text; it must not block for long (post to the main loop
+// instead). Fails with "failed to spawn clipboard watcher" when the thread
+// cannot be started or `source` is null.
 Status start_clipboard_watcher(std::unique_ptr<platform::ClipboardSource> source,
-                               std::function<void(const std::string& text)> emit);
+                               std::function<void(const std::string& text)> emit,
+                               WatcherTiming timing = {});
 
 }  // namespace vemtra

@@ -1,5 +1,7 @@
 #include "commands/dispatcher.h"
 
+#include "common/secret_text.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -11,15 +13,6 @@ namespace vemtra {
 namespace {
 
 using nlohmann::json;
-
-// A call kept for a worker: the request's headers and body are gone once
-// dispatch returns.
-struct OwnedCall {
-  std::map<std::string, std::string> headers;
-  std::vector<std::uint8_t> body;
-
-  CallInput input() const { return CallInput{&headers, body}; }
-};
 
 }  // namespace
 
@@ -48,7 +41,7 @@ void Dispatcher::run_in_order(Work work, Reply reply) {
       std::move(reply));
 }
 
-void Dispatcher::dispatch(std::string_view name, platform::Window& caller, const CallInput& input,
+void Dispatcher::dispatch(std::string_view name, platform::Window& caller, CallData call_data,
                           Reply reply) {
   const Command* command = find_command(name);
   if (command == nullptr) {
@@ -56,15 +49,19 @@ void Dispatcher::dispatch(std::string_view name, platform::Window& caller, const
     return;
   }
   if (command->runs_on == RunsOn::kMainLoop) {
-    ArgReader args(command->name, input);
-    CommandCall call{args, input, s_, caller.id(), &caller};
-    reply(command->handler(call));
+    const CallInput input = call_data.input();
+    {
+      ArgReader args(command->name, input);
+      CommandCall call{args, input, s_, caller.id(), &caller};
+      reply(command->handler(call));
+    }
+    // Secret values arrive in these small JSON bodies; the bulk bytes of the
+    // saves run on workers and are not copied to be wiped.
+    if (!call_data.body.empty()) wipe_bytes(call_data.body.data(), call_data.body.size());
     return;
   }
 
-  auto owned = std::make_shared<const OwnedCall>(
-      OwnedCall{input.headers ? *input.headers : std::map<std::string, std::string>{},
-                std::vector<std::uint8_t>(input.body.begin(), input.body.end())});
+  auto owned = std::make_shared<const CallData>(std::move(call_data));
   Work work = [command, owned, services = s_, caller_id = caller.id()] {
     const CallInput copy = owned->input();
     ArgReader args(command->name, copy);

@@ -26,8 +26,7 @@ class Dispatcher {
   // runs on a worker (download_file, resize_window and the four save
   // commands), which reads its arguments from its own copy of the call. An
   // unknown name answers "unknown command: <name>".
-  void dispatch(std::string_view name, platform::Window& caller, const CallInput& input,
-                Reply reply);
+  void dispatch(std::string_view name, platform::Window& caller, CallData call, Reply reply);
 
  private:
   using Work = std::function<Result<nlohmann::json>()>;

@@ -50,10 +50,9 @@ class DispatcherTest : public ::testing::Test {
                     std::map<std::string, std::string> headers = {},
                     platform::Window* caller = nullptr) {
     headers["content-type"] = content_type;
-    const CallInput input{&headers,
-                          {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}};
     std::optional<Result<json>> answer;
-    dispatcher_->dispatch(name, caller ? *caller : *main_, input,
+    dispatcher_->dispatch(name, caller ? *caller : *main_,
+                          CallData{std::move(headers), {body.begin(), body.end()}},
                           [&answer](Result<json> r) { answer.emplace(std::move(r)); });
     EXPECT_TRUE(answer.has_value()) << name << " never answered";
     return answer ? std::move(*answer) : Result<json>(Error{"no answer"});
@@ -189,13 +188,12 @@ TEST_F(DispatcherTest, SavesRunOnWorkersInTheOrderTheyArrived) {
   auto send = [&](const std::string& name, const std::string& body, const std::string& type,
                   std::map<std::string, std::string> headers) {
     headers["content-type"] = type;
-    const CallInput input{&headers,
-                          {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}};
-    threaded.dispatch(name, *main_, input, [&](Result<json> r) {
-      std::lock_guard lock(mutex);
-      answers.push_back(r.ok() ? r->dump() : "error: " + r.error().message);
-      answered.notify_all();
-    });
+    threaded.dispatch(name, *main_, CallData{std::move(headers), {body.begin(), body.end()}},
+                      [&](Result<json> r) {
+                        std::lock_guard lock(mutex);
+                        answers.push_back(r.ok() ? r->dump() : "error: " + r.error().message);
+                        answered.notify_all();
+                      });
   };
   send("save_begin", R"({"fileName":"ordered.txt"})", "application/json", {});
   const std::string path = (home_ / "Downloads" / "ordered.txt").string();

@@ -25,9 +25,17 @@ class ClipboardSource {
   // every check as a possible change.
   virtual std::uint32_t sequence_number() = 0;
 
-  // Blocks until the sequence number may have moved since it was last read,
-  // so an idle watcher does not wake at all. Sources that are not told of
-  // changes return at once; polling alone then finds them.
+  // Whether the system tells this source of each change as it happens
+  // (XFixes selection events, a data-control offer, a clipboard listener
+  // window). The watcher then sleeps in wait_for_change() and reads the
+  // clipboard as soon as a burst of changes settles; a source that answers
+  // false is polled every 400 ms instead.
+  virtual bool reports_changes() const { return false; }
+
+  // For a source that reports changes: blocks until the sequence number may
+  // have moved since it was last read, so an idle watcher does not wake at
+  // all; a broken connection to the system also ends the wait. Others
+  // return at once.
   virtual void wait_for_change() {}
 
   // True when wait_for_change() returns only after a change was reported,

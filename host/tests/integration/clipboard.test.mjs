@@ -1,15 +1,14 @@
 // The clipboard watcher seen from the page: which clipboard changes made by
 // other programs arrive as `clipboard-text`, and the page's own writes.
 import assert from "node:assert/strict";
-import { setTimeout as sleep } from "node:timers/promises";
 
 import { Host, clipboardOwnerBinary } from "./lib/host.mjs";
 import { copyText, copyWithTargets, pasteText, waitFor } from "./lib/desktop.mjs";
 import { after, before, test } from "./lib/suite.mjs";
 
-// The watcher polls every 400 ms; a change that must not be reported gets
-// this long to show up before the next change could hide it.
-const QUIET_MS = 1200;
+// That a change was not reported shows in the next report: a marker copied
+// after it must come next.
+let markers = 0;
 
 let host;
 before(async () => {
@@ -32,9 +31,19 @@ async function expectReported(expected) {
   assert.deepEqual(await reported(), expected);
 }
 
+/** Copies a marker and expects it to be the next report after `expected`. */
+async function expectOnlyMarkerNext(expected) {
+  const marker = `marker ${++markers}`;
+  await copyText(marker);
+  expected.push(marker);
+  await expectReported(expected);
+}
+
 async function copyWithOwner(text, targets) {
   const owner = await copyWithTargets(clipboardOwnerBinary, text, targets);
-  await sleep(QUIET_MS);
+  // The watcher asks an owner for its targets, then for the hint's value if
+  // it offers one: the last request means the watcher has decided.
+  await owner.served("x-kde-passwordManagerHint" in targets ? "x-kde-passwordManagerHint" : "TARGETS");
   // The owner exits once another program takes the clipboard.
   return owner;
 }
@@ -62,8 +71,7 @@ test("clipboard-text reports new texts of other programs, once each", async () =
       expected.push(text);
       await expectReported(expected);
     } else {
-      await sleep(QUIET_MS);
-      assert.deepEqual(await reported(), expected);
+      await expectOnlyMarkerNext(expected);
     }
   }
   assert.equal((await reported()).includes("on the clipboard before the start"), false);
@@ -94,8 +102,6 @@ test("a picture alone is not reported; text afterwards is", async () => {
     "base64",
   );
   await copyText(png, "image/png");
-  await sleep(QUIET_MS);
-  assert.deepEqual(await reported(), expected);
   await copyText("after the picture");
   expected.push("after the picture");
   await expectReported(expected);

@@ -3,12 +3,20 @@
 #include "api/routes.h"
 #include "model/clips.h"
 #include "model/feed.h"
+#include "validation/bodies.h"
 
 namespace vemtra::service::api {
+namespace {
+
+constexpr const char* kChangesWaitHeader = "X-Changes-Wait";
+
+}  // namespace
 
 void mount_clip_routes(Routes& routes) {
   auto& db = routes.context().db;
   auto& store = routes.context().store;
+  auto& notices = routes.context().notices;
+  const bool waits = routes.context().changes_wait;
 
   routes.authed("GET", "/api/clips",
                 [&db](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
@@ -17,12 +25,31 @@ void mount_clip_routes(Routes& routes) {
                   return answer(model::list_page(db, caller, query->limit, query->cursor));
                 });
 
-  routes.authed("GET", "/api/clips/changes",
-                [&db](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
-                  auto query = validation::changes_request(query_json(req));
-                  if (!query) return query.error();
-                  return answer(model::changes_page(db, caller, query->since, query->limit));
-                });
+  // With `wait`, an answer without changes is held back until the account
+  // changes or the wait runs out; pairing requests, which stay listed until
+  // answered, would otherwise answer every wait at once. The header tells a
+  // client that this service waits, and for how long at most.
+  routes.authed(
+      "GET", "/api/clips/changes",
+      [&db, &notices, waits](const http::Request& req,
+                             const model::Caller& caller) -> Result<Reply> {
+        auto query = validation::changes_request(query_json(req));
+        if (!query) return query.error();
+        const auto seen = notices.generation(caller.user_id);
+        auto page = model::changes_page(db, caller, query->since, query->limit);
+        if (!page) return page.error();
+        Reply reply;
+        reply.body = std::move(*page);
+        if (query->wait == 0 || !waits) return reply;
+        reply.headers = {{kChangesWaitHeader, std::to_string(validation::kMaxChangesWaitSeconds)},
+                         {"Access-Control-Expose-Headers", kChangesWaitHeader}};
+        if (!req.resumed && reply.body["changes"].empty()) {
+          reply.park =
+              http::Park{caller.user_id, seen,
+                         std::chrono::steady_clock::now() + std::chrono::seconds(query->wait)};
+        }
+        return reply;
+      });
 
   routes.authed("POST", "/api/clips", [&db](const http::Request& req, const model::Caller& caller) {
     return with_body(req, validation::new_clip,

@@ -48,7 +48,8 @@ Service& service() {
     if (!opened_db || !opened_store || s->port <= 0) std::abort();
     s->db = std::move(opened_db).value();
     s->store = std::move(opened_store).value();
-    api::mount_service_routes(s->server.router(), {*s->db, *s->store, "http://127.0.0.1"});
+    api::mount_service_routes(s->server.router(),
+                              {*s->db, *s->store, s->server.notices(), "http://127.0.0.1", true});
     s->thread = std::thread([s] { s->server.run(); });
     return s;
   }();

@@ -11,6 +11,8 @@ namespace {
 
 void send_reply(http::Response& res, const Reply& reply) {
   res.status = reply.status;
+  for (const auto& [name, value] : reply.headers) res.set_header(name, value);
+  res.park = reply.park;
   if (reply.status != 204) res.set_content(reply.body.dump(), "application/json");
 }
 

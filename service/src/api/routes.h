@@ -6,11 +6,13 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "base/result.h"
 #include "db/database.h"
 #include "http/error_reply.h"
+#include "http/notice_board.h"
 #include "http/router.h"
 #include "model/accounts.h"
 #include "storage/object_store.h"
@@ -23,6 +25,9 @@ using Json = nlohmann::json;
 struct Reply {
   int status = 200;  // 204 answers no body
   Json body;
+  http::Fields headers = {};
+  // Hold the request back for news instead of answering (http::Park).
+  std::optional<http::Park> park = std::nullopt;
 };
 
 inline Reply no_content() { return {204, nullptr}; }
@@ -35,7 +40,10 @@ using Handler = std::function<Result<Reply>(const http::Request&, const model::C
 struct Context {
   db::Database& db;
   storage::ObjectStore& store;
-  std::string public_url;  // origin of this service as clients reach it
+  // Where requests held for news wait, and changes are noticed.
+  http::NoticeBoard& notices;
+  std::string public_url;    // origin of this service as clients reach it
+  bool changes_wait = true;  // ServeOptions::changes_wait
 };
 
 class Routes {

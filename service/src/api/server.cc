@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <set>
 #include <thread>
 
 #include "api/routes.h"
@@ -95,7 +96,12 @@ int serve(const ServeOptions& options) {
   }
   auto& store = *opened.value();
 
-  mount_service_routes(server.router(), {**db, store, options.public_url.value_or(origin)});
+  auto& notices = server.notices();
+  (*db)->on_commit([&notices](const std::set<std::string>& accounts) {
+    for (const auto& account : accounts) notices.notify(account);
+  });
+  mount_service_routes(server.router(), {**db, store, notices, options.public_url.value_or(origin),
+                                         options.changes_wait});
 
   storage::Sweeper sweeper(
       store, [&db](const std::string& key) { return model::file_key_named(**db, key); });

@@ -17,6 +17,9 @@ struct ServeOptions {
   std::optional<std::string> public_url;  // default: http://HOST:PORT as bound
   std::uint64_t single_max = 64ull << 20;
   std::uint64_t part_size = 8ull << 20;
+  // Whether change-feed requests may be held for news; off answers them at
+  // once, as a service that knows nothing of `wait` does.
+  bool changes_wait = true;
 };
 
 // Serves until a stop signal; answers the process exit status. Prints

@@ -8,8 +8,11 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -29,6 +32,12 @@ class Database {
   // when the file cannot be opened or has a newer layout.
   static Result<std::unique_ptr<Database>> open(const std::filesystem::path& file, int readers = 4);
 
+  // Called after each commit with the accounts it changed (possibly none),
+  // on the writing thread while other writes wait; it must not write. Set
+  // before the first write.
+  using CommitListener = std::function<void(const std::set<std::string>& accounts)>;
+  void on_commit(CommitListener listener) { on_commit_ = std::move(listener); }
+
   // Runs fn(Connection&) -> Result<T> inside one read snapshot.
   template <typename Fn>
   auto read(Fn&& fn) -> std::invoke_result_t<Fn, Connection&> {
@@ -46,14 +55,19 @@ class Database {
 
   // Runs fn(Connection&) -> Result<T> inside one write transaction, which is
   // committed when fn answers a value and rolled back when it answers an
-  // error or fails.
+  // error or fails. After a commit, the accounts fn noted
+  // (Connection::note_change) go to the commit listener.
   template <typename Fn>
   auto write(Fn&& fn) -> std::invoke_result_t<Fn, Connection&> {
     std::lock_guard lock(write_mutex_);
     try {
+      writer_->take_noted();  // left by a write that failed
       Transaction tx(*writer_);
       auto result = fn(*writer_);
-      if (result) tx.commit();
+      if (result) {
+        tx.commit();
+        if (on_commit_) on_commit_(writer_->take_noted());
+      }
       return result;
     } catch (const std::exception& e) {
       return internal_error(e);
@@ -78,6 +92,7 @@ class Database {
 
   std::mutex write_mutex_;
   std::unique_ptr<Connection> writer_;  // guarded by write_mutex_
+  CommitListener on_commit_;
   std::mutex pool_mutex_;
   std::condition_variable pool_ready_;
   std::vector<std::unique_ptr<Connection>> idle_readers_;  // guarded by pool_mutex_

@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace vemtra::service::db {
 
@@ -37,6 +39,11 @@ class Connection {
   sqlite3* handle() const { return db_; }
   std::int64_t changes() const { return sqlite3_changes64(db_); }
 
+  // Names an account whose change feed or pairing requests the write in
+  // progress changes; Database::write tells its listener once it commits.
+  void note_change(const std::string& account) { noted_.insert(account); }
+  std::set<std::string> take_noted() { return std::exchange(noted_, {}); }
+
  private:
   friend class Statement;
   // Prepared statements kept for reuse, by SQL text: a poll of the change
@@ -46,6 +53,7 @@ class Connection {
 
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> prepared_;
+  std::set<std::string> noted_;
 };
 
 // One prepared statement, made where it is used; the connection keeps it

@@ -28,6 +28,9 @@ inline constexpr std::chrono::seconds kStallTimeout{30};
 // every connection comes from the proxy's address.
 inline constexpr std::size_t kMaxConnections = 4096;
 inline constexpr std::size_t kMaxConnectionsPerAddress = 512;
+// Requests parked on one account's change feed at once; 429 beyond. One
+// is a device's window; the rest leave room for a pairing dialog or two.
+inline constexpr std::size_t kMaxWaitingPerAccount = 16;
 // Threads that run routes; a route may block (database, disk, hashing).
 inline constexpr std::size_t kWorkerThreads = 64;
 // Threads that accept connections and read request heads and bodies.

@@ -3,9 +3,11 @@
 // (and, for buffered routes, the whole body), and writes the Response.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +26,9 @@ struct Request {
   std::vector<std::string> matches;
   std::string body;  // buffered routes only; streaming routes read a BodyReader
   std::string remote_address;
+  // The route parked this request before (Response::park) and runs again
+  // because its key was noticed or its time ran out: it must answer now.
+  bool resumed = false;
 
   // Header names compare without regard to case; the first of several wins.
   bool has_header(std::string_view name) const;
@@ -37,6 +42,17 @@ struct Request {
 // failed (the connection then ends, short of the announced length).
 using BodySource = std::function<long(std::uint64_t offset, char* out, std::size_t size)>;
 
+// Instead of answering, a route with no news yet may park the request: the
+// server then holds it on its event loop, with no worker, until `key` is
+// noticed on the server's NoticeBoard after generation `seen`, `until`
+// passes, or the client leaves; it then runs the route again with
+// Request::resumed set.
+struct Park {
+  std::string key;
+  std::uint64_t seen = 0;
+  std::chrono::steady_clock::time_point until;
+};
+
 struct Response {
   int status = 200;
   Fields headers;
@@ -46,6 +62,7 @@ struct Response {
   std::uint64_t stream_length = 0;
   // End the connection after this answer.
   bool close = false;
+  std::optional<Park> park;
 
   bool has_header(std::string_view name) const;
   std::string header(std::string_view name) const;

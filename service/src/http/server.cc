@@ -42,6 +42,7 @@ void accept_next(Server::State& state) {
 Server::State::State(Fields default_fields, ConnectionCaps connection_caps)
     : defaults(std::move(default_fields)),
       caps(connection_caps),
+      notices(kMaxWaitingPerAccount),
       loops(kIoThreads),
       acceptor(loops.front().io),
       workers(kWorkerThreads) {}
@@ -75,6 +76,8 @@ Server::Server(Fields defaults, ConnectionCaps caps)
     : state_(std::make_unique<State>(std::move(defaults), caps)) {}
 
 Router& Server::router() { return state_->router; }
+
+NoticeBoard& Server::notices() { return state_->notices; }
 
 Server::~Server() {
   shut_down();

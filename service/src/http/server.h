@@ -21,6 +21,7 @@
 
 #include "limits.h"
 #include "message.h"
+#include "notice_board.h"
 #include "router.h"
 
 namespace vemtra::service::http {
@@ -43,6 +44,10 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   Router& router();
+
+  // Where routes park requests (Response::park) and where the changes they
+  // wait for are noticed. Any thread.
+  NoticeBoard& notices();
 
   // Listens on host:port (port 0: a free one) with the system's largest
   // backlog, so clients connecting all at once (every desktop after a

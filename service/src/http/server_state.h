@@ -1,5 +1,5 @@
 // What the server's sessions share: the routes, the event loop, the worker
-// pool and the connection counts. Private to the server.
+// pool, the connection counts and the board parked requests wait on. Private to the server.
 #pragma once
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "message.h"
+#include "notice_board.h"
 #include "router.h"
 #include "server.h"
 
@@ -31,6 +32,7 @@ struct Server::State {
   Router router;
   const Fields defaults;
   const ConnectionCaps caps;
+  NoticeBoard notices;
 
   std::mutex mu;
   std::condition_variable stopping;

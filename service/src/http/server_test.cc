@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "limits.h"
 #include "testing/loopback.h"
 
 namespace vemtra::service::http {
@@ -241,6 +242,118 @@ TEST_F(CappedServerTest, ConnectionsPastTheTotalCapAre503FromAnyAddress) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ADD_FAILURE() << "a place freed at the cap was never given again";
+}
+
+// Polls `done` for up to ten seconds.
+template <typename Done>
+bool eventually(Done&& done) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+std::string wait_on(const std::string& key) {
+  return "GET /wait?key=" + key + " HTTP/1.1\r\nHost: x\r\n\r\n";
+}
+
+// /wait parks on the key named in its query for `park_for`, then answers
+// "resumed"; /race parks on a generation the key has left behind.
+class ParkedTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    auto& router = server_.router();
+    router.add("GET", "/wait", [this](const Request& req, Response& res) {
+      if (req.resumed) return res.set_content("resumed", "text/plain");
+      const auto key = req.param("key");
+      res.park =
+          Park{key, server_.notices().generation(key), std::chrono::steady_clock::now() + park_for};
+    });
+    router.add("GET", "/race", [this](const Request& req, Response& res) {
+      if (req.resumed) return res.set_content("resumed", "text/plain");
+      const auto seen = server_.notices().generation("k");
+      server_.notices().notify("k");  // a change landing between the look and the park
+      res.park = Park{"k", seen, std::chrono::steady_clock::now() + park_for};
+    });
+    ServerTest::SetUp();
+  }
+
+  std::vector<std::unique_ptr<Socket>> park(std::size_t count, const std::string& key = "k") {
+    std::vector<std::unique_ptr<Socket>> sockets;
+    for (std::size_t i = 0; i < count; ++i) {
+      // Spread over addresses: the per-address cap is not under test.
+      const std::string source = "127.0.1." + std::to_string(1 + (parked_++) / 200);
+      sockets.push_back(std::make_unique<Socket>(port_, source.c_str()));
+      sockets.back()->send_all(wait_on(key));
+    }
+    return sockets;
+  }
+
+  std::chrono::milliseconds park_for{30'000};
+  std::size_t parked_ = 0;
+};
+
+// More parked requests than there are workers: none holds one, so another
+// request is answered at once; a notice wakes its own key's requests only.
+TEST_F(ParkedTest, ParkedRequestsHoldNoWorkerAndANoticeWakesItsKeyOnly) {
+  std::vector<std::vector<std::unique_ptr<Socket>>> keys;
+  std::size_t total = 0;
+  while (total <= kWorkerThreads) {
+    keys.push_back(park(kMaxWaitingPerAccount, "k" + std::to_string(keys.size())));
+    total += kMaxWaitingPerAccount;
+  }
+  ASSERT_TRUE(eventually([&] { return server_.notices().waiting() == total; }));
+  Socket other(port_);
+  other.send_all(kGet);
+  EXPECT_NE(other.answer().find("pong"), std::string::npos);
+  server_.notices().notify("k0");
+  for (auto& socket : keys.front()) {
+    EXPECT_NE(socket->answer().find("resumed"), std::string::npos);
+  }
+  EXPECT_EQ(server_.notices().waiting(), total - kMaxWaitingPerAccount);
+}
+
+TEST_F(ParkedTest, NoticeBeforeParkingTimeoutAndLimit) {
+  Socket raced(port_);
+  raced.send_all("GET /race HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_NE(raced.answer().find("resumed"), std::string::npos);
+
+  auto full = park(kMaxWaitingPerAccount);
+  ASSERT_TRUE(eventually([&] { return server_.notices().waiting() == full.size(); }));
+  Socket refused(port_);
+  refused.send_all(wait_on("k"));
+  const auto answer = refused.answer();
+  EXPECT_EQ(answer.rfind("HTTP/1.1 429 ", 0), 0u) << answer;
+  EXPECT_NE(answer.find(R"({"error":{"code":"too_many_waiting",)"
+                        R"("message":"Too many requests are waiting for this account"}})"),
+            std::string::npos)
+      << answer;
+  // Refused without a body to skip: the connection stays for the next request.
+  refused.send_all(kGet);
+  EXPECT_NE(refused.answer().find("pong"), std::string::npos);
+  server_.notices().notify("k");
+  for (auto& socket : full) EXPECT_NE(socket->answer().find("resumed"), std::string::npos);
+
+  park_for = std::chrono::milliseconds(300);
+  const auto start = std::chrono::steady_clock::now();
+  Socket timed(port_);
+  timed.send_all(wait_on("t"));
+  EXPECT_NE(timed.answer().find("resumed"), std::string::npos);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, park_for);
+}
+
+// A client that leaves stops waiting; shut_down ends the rest at once.
+TEST_F(ParkedTest, ClientLeavingAndShutDownEndParkedRequests) {
+  auto sockets = park(2);
+  ASSERT_TRUE(eventually([&] { return server_.notices().waiting() == 2; }));
+  sockets.front().reset();
+  EXPECT_TRUE(eventually([&] { return server_.notices().waiting() == 1; }));
+  server_.shut_down();
+  thread_.join();
+  EXPECT_TRUE(sockets.back()->closed_by_server());
+  EXPECT_EQ(server_.notices().waiting(), 0u);
+  thread_ = std::thread([] {});
 }
 
 // A caller that gives up before its server thread got to run() must not

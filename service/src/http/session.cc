@@ -6,6 +6,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <sstream>
@@ -104,6 +105,8 @@ Session::Session(Server::State& state, net::ip::tcp::socket socket)
 }
 
 Session::~Session() {
+  // Ended with its loop while parked (the server stopping).
+  if (parked_) state_.notices.leave(park_.key, ticket_);
   std::lock_guard lock(state_.mu);
   state_.sockets.erase(fd_);
   if (admitted_) state_.release(address_);
@@ -250,7 +253,17 @@ void Session::serve() {
     }
   }
   keep_alive = keep_alive && !res.close && !connection.must_close();
+  if (res.park && !req.resumed) {
+    parked_request_ = std::move(req);
+    park_ = std::move(*res.park);
+    parked_keep_alive_ = keep_alive;
+    return net::post(socket_.get_executor(), [self = shared_from_this()] { self->park(); });
+  }
+  answer(connection, req, res, keep_alive);
+}
 
+void Session::answer(Connection& connection, const Request& req, const Response& res,
+                     bool keep_alive) {
   const bool streamed = static_cast<bool>(res.stream);
   const std::uint64_t length = streamed ? res.stream_length : res.body.size();
   const auto head = head_text(res, state_.defaults, length, keep_alive);
@@ -273,6 +286,74 @@ void Session::serve() {
   }
   net::post(socket_.get_executor(),
             [self = shared_from_this(), keep = keep_alive && sent] { self->next_or_close(keep); });
+}
+
+void Session::park() {
+  const auto wake = [weak = weak_from_this(), loop = socket_.get_executor()] {
+    net::post(loop, [weak] {
+      if (const auto self = weak.lock()) self->unpark();
+    });
+  };
+  switch (state_.notices.park(park_.key, park_.seen, wake, ticket_)) {
+    case NoticeBoard::Parking::full:
+      parked_request_ = Request{};
+      return refuse({429, "Too many requests are waiting for this account", "too_many_waiting"},
+                    parked_keep_alive_);
+    case NoticeBoard::Parking::noticed:
+      return net::post(state_.workers, [self = shared_from_this()] { self->resume(); });
+    case NoticeBoard::Parking::parked:
+      break;
+  }
+  parked_ = true;
+  // The timer holds the session while it waits; the loop's other handlers
+  // for it do not.
+  deadline_.expires_at(park_.until);
+  deadline_.async_wait([self = shared_from_this()](beast::error_code ec) {
+    if (!ec) self->unpark();
+  });
+  watch_peer();
+}
+
+// A parked client sends nothing until it has its answer, so the socket
+// turning readable means it left (or broke off the request).
+void Session::watch_peer() {
+  socket_.async_wait(net::socket_base::wait_read, [weak = weak_from_this()](beast::error_code ec) {
+    const auto self = weak.lock();
+    if (!self || !self->parked_ || ec == net::error::operation_aborted) return;
+    char byte;
+    const auto n = ::recv(self->fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    // A request sent ahead stays buffered in the kernel for after this one.
+    if (n > 0) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      return self->watch_peer();
+    }
+    self->leave_parked();
+  });
+}
+
+void Session::unpark() {
+  if (!parked_) return;
+  parked_ = false;
+  state_.notices.leave(park_.key, ticket_);
+  deadline_.cancel();
+  beast::error_code ignored;
+  socket_.cancel(ignored);
+  net::post(state_.workers, [self = shared_from_this()] { self->resume(); });
+}
+
+void Session::leave_parked() {
+  parked_ = false;
+  state_.notices.leave(park_.key, ticket_);
+  deadline_.cancel();
+}
+
+void Session::resume() {
+  Request req = std::move(parked_request_);
+  req.resumed = true;
+  Response res;
+  Connection connection(fd_, buffer_);
+  guarded(res, [&] { route_->handler(req, res); });
+  answer(connection, req, res, parked_keep_alive_ && !res.close);
 }
 
 void Session::next_or_close(bool keep_alive) {

@@ -2,7 +2,10 @@
 // request (kIdleTimeout), reads its head (kHeadDeadline, kMaxHeadBytes,
 // kMaxHeaderFields) and, for buffered routes, its body (kMaxBufferedBody,
 // kBodyDeadline); a worker then runs the route and writes the answer, and
-// the session returns to the loop for the next request, or closes.
+// the session returns to the loop for the next request, or closes. A route
+// may park its request (Response::park): the session then waits on the
+// loop, holding no worker, for the notice, the park's end or the client
+// leaving, and runs the route again on a worker.
 //
 // Every refusal made before a route ran closes the connection unless the
 // request carried no body: bytes left unread are never taken for a request.
@@ -44,6 +47,14 @@ class Session : public std::enable_shared_from_this<Session> {
   void on_head(boost::beast::error_code ec);
   void on_body(boost::beast::error_code ec);
   void serve();  // on a worker
+  // Sends a route's answer and hands the session back to the loop; on a
+  // worker.
+  void answer(Connection& connection, const Request& req, const Response& res, bool keep_alive);
+  void park();          // on the loop
+  void watch_peer();    // on the loop
+  void unpark();        // on the loop: noticed or out of time
+  void leave_parked();  // on the loop: the client is gone
+  void resume();        // on a worker
   // Answers a refusal made before any route ran; closes afterwards unless
   // `keep_alive`.
   void refuse(const ApiError& error, bool keep_alive);
@@ -68,6 +79,12 @@ class Session : public std::enable_shared_from_this<Session> {
   std::vector<std::string> matches_;
   std::string outgoing_;  // an answer being written by the event loop
   std::size_t drained_ = 0;
+  // A parked request: kept for its second run.
+  Request parked_request_;
+  Park park_;
+  bool parked_keep_alive_ = false;
+  bool parked_ = false;  // on the loop only
+  std::uint64_t ticket_ = 0;
 };
 
 }  // namespace vemtra::service::http

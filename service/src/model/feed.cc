@@ -69,6 +69,7 @@ std::int64_t record_change(db::Connection& c, const std::string& clip_id,
     put.reset();
     put.bind_all(user, clip_id, rev, deleted).run();
     if (user == caller_id) caller_rev = rev;
+    c.note_change(user);
   }
   return caller_rev;
 }

@@ -38,6 +38,7 @@ ApiError gone() { return not_found("That pairing request is gone"); }
 template <typename Fn>
 Status with_pairing(db::Database& db, const Caller& caller, const std::string& id, Fn&& change) {
   return db.write([&](db::Connection& c) -> Status {
+    c.note_change(caller.user_id);
     db::Statement(c, "DELETE FROM pairings WHERE created_at < ?").bind(1, oldest_alive()).run();
     auto pairing = load(c, caller, id);
     if (!pairing) return gone();
@@ -91,6 +92,7 @@ Result<Json> start_pairing(db::Database& db, const Caller& caller,
         .bind_all(id, caller.user_id, caller.device_id, device.text(0), device.text(1),
                   request.public_key, request.commit, clock::unix_now())
         .run();
+    c.note_change(caller.user_id);
     return Json{{"id", id}};
   });
 }

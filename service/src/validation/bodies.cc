@@ -159,6 +159,7 @@ const Schema& changes_query() {
   static const Schema s = Schema::object(Fields{
       {"since", std::move(Schema::number().from_text().integer().min(0).otherwise(0))},
       {"limit", query_int(1, 200, 200)},
+      {"wait", query_int(0, kMaxChangesWaitSeconds, 0)},
   });
   return s;
 }

@@ -14,6 +14,8 @@ namespace vemtra::service::validation {
 inline constexpr std::uint64_t kMaxFileSize = 10'737'418'240;  // 10 GiB
 inline constexpr std::size_t kMaxEnvelope = 600'000;
 inline constexpr std::size_t kMaxFileMeta = 8'000;
+// The longest a change-feed request may ask to be held for news (`wait`).
+inline constexpr int kMaxChangesWaitSeconds = 30;
 
 // Messages the Client shows as they stand.
 inline constexpr const char* kEnterValidEmail = "Enter a valid email";

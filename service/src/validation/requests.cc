@@ -84,7 +84,8 @@ Result<ListQuery> list_request(const Json& query) {
 
 Result<ChangesQuery> changes_request(const Json& query) {
   return read(changes_query(), query, [](const Json& v) {
-    return ChangesQuery{number<std::int64_t>(v, "since"), number<std::int64_t>(v, "limit")};
+    return ChangesQuery{number<std::int64_t>(v, "since"), number<std::int64_t>(v, "limit"),
+                        number<int>(v, "wait")};
   });
 }
 

@@ -64,6 +64,7 @@ Result<ListQuery> list_request(const Json& query);
 struct ChangesQuery {
   std::int64_t since = 0;
   std::int64_t limit = 0;
+  int wait = 0;  // seconds to hold an empty answer back for news; 0 answers at once
 };
 Result<ChangesQuery> changes_request(const Json& query);
 

@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -93,6 +94,11 @@ class Owner {
     reply.property = answered ? property : None;
     XSendEvent(display_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
     XFlush(display_);
+    // An ordered marker for tests: the watcher has looked at this owner.
+    char* name = XGetAtomName(display_, request.target);
+    std::printf("served %s\n", name);
+    std::fflush(stdout);
+    XFree(name);
   }
 
   void start_incr(Window requestor, Atom property, const Offer& offer) {
@@ -134,6 +140,8 @@ class Owner {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A test that only waited for "ready" may have closed its end of stdout.
+  std::signal(SIGPIPE, SIG_IGN);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "%s: cannot open the display\n", argv[0]);

@@ -99,6 +99,8 @@ class X11ClipboardSource final : public ClipboardSource {
     return sequence_;
   }
 
+  bool reports_changes() const override { return true; }
+
   void wait_for_change() override {
     drain_events();
     if (sequence_ != reported_sequence_) return;

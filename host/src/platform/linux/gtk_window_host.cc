@@ -297,16 +297,45 @@ void finish(WebKitURISchemeRequest* request, HttpResponse response) {
   webkit_uri_scheme_request_finish_with_response(request, reply.get());
 }
 
+// The body's length when its stream can tell (the engine hands a body it
+// holds in memory as a seekable stream); 0 otherwise.
+std::size_t stream_length(GInputStream* stream) {
+  if (!G_IS_SEEKABLE(stream) || !g_seekable_can_seek(G_SEEKABLE(stream))) return 0;
+  GSeekable* seekable = G_SEEKABLE(stream);
+  const goffset start = g_seekable_tell(seekable);
+  if (!g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) return 0;
+  const goffset end = g_seekable_tell(seekable);
+  if (!g_seekable_seek(seekable, start, G_SEEK_SET, nullptr, nullptr)) return 0;
+  return end > start ? static_cast<std::size_t>(end - start) : 0;
+}
+
+// Reads straight into the body's own storage, sized up front when the
+// length is known: a chunk of several MiB is neither copied through a small
+// buffer nor moved each time the vector grows (fresh pages cost a fault
+// each).
 std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
   std::vector<std::uint8_t> body;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (stream == nullptr) return body;
-  std::uint8_t chunk[64 * 1024];
+  body.resize(std::max<std::size_t>(stream_length(stream), 64 * 1024));
+  std::size_t size = 0;
   for (;;) {
-    const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+    gssize n = 0;
+    if (size < body.size()) {
+      n = g_input_stream_read(stream, body.data() + size, body.size() - size, nullptr, nullptr);
+    } else {
+      // Full: look for more through a small block before growing.
+      std::uint8_t more[16 * 1024];
+      n = g_input_stream_read(stream, more, sizeof more, nullptr, nullptr);
+      if (n > 0) {
+        body.resize(body.size() * 2);
+        std::copy_n(more, n, body.data() + size);
+      }
+    }
     if (n <= 0) break;
-    body.insert(body.end(), chunk, chunk + n);
+    size += static_cast<std::size_t>(n);
   }
+  body.resize(size);
   g_object_unref(stream);
   return body;
 }

@@ -153,5 +153,9 @@ export async function copyWithTargets(ownerBinary, text, targets) {
   });
   child.removeAllListeners("exit");
   child.on("error", () => {});
+  let served = "";
+  child.stdout.on("data", (c) => (served += c));
+  /** Waits until some program asked the owner for `target` (the watcher looking at it). */
+  child.served = (target) => waitFor(async () => served.includes(`served ${target}\n`), `a request for ${target}`, 5000);
   return child;
 }

@@ -8,11 +8,11 @@ import { join } from "node:path";
 
 import { binDir } from "./host.mjs";
 
-export async function startService() {
+export async function startService(extraArgs = []) {
   const dataDir = await mkdtemp(join(tmpdir(), "vemtra-service-host-test-"));
   const child = spawn(
     join(binDir, "vemtra-service"),
-    ["serve", "--listen", "127.0.0.1:0", "--data", dataDir],
+    ["serve", "--listen", "127.0.0.1:0", "--data", dataDir, ...extraArgs],
     {
       stdio: ["ignore", "pipe", "pipe"],
     },
