@@ -1,4 +1,4 @@
-import { defaultFetch, makeRequester, segment, type FetchFn, type Requester } from "./api_request";
+import { defaultFetch, kPageAnswerMax, makeRequester, segment, type FetchFn, type Requester } from "./api_request";
 import { E2eeClient } from "./e2ee_client";
 import type { FileDisposition } from "./enums";
 import { kLimits } from "./limits";
@@ -52,11 +52,11 @@ export class ServiceClient {
   }
 
   list(limit: number = kLimits.clipListLimit): Promise<ClipPage | undefined> {
-    return this.#send(`/api/clips?limit=${limit}`, "GET");
+    return this.#send(`/api/clips?limit=${limit}`, "GET", undefined, kPageAnswerMax);
   }
 
   changes(since: number): Promise<ChangePage | undefined> {
-    return this.#send(`/api/clips/changes?since=${since}`, "GET");
+    return this.#send(`/api/clips/changes?since=${since}`, "GET", undefined, kPageAnswerMax);
   }
 
   create(body: CreateClipBody): Promise<ClipAnswer | undefined> {
