@@ -1,5 +1,6 @@
 # Debian packages from the install components of packaging/: `make package`.
-# Dependencies come from the binaries (dpkg-shlibdeps), never by hand.
+# Dependencies come from the binaries (dpkg-shlibdeps); by hand only the
+# programs the web engine runs, which no binary links.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vemtra)
 set(CPACK_PACKAGE_VENDOR vemtra)
@@ -17,6 +18,8 @@ if(TARGET vemtra)
   list(APPEND CPACK_COMPONENTS_ALL vemtra)
   set(CPACK_DEBIAN_VEMTRA_PACKAGE_NAME vemtra)
   set(CPACK_DEBIAN_VEMTRA_PACKAGE_SECTION utils)
+  # The web process's sandbox: bwrap confines it, xdg-dbus-proxy filters its bus.
+  set(CPACK_DEBIAN_VEMTRA_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
   set(CPACK_COMPONENT_VEMTRA_DESCRIPTION
 "end-to-end-encrypted clipboard history shared between devices
 vemtra keeps the texts you copy and the files you drop in a searchable
