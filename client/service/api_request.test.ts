@@ -355,10 +355,10 @@ describe("apiRequest", () => {
     });
 
     it("takes a page of clips larger than the cap of other answers", { timeout: 20_000 }, async () => {
-      const clips = Array.from({ length: 12 }, (_, n) => ({ id: String(n), content: "e2.".padEnd(500_000, "A") }));
-      reply = json(200, { clips, tombstones: [], rev: 1, hasMore: false });
+      const changes = Array.from({ length: 12 }, (_, n) => ({ id: String(n), content: "e2.".padEnd(500_000, "A") }));
+      reply = json(200, { changes, rev: 1, hasMore: false, pairings: [] });
       const client = new ServiceClient({ apiUrl: base, token: "t" });
-      expect((await client.changes(0))?.clips).toHaveLength(12);
+      expect((await client.changes(0))?.changes).toHaveLength(12);
       expect(kAnswerMax).toBeLessThan(12 * 500_000);
       // The same bytes as another operation's answer are refused.
       expect((await apiErrorOf(client.me())).message).toBe(kAnswerTooLargeMessage);

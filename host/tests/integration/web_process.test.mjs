@@ -22,7 +22,9 @@ after(async () => {
 
 /** The host's web processes (pids as seen from here). */
 async function webProcesses() {
-  return (await processTree(host.pid)).filter((p) => p.name === "WebKitWebProcess");
+  return (await processTree(host.pid)).filter(
+    (p) => p.name === "WebKitWebProcess",
+  );
 }
 
 test("the web process sees nothing of the user's home", async () => {
@@ -31,10 +33,24 @@ test("the web process sees nothing of the user's home", async () => {
   const [web] = await waitFor(webProcesses, "a web process");
   // Its file system as it sees it: the system is there, the home is not.
   const root = `/proc/${web.pid}/root`;
-  assert.ok(existsSync(`${root}/usr`), "the web process's file system can be looked at");
-  assert.ok(existsSync(`/proc/${host.pid}/root${secret}`), "the host itself sees the file");
-  assert.equal(existsSync(`${root}${secret}`), false, "the web process sees the file in the home");
-  assert.equal(existsSync(`${root}${host.home}`), false, "the web process sees the home at all");
+  assert.ok(
+    existsSync(`${root}/usr`),
+    "the web process's file system can be looked at",
+  );
+  assert.ok(
+    existsSync(`/proc/${host.pid}/root${secret}`),
+    "the host itself sees the file",
+  );
+  assert.equal(
+    existsSync(`${root}${secret}`),
+    false,
+    "the web process sees the file in the home",
+  );
+  assert.equal(
+    existsSync(`${root}${host.home}`),
+    false,
+    "the web process sees the home at all",
+  );
 });
 
 test("a killed web process reloads the page, which says so", async () => {
@@ -50,10 +66,12 @@ test("a killed web process reloads the page, which says so", async () => {
     async () => {
       try {
         return await host.session.execute(() => {
-          const toast = [...document.querySelectorAll("[role=status], .toast")].find((e) =>
-            e.textContent.includes("reloaded"),
-          );
-          return toast ? { text: toast.textContent, search: location.search } : null;
+          const toast = [
+            ...document.querySelectorAll("[role=status], .toast"),
+          ].find((e) => e.textContent.includes("reloaded"));
+          return toast
+            ? { text: toast.textContent, search: location.search }
+            : null;
         });
       } catch {
         return null; // the page is still loading
@@ -76,44 +94,79 @@ test("the engine's menu appears in text fields only", async () => {
   // right clicks the page saw (so a missing menu is not a missed click).
   const spots = await host.page(() => {
     window.rightClicks = [];
-    document.addEventListener("contextmenu", (e) => window.rightClicks.push(e.target.tagName));
+    document.addEventListener("contextmenu", (e) =>
+      window.rightClicks.push(e.target.tagName),
+    );
     const place = (element, left) => {
-      Object.assign(element.style, { position: "fixed", left: `${left}px`, top: "60px", width: "120px",
-        height: "40px", zIndex: 99999 });
+      Object.assign(element.style, {
+        position: "fixed",
+        left: `${left}px`,
+        top: "60px",
+        width: "120px",
+        height: "40px",
+        zIndex: 99999,
+      });
       document.body.append(element);
       const r = element.getBoundingClientRect();
-      return { x: Math.round((r.left + r.width / 2) * devicePixelRatio), y: Math.round((r.top + r.height / 2) * devicePixelRatio) };
+      return {
+        x: Math.round((r.left + r.width / 2) * devicePixelRatio),
+        y: Math.round((r.top + r.height / 2) * devicePixelRatio),
+      };
     };
     const field = document.createElement("input");
     field.value = "some text";
     const picture = document.createElement("img");
-    picture.src = "data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=";
+    picture.src =
+      "data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=";
     return { field: place(field, 20), picture: place(picture, 200) };
   });
   // GTK's menus are override-redirect windows of the host's own process.
   const popups = async () => {
     try {
-      const out = await sh("xdotool", ["search", "--onlyvisible", "--pid", String(host.pid)], { env: host.env });
+      const out = await sh(
+        "xdotool",
+        ["search", "--onlyvisible", "--pid", String(host.pid)],
+        { env: host.env },
+      );
       return out.split("\n").filter(Boolean);
     } catch {
       return []; // xdotool exits 1 when nothing matches
     }
   };
   const rightClick = async ({ x, y }) => {
-    await sh("xdotool", ["mousemove", "--window", String(window), String(x), String(y), "click", "3"]);
+    await sh("xdotool", [
+      "mousemove",
+      "--window",
+      String(window),
+      String(x),
+      String(y),
+      "click",
+      "3",
+    ]);
   };
   const quiet = await popups();
-  const newPopups = async () => (await popups()).filter((id) => !quiet.includes(id));
+  const newPopups = async () =>
+    (await popups()).filter((id) => !quiet.includes(id));
 
   await rightClick(spots.picture);
-  await waitFor(() => host.session.execute(() => window.rightClicks.includes("IMG")), "the page seeing the click");
+  await waitFor(
+    () => host.session.execute(() => window.rightClicks.includes("IMG")),
+    "the page seeing the click",
+  );
   // The engine builds its menu right after the page's event: give it that moment.
   await new Promise((r) => setTimeout(r, 500));
   assert.deepEqual(await newPopups(), [], "a menu opened over the picture");
 
   await rightClick(spots.field);
-  const opened = await waitFor(async () => ((await newPopups()).length > 0 ? true : null), "the field's menu", 5000);
+  const opened = await waitFor(
+    async () => ((await newPopups()).length > 0 ? true : null),
+    "the field's menu",
+    5000,
+  );
   assert.ok(opened);
   await sh("xdotool", ["key", "Escape"]);
-  await waitFor(async () => (await newPopups()).length === 0, "the menu to close");
+  await waitFor(
+    async () => (await newPopups()).length === 0,
+    "the menu to close",
+  );
 });

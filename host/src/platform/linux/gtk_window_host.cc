@@ -662,7 +662,8 @@ void GtkHost::on_web_process_terminated(WebKitWebView* view,
   auto* host = static_cast<GtkHost*>(self);
   GtkWebWindow* window = host->window_of(view);
   if (window == nullptr) return;
-  const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed";
+  const char* why =
+      reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed";
   if (!window->may_restart(g_get_monotonic_time())) {
     std::fprintf(stderr, "vemtra: the page of window %s %s again at once; not reloading\n",
                  window->label().c_str(), why);
