@@ -6,6 +6,7 @@ import {
   downloadPlainFile,
   getFileUrl,
   holdPreview,
+  listPreviewUrl,
   saveEncryptedFile,
   sendFile,
 } from "../../files";
@@ -53,6 +54,7 @@ export function mainWindowDeps(
     toasts,
     files: {
       getFileUrl: (clip) => getFileUrl(client, clip),
+      getPreviewUrl: (clip) => listPreviewUrl(client, clip),
       holdPreview,
       saveEncryptedFile: (clip) => saveEncryptedFile(client, clip),
       downloadPlainFile: (clip) => downloadPlainFile(client, clip),

@@ -288,7 +288,7 @@ export function MainWindow({ deps, renderTitleBar }: MainWindowProps): JSX.Eleme
     () => ({
       now,
       isMac,
-      getFileUrl: deps.files.getFileUrl,
+      getFileUrl: deps.files.getPreviewUrl,
       holdPreview: deps.files.holdPreview,
       onSelect: (clip: Clip) =>
         setSelection(selectAt(current.current.filtered.indexOf(clip), current.current.filtered)),
