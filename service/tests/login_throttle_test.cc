@@ -28,7 +28,8 @@ class LoginThrottleTest : public ::testing::Test {
   };
   // One log-in from the loopback address `source`.
   Reply log_in(const std::string& email, const std::string& password, const char* source) {
-    const std::string body = Json{{"email", email}, {"password", password}}.dump();
+    const std::string body =
+        Json{{"email", email}, {"password", password}, {"deviceType", "desktop"}}.dump();
     RawConnection raw(service_.port(), source);
     raw.send(
         "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"

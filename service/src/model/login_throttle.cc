@@ -1,6 +1,7 @@
 #include "model/login_throttle.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vemtra::service::model {
 
@@ -54,8 +55,11 @@ std::chrono::seconds LoginThrottle::owed(Kind kind, const Entry& e,
   const int excess = e.failures + e.running - rules.free_failures;
   if (excess <= 0) return std::chrono::seconds(0);
   // Doubling stops at the ceiling long before the shift could overflow.
-  auto wait = rules.longest_wait;
-  if (excess <= 30) wait = std::min(rules.longest_wait, rules.first_wait * (1LL << (excess - 1)));
+  std::chrono::seconds wait = rules.longest_wait;
+  if (excess <= 30) {
+    wait =
+        std::min<std::chrono::seconds>(wait, rules.first_wait * (std::int64_t{1} << (excess - 1)));
+  }
   const auto left = e.last + wait - now;
   if (left <= ThrottleClock::duration::zero()) return std::chrono::seconds(0);
   // Whole seconds, rounded up: a Retry-After of 0 would invite the next try at once.

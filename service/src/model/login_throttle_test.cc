@@ -45,9 +45,10 @@ TEST_F(Throttle, SuccessClearsTheAccountButNotTheAddress) {
   now += 1s;
   succeed("a", "10.0.0.9");
   for (int i = 0; i < 2; ++i) EXPECT_EQ(fail("a", "10.0.0.9"), 0s) << "the account starts over";
-  // The address keeps its six failures: one own good account must not let
-  // a guesser go on from it.
-  EXPECT_EQ(fail("b", "10.0.0.9"), 1s);
+  // The address keeps its failures (now six, its free ones): one own good
+  // account must not let a guesser go on from it.
+  EXPECT_EQ(fail("c", "10.0.0.9"), 0s);
+  EXPECT_EQ(fail("d", "10.0.0.9"), 1s);
 }
 
 TEST_F(Throttle, OthersAreNotHeldUpByAGuesser) {
@@ -55,8 +56,8 @@ TEST_F(Throttle, OthersAreNotHeldUpByAGuesser) {
   ASSERT_GT(fail("victim", "10.0.0.66"), 0s);
   EXPECT_EQ(fail("someone", "10.0.0.2"), 0s) << "another account from another address";
   // Guessing across accounts from one address meets the address's limit.
-  EXPECT_EQ(fail("x", "10.0.0.66"), 0s);
-  EXPECT_EQ(fail("y", "10.0.0.66"), 1s);
+  for (const char* account : {"x", "y", "z"}) EXPECT_EQ(fail(account, "10.0.0.66"), 0s);
+  EXPECT_EQ(fail("w", "10.0.0.66"), 1s);
 }
 
 TEST_F(Throttle, ParallelAttemptsCountBeforeTheyFinish) {
@@ -67,11 +68,17 @@ TEST_F(Throttle, ParallelAttemptsCountBeforeTheyFinish) {
 }
 
 TEST_F(Throttle, QuietTimeForgetsFailures) {
-  for (int i = 0; i < 8; ++i) fail("a");
-  now += 59min;
-  EXPECT_GT(fail("a"), 0s) << "an hour has not passed since the last failure";
+  // Failures ten minutes apart are never forgotten: the quiet hour counts
+  // from the last one.
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(fail("a"), 0s) << i;
+    now += 10min;
+  }
+  EXPECT_EQ(fail("a"), 0s);
+  EXPECT_EQ(fail("a"), 8s);
   now += 1h;
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(fail("a"), 0s) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(fail("a"), 0s) << "forgotten, free again: " << i;
+  EXPECT_EQ(fail("a"), 1s);
 }
 
 TEST_F(Throttle, RemembersABoundedNumberOfCallers) {
