@@ -145,7 +145,8 @@ describe("save commands", () => {
       ["a<b>:c?.txt", "a_b__c_.txt"],
       ["notes. ", "notes"],
       [". . ..", "file"],
-      ["../../escape.txt", ".._.._escape.txt"],
+      ["../../escape.txt", "_._.._escape.txt"],
+      [".bash_profile", "_bash_profile"],
       ["tab\there\u0085.txt", "tab_here_.txt"],
       ["n".repeat(300), "n".repeat(200)],
     ];
