@@ -52,7 +52,11 @@ LoginThrottle::Entry& LoginThrottle::entry(Kind kind, const std::string& key,
 std::chrono::seconds LoginThrottle::owed(Kind kind, const Entry& e,
                                          ThrottleClock::time_point now) const {
   const ThrottleRules& rules = rules_[kind];
-  const int excess = e.failures + e.running - rules.free_failures;
+  // Attempts still running count against an account, so that a burst of
+  // parallel guesses is judged as if each had failed; an address shared by
+  // many people counts only what has failed.
+  const int running = kind == kAccount ? e.running : 0;
+  const int excess = e.failures + running - rules.free_failures;
   if (excess <= 0) return std::chrono::seconds(0);
   // Doubling stops at the ceiling long before the shift could overflow.
   std::chrono::seconds wait = rules.longest_wait;

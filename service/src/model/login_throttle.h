@@ -51,8 +51,9 @@ class LoginThrottle {
 
   // Before the password is checked: the wait still owed by the account or
   // the address, or nothing when the attempt may go ahead. An admitted
-  // attempt counts as a failure until finish() says otherwise, so a burst
-  // of parallel guesses is judged as if each had already failed.
+  // attempt counts as a failure of its account until finish() says
+  // otherwise, so a burst of parallel guesses is judged as if each had
+  // already failed; many people behind one address may log in at once.
   std::optional<std::chrono::seconds> admit(const std::string& account, const std::string& address,
                                             ThrottleClock::time_point now);
   // After an admitted attempt. A success clears the account's failures but

@@ -65,6 +65,10 @@ TEST_F(Throttle, ParallelAttemptsCountBeforeTheyFinish) {
   EXPECT_EQ(throttle.admit("a", "10.0.0.1", now), 1s) << "a burst is judged as if it had failed";
   for (int i = 0; i < 4; ++i) throttle.finish("a", "10.0.0.1", false, now);
   EXPECT_FALSE(throttle.admit("a", "10.0.0.1", now)) << "all succeeded: nothing is owed";
+  // An address is shared: people logging in at once behind it are no burst.
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_FALSE(throttle.admit("p" + std::to_string(i), "10.0.0.1", now)) << i;
+  }
 }
 
 TEST_F(Throttle, QuietTimeForgetsFailures) {
