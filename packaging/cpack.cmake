@@ -1,5 +1,6 @@
 # Debian packages from the install components of packaging/: `make package`.
-# Dependencies come from the binaries (dpkg-shlibdeps), never by hand.
+# Dependencies come from the binaries (dpkg-shlibdeps); by hand only the
+# programs the web engine runs, which no binary links.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vemtra)
 set(CPACK_PACKAGE_VENDOR vemtra)
@@ -20,6 +21,8 @@ if(TARGET vemtra)
   # The keys and the session token live in the Secret Service; without a
   # provider nothing can be kept. Any provider serves (the virtual package).
   set(CPACK_DEBIAN_VEMTRA_PACKAGE_RECOMMENDS "gnome-keyring | org.freedesktop.secrets")
+  # The web process's sandbox: bwrap confines it, xdg-dbus-proxy filters its bus.
+  set(CPACK_DEBIAN_VEMTRA_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
   set(CPACK_COMPONENT_VEMTRA_DESCRIPTION
 "end-to-end-encrypted clipboard history shared between devices
 vemtra keeps the texts you copy and the files you drop in a searchable

@@ -168,7 +168,7 @@ export async function rawAppends(s: Session, size: number) {
 
 export async function plainDownload(s: Session, clipId: string, size: number) {
   const t = now();
-  const path = await downloadPlainFile(clientOf(s), { id: clipId, file: { name: "plain.bin" } });
+  const path = await downloadPlainFile(clientOf(s), { id: clipId, file: { name: "plain.bin", size } });
   return { mbPerS: mbPerS(size, now() - t), path };
 }
 

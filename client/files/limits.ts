@@ -15,6 +15,11 @@ export const kFiles = Object.freeze({
   signedUrlMarginMs: 60_000,
   /** Largest encrypted file previewed in memory. */
   previewMax: 524_288_000,
+  /**
+   * Largest picture the list previews by itself: a scroll must not download
+   * and decode several large pictures at once. Larger ones show on open.
+   */
+  listPreviewMax: 8 * 1024 * 1024,
   /** Largest unencrypted file that migration downloads and uploads again. */
   migrateMax: 1_073_741_824,
   /** Decrypted previews kept in memory, in bytes, before the least recently used goes. */

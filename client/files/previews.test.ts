@@ -3,7 +3,15 @@ import { encryptBodyRange, encryptedFileSize, newFileCipher } from "../crypto";
 import type { ServiceClient } from "../service";
 import { kOversizeMessage } from "./bounded_body";
 import { previewKind, previewType } from "./preview_kind";
-import { getFileUrl, kNoPreviewMessage, Previews, type FileClip } from "./previews";
+import { kFiles } from "./limits";
+import {
+  getFileUrl,
+  kNoPreviewMessage,
+  kOpenToPreviewMessage,
+  listPreviewUrl,
+  Previews,
+  type FileClip,
+} from "./previews";
 import { sameBytes } from "./testing";
 
 const client = {} as ServiceClient;
@@ -100,6 +108,30 @@ describe("getFileUrl", () => {
     [{}, 524_288_001, "too big to preview"],
   ])("refuses %o of %i bytes", async (extra, size, message) => {
     await expect(getFileUrl(client, { ...clip("g", "a.png", "image/png", size), ...extra })).rejects.toThrow(message);
+  });
+});
+
+describe("listPreviewUrl", () => {
+  // Records whether a signed URL was asked for, and answers none.
+  const asking = () => {
+    const asked: string[] = [];
+    const service = {
+      fileUrl: (id: string) => (asked.push(id), Promise.reject(new Error("no storage here"))),
+    } as unknown as ServiceClient;
+    return { service, asked };
+  };
+
+  it.each([
+    ["an encrypted picture", true],
+    ["an unencrypted picture", false],
+  ])("leaves %s above the list's limit to the viewer, asking for nothing", async (_, encrypted) => {
+    const { service, asked } = asking();
+    const big = { ...clip(`big-${encrypted}`, "a.png", "image/png", kFiles.listPreviewMax + 1), encrypted };
+    await expect(listPreviewUrl(service, big)).rejects.toThrow(kOpenToPreviewMessage);
+    expect(asked).toEqual([]);
+    const small = { ...clip(`small-${encrypted}`, "a.png", "image/png", kFiles.listPreviewMax), encrypted };
+    await expect(listPreviewUrl(service, small)).rejects.toThrow("no storage here");
+    expect(asked).toEqual([`small-${encrypted}`]);
   });
 });
 

@@ -21,6 +21,7 @@ export interface FileClip {
 export const kNotEncryptedMessage = "Not an encrypted file";
 export const kNoPreviewMessage = "no preview for this kind of file";
 export const kClearedMessage = "signed out";
+export const kOpenToPreviewMessage = "too big for a list preview";
 
 /** The file and its key, or the failure of a clip that has no encrypted body. */
 export function encryptedParts(clip: FileClip): { file: FileInfo; cipher: FileCipher } {
@@ -125,4 +126,14 @@ export function getFileUrl(client: ServiceClient, clip: FileClip): Promise<strin
   if (clip.locked) return Promise.reject(new Error("locked"));
   if (clip.file && clip.file.size > kFiles.previewMax) return Promise.reject(new Error("too big to preview"));
   return decryptedPreviewUrl(client, clip);
+}
+
+/**
+ * The URL of a file clip's picture for the list's automatic preview: only
+ * files up to `listPreviewMax`, refused before anything is fetched, so larger
+ * pictures are downloaded and decoded only when the user opens them.
+ */
+export function listPreviewUrl(client: ServiceClient, clip: FileClip): Promise<string> {
+  if (!clip.file || clip.file.size > kFiles.listPreviewMax) return Promise.reject(new Error(kOpenToPreviewMessage));
+  return getFileUrl(client, clip);
 }

@@ -51,7 +51,7 @@ function recordingHost() {
     },
     finish: async (path) => (log.push("finish"), path),
     abort: async () => void log.push("abort"),
-    download: async (url, name) => (log.push(`download ${url} ${name}`), "/d/plain.bin"),
+    download: async (url, name, size) => (log.push(`download ${url} ${name} ${size}`), "/d/plain.bin"),
   };
   return { host, log, appended };
 }
@@ -185,14 +185,16 @@ describe("saveEncryptedFile", () => {
 });
 
 describe("downloadPlainFile", () => {
-  it("has the host fetch the attachment URL under the file's name", async () => {
+  it("has the host fetch the attachment URL under the file's name, capped at its size", async () => {
     const rec = recordingHost();
     const env = {
       host: rec.host,
       fetchBody: async () => answer(new Uint8Array()),
       signedUrl: async () => "https://s/a",
     };
-    await expect(downloadPlainFile(client, { id: "p", file: { name: "a.txt" } }, env)).resolves.toBe("/d/plain.bin");
-    expect(rec.log).toEqual(["download https://s/a a.txt"]);
+    await expect(downloadPlainFile(client, { id: "p", file: { name: "a.txt", size: 12 } }, env)).resolves.toBe(
+      "/d/plain.bin",
+    );
+    expect(rec.log).toEqual(["download https://s/a a.txt 12"]);
   });
 });

@@ -15,7 +15,8 @@ export interface SaveHost {
   append(path: string, bytes: Uint8Array): Promise<unknown>;
   finish(path: string): Promise<string>;
   abort(path: string): Promise<unknown>;
-  download(url: string, fileName: string): Promise<string>;
+  /** Fetches at most `size` bytes, the size the clip declares. */
+  download(url: string, fileName: string, size: number): Promise<string>;
 }
 
 export const pageSaveHost: SaveHost = {
@@ -23,7 +24,7 @@ export const pageSaveHost: SaveHost = {
   append: saveAppend,
   finish: (path) => invoke("save_finish", { path }),
   abort: (path) => invoke("save_abort", { path }),
-  download: (url, fileName) => invoke("download_file", { url, fileName }),
+  download: (url, fileName, size) => invoke("download_file", { url, fileName, size }),
 };
 
 export interface SaveEnv {
@@ -77,9 +78,9 @@ export async function saveEncryptedFile(
 /** Has the host download an unencrypted file clip into Downloads; gives the saved file's path. */
 export async function downloadPlainFile(
   client: ServiceClient,
-  clip: { readonly id: string; readonly file?: { readonly name: string } | null },
+  clip: { readonly id: string; readonly file?: { readonly name: string; readonly size: number } | null },
   env: SaveEnv = pageEnv,
 ): Promise<string> {
   const url = await env.signedUrl(client, clip.id);
-  return env.host.download(url, clip.file?.name || "file");
+  return env.host.download(url, clip.file?.name || "file", clip.file?.size ?? 0);
 }

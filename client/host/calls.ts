@@ -51,7 +51,8 @@ type WindowCalls = { [K in WindowFlag as `window.${K}`]: OnWindow<boolean> } & {
 };
 
 export type HostCalls = WindowCalls & {
-  download_file: Json<{ readonly url: string; readonly fileName: string }, string>;
+  /** `size`: the size the clip declares; a longer body is refused. */
+  download_file: Json<{ readonly url: string; readonly fileName: string; readonly size: number }, string>;
   resize_window: Json<ResizeWindowArgs, null>;
   save_begin: Json<{ readonly fileName: string }, string>;
   /** The x-path header carries the save's path as a URI component. */

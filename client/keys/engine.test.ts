@@ -211,3 +211,32 @@ describe("a request left open", () => {
     expect(service.pairings.has(open)).toBe(false);
   });
 });
+
+describe("a service that never answers", () => {
+  it("fails a key registration after the call limit, and later operations still run", async () => {
+    const { service, clock, engine } = setup();
+    service.hold("registerKey");
+    let settled: unknown = "pending";
+    const first = engine.update(service.state()).then(
+      () => (settled = "resolved"),
+      (error: unknown) => (settled = error),
+    );
+    await clock.advance(19_999);
+    expect(settled).toBe("pending");
+    await clock.advance(1);
+    await first;
+    expect(engine.getSnapshot().phase).not.toBe("ready");
+    expect(settled === "resolved" ? engine.getSnapshot().error : (settled as Error).message).toBe("Server unreachable");
+  });
+
+  it("gives up a pairing poll after the call limit and polls again", async () => {
+    const { service, clock, engine } = setup();
+    service.keyId = newDataKey().keyId;
+    await engine.update(service.state());
+    service.hold("getPairing");
+    await clock.advance(1_500);
+    expect(service.count("getPairing")).toBe(1);
+    await clock.advance(20_000 + 1_500);
+    expect(service.count("getPairing")).toBe(2);
+  });
+});

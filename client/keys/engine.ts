@@ -21,6 +21,7 @@ import { adoptedRecord, type KeyRecord, keyRecordText, parseKeyRecord, retiredRe
 import { migratePlainClips } from "./migration";
 import { Requester } from "./requester";
 import { TeamKeys } from "./team_keys";
+import { timeLimited, timeLimitedApi } from "./time_limited";
 import type { E2eeApi, KeyEngineOptions, KeySnapshot, ServerKeyState } from "./types";
 
 export const kOlderKeyMessage = "That recovery key is for a different (older) key of this account.";
@@ -64,10 +65,10 @@ export class KeyEngine {
   #migrated = false;
 
   constructor(options: KeyEngineOptions) {
-    this.#options = options;
-    this.#api = options.api;
-    this.#userId = options.userId;
     const clock = options.clock ?? realClock;
+    this.#options = { ...options, refreshMe: timeLimited(options.refreshMe, clock) };
+    this.#api = timeLimitedApi(options.api, clock);
+    this.#userId = options.userId;
     this.#chain = new Chain((message) => this.#set({ error: message }));
     this.#teamTimer = new Timer(clock);
     this.members = new MemberPins(options.pins, options.userId);

@@ -2,7 +2,7 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 import type { AddressInfo } from "node:net";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { ApiError } from "./api_error";
-import { apiRequest, type FetchFn } from "./api_request";
+import { apiRequest, kAnswerMax, kAnswerTooLargeMessage, type FetchFn } from "./api_request";
 import { AuthClient } from "./auth_client";
 import { ServiceClient } from "./service_client";
 import { type RunningService, startService } from "../test/service_process";
@@ -322,6 +322,47 @@ describe("apiRequest", () => {
     };
     const error = await apiErrorOf(new ServiceClient({ apiUrl: base, token: "t" }).list());
     expect([error.message, error.status, error.code]).toEqual(["Server unreachable", 0, "network"]);
+  });
+
+  describe("reads answers under a byte cap", () => {
+    // Writes `chunk` until the client lets go: an answer with no end.
+    const endless =
+      (status: number, headers: Record<string, string> = {}): Reply =>
+      (res) => {
+        res.writeHead(status, { "Content-Type": "application/json", ...headers });
+        const chunk = Buffer.alloc(64 * 1024, 0x20);
+        const more = () => {
+          while (!res.destroyed && res.write(chunk));
+          if (!res.destroyed) res.once("drain", more);
+        };
+        res.on("close", () => res.destroy());
+        more();
+      };
+    const tooLarge = [kAnswerTooLargeMessage, 200, "http_error"];
+
+    it.each([
+      ["an endless success", endless(200), tooLarge],
+      [
+        "a success that declares more than the cap",
+        endless(200, { "Content-Length": String(kAnswerMax + 1) }),
+        tooLarge,
+      ],
+      ["an endless error page", endless(502), ["HTTP 502", 502, "http_error"]],
+    ])("refuses %s without reading it all", { timeout: 20_000 }, async (_, answer, expected) => {
+      reply = answer;
+      const error = await apiErrorOf(new ServiceClient({ apiUrl: base, token: "t" }).me());
+      expect([error.message, error.status, error.code]).toEqual(expected);
+    });
+
+    it("takes a page of clips larger than the cap of other answers", { timeout: 20_000 }, async () => {
+      const changes = Array.from({ length: 12 }, (_, n) => ({ id: String(n), content: "e2.".padEnd(500_000, "A") }));
+      reply = json(200, { changes, rev: 1, hasMore: false, pairings: [] });
+      const client = new ServiceClient({ apiUrl: base, token: "t" });
+      expect((await client.changes(0))?.changes).toHaveLength(12);
+      expect(kAnswerMax).toBeLessThan(12 * 500_000);
+      // The same bytes as another operation's answer are refused.
+      expect((await apiErrorOf(client.me())).message).toBe(kAnswerTooLargeMessage);
+    });
   });
 
   it("uses an injected fetch and turns anything it throws into Server unreachable", async () => {

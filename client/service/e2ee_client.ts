@@ -1,4 +1,4 @@
-import { segment, type Requester } from "./api_request";
+import { kPageAnswerMax, segment, type Requester } from "./api_request";
 import type { PairingStarted, PairingView, PlaintextClips, TeamKeysAnswer } from "./records";
 import type {
   AddTeamSharesBody,
@@ -62,7 +62,7 @@ export class E2eeClient {
   }
 
   plaintextClips(): Promise<PlaintextClips | undefined> {
-    return this.#send("/api/e2ee/plaintext", "GET");
+    return this.#send("/api/e2ee/plaintext", "GET", undefined, kPageAnswerMax);
   }
 
   async migrateClips(body: MigrateClipsBody): Promise<void> {

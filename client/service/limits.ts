@@ -26,4 +26,6 @@ export const kLimits = Object.freeze({
   migrateItemsMax: 100,
   /** The Client always asks for this many clips. */
   clipListLimit: 100,
+  /** Most records of one page of the change feed (the service's default and largest). */
+  changePageMax: 200,
 });

@@ -1,4 +1,12 @@
-import { apiRequest, defaultFetch, makeRequester, segment, type FetchFn, type Requester } from "./api_request";
+import {
+  apiRequest,
+  defaultFetch,
+  kPageAnswerMax,
+  makeRequester,
+  segment,
+  type FetchFn,
+  type Requester,
+} from "./api_request";
 import { E2eeClient } from "./e2ee_client";
 import type { FileDisposition } from "./enums";
 import { kLimits } from "./limits";
@@ -66,11 +74,11 @@ export class ServiceClient {
   }
 
   list(limit: number = kLimits.clipListLimit): Promise<ClipPage | undefined> {
-    return this.#send(`/api/clips?limit=${limit}`, "GET");
+    return this.#send(`/api/clips?limit=${limit}`, "GET", undefined, kPageAnswerMax);
   }
 
   changes(since: number): Promise<ChangePage | undefined> {
-    return this.#send(`/api/clips/changes?since=${since}`, "GET");
+    return this.#send(`/api/clips/changes?since=${since}`, "GET", undefined, kPageAnswerMax);
   }
 
   /**
@@ -86,7 +94,8 @@ export class ServiceClient {
     };
     const { apiUrl, token } = this.#session;
     const path = `/api/clips/changes?since=${since}&wait=${seconds}`;
-    const page = (await apiRequest(apiUrl, token, path, "GET", undefined, fetchOnce)) as ChangePage | undefined;
+    const page = (await apiRequest(apiUrl, token, path, "GET", undefined, fetchOnce, kPageAnswerMax)) as
+      ChangePage | undefined;
     return { page, waits };
   }
 

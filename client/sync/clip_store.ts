@@ -3,6 +3,7 @@
 import { newKeySet, type KeySet } from "../crypto";
 import {
   ApiError,
+  kCallLimitMs,
   kLimits,
   type ChangePage,
   type ClipAnswer,
@@ -104,7 +105,6 @@ export interface StoreKeys {
 export type PushResult = "sent" | "queued" | "waiting";
 
 export const kTickMs = 2_000;
-const kCallLimitMs = 20_000;
 
 export class ClipStore {
   readonly #options: ClipStoreOptions;

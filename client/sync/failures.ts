@@ -1,7 +1,7 @@
 // How sync failures are judged: which may succeed later, which must wait for
 // the user, and what status a failure leaves behind.
 import { ApiError } from "../service";
-import { unreachableError } from "../service/api_error";
+export { withTimeLimit } from "../service/time_limit";
 
 /**
  * `waiting`: the service answers, but queued texts wait for this computer's
@@ -62,23 +62,3 @@ export const kRealTimers: Timers = {
   setInterval: (run, ms) => globalThis.setInterval(run, ms),
   clearInterval: (handle) => globalThis.clearInterval(handle as ReturnType<typeof setInterval>),
 };
-
-/**
- * The call's result, or "Server unreachable" (status 0) when no answer came
- * within `ms`: a request that never answers must not hold the sync pass.
- */
-export function withTimeLimit<T>(call: Promise<T>, ms: number, timers: Timers): Promise<T> {
-  return new Promise<T>((resolve, reject) => {
-    const handle = timers.setTimeout(() => reject(unreachableError()), ms);
-    call.then(
-      (value) => {
-        timers.clearTimeout(handle);
-        resolve(value);
-      },
-      (error: unknown) => {
-        timers.clearTimeout(handle);
-        reject(error);
-      },
-    );
-  });
-}

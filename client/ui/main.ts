@@ -9,6 +9,8 @@ import { h, render } from "preact";
 import { currentWindowLabel } from "../host";
 import { AppRoot, makeAppRootStore } from "./app_root/AppRoot";
 import { viewerDeps } from "./app_root/viewer_deps";
+import { kRestartedNotice, takeRestartMark } from "./restart_notice";
+import { toasts } from "./toasts";
 import { Viewer } from "./viewer/Viewer";
 
 const root = document.getElementById("app");
@@ -17,5 +19,6 @@ if (root) {
     render(h(Viewer, { deps: viewerDeps() }), root);
   } else {
     render(h(AppRoot, { root: makeAppRootStore() }), root);
+    if (takeRestartMark(location, history)) toasts.show(kRestartedNotice);
   }
 }

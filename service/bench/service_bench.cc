@@ -245,7 +245,7 @@ int logins(const std::string& origin, const std::string& pid, int clients) {
   sign_up(origin, email);
   const auto before = status_kib(pid, "VmRSS:");
   std::latch ready(clients);
-  std::atomic<int> ok{0}, busy{0}, failed{0};
+  std::atomic<int> ok{0}, busy{0}, throttled{0}, failed{0};
   std::vector<std::thread> callers;
   for (int i = 0; i < clients; ++i) {
     callers.emplace_back([&] {
@@ -259,6 +259,8 @@ int logins(const std::string& origin, const std::string& pid, int clients) {
         ++ok;
       } else if (res && res->status == 503) {
         ++busy;
+      } else if (res && res->status == 429) {
+        ++throttled;  // a burst on one account is judged like a guesser's
       } else {
         ++failed;
       }
@@ -267,8 +269,8 @@ int logins(const std::string& origin, const std::string& pid, int clients) {
   for (auto& t : callers) t.join();
   const auto bound = before + kConcurrentHashes * kPasswordHashMemoryKiB;
   std::printf("parallel log-ins: %d of one account at once\n", clients);
-  std::printf("  answers          %d ok, %d busy (503), %d failed\n", ok.load(), busy.load(),
-              failed.load());
+  std::printf("  answers          %d ok, %d busy (503), %d throttled (429), %d failed\n", ok.load(),
+              busy.load(), throttled.load(), failed.load());
   std::printf(
       "  server peak RSS  %.1f MiB, %.1f MiB before   (old: 615 MiB with no bound; goal: "
       "about %.1f MiB, before + %zu hashes x %u MiB)\n",

@@ -138,6 +138,7 @@ export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: st
     },
     files: {
       getFileUrl: op("getFileUrl", () => "data:image/gif;base64,R0lGODlhAQABAAAAACw="),
+      getPreviewUrl: op("getPreviewUrl", () => "data:image/gif;base64,R0lGODlhAQABAAAAACw="),
       holdPreview: () => () => undefined,
       saveEncryptedFile: op("saveEncryptedFile", (clip: Clip) => `/home/ada/Downloads/${clip.file?.name ?? ""}`),
       downloadPlainFile: op("downloadPlainFile", (clip: Clip) => `/home/ada/Downloads/${clip.file?.name ?? ""}`),

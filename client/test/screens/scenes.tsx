@@ -105,7 +105,11 @@ function keyRing() {
 function world(clips: readonly Clip[]): FakeWorld {
   const w = fakeWorld(clips, { now: kNow });
   const url = picture();
-  (w.deps.files as { getFileUrl: (c: Clip) => Promise<string> }).getFileUrl = async () => url;
+  const files = w.deps.files as {
+    getFileUrl: (c: Clip) => Promise<string>;
+    getPreviewUrl: (c: Clip) => Promise<string>;
+  };
+  files.getFileUrl = files.getPreviewUrl = async () => url;
   w.account.set(fakeAccount({ teams: [{ id: "t1", name: "Platform", memberCount: 3 }] }));
   w.keys.set({ ...kFakeKeySnapshot, ring: keyRing() });
   return w;

@@ -7,6 +7,7 @@ import {
   downloadPlainFile,
   getFileUrl,
   holdPreview,
+  listPreviewUrl,
   saveEncryptedFile,
   sendFile,
 } from "../../files";
@@ -57,6 +58,7 @@ export function mainWindowDeps(
     toasts,
     files: {
       getFileUrl: (clip) => getFileUrl(client, clip),
+      getPreviewUrl: (clip) => listPreviewUrl(client, clip),
       holdPreview,
       saveEncryptedFile: (clip) => saveEncryptedFile(client, clip),
       downloadPlainFile: (clip) => downloadPlainFile(client, clip),

@@ -217,6 +217,18 @@ describe("hold to copy and hide", () => {
     await settle();
     expect(world.calls).toContain("showInFolder /home/ada/Downloads/r.zip");
   });
+
+  it("a picture row previews through the list's small-preview port, and Enter copies the full picture", async () => {
+    const world = fakeWorld([
+      fakeClip("p", { contentType: "image", file: { name: "a.png", mime: "image/png", size: 9 } }),
+    ]);
+    await show(world);
+    await settle();
+    expect(world.calls).toContain("getPreviewUrl p");
+    expect(world.calls).not.toContain("getFileUrl p");
+    await key("Enter");
+    expect(world.calls).toContain("getFileUrl p");
+  });
 });
 
 describe("locked clips and failures", () => {

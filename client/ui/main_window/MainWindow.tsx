@@ -319,7 +319,7 @@ export function MainWindow({ deps }: MainWindowProps): JSX.Element {
     () => ({
       now,
       isMac,
-      getFileUrl: deps.files.getFileUrl,
+      getFileUrl: deps.files.getPreviewUrl,
       holdPreview: deps.files.holdPreview,
       onSelect: (clip: Clip) => void dispatch({ kind: "pick", id: clip.id }),
       onCopy: (clip: Clip) => void actions.current.copy(clip),

@@ -47,6 +47,8 @@ export interface ToastsPort extends Store<Toast | null | undefined> {
 
 export interface FilesPort {
   getFileUrl(clip: Clip): Promise<string>;
+  /** The list's automatic preview: small pictures only. */
+  getPreviewUrl(clip: Clip): Promise<string>;
   /** Keeps the clip's picture from leaving the preview cache until the answer is called. */
   holdPreview(clipId: string): () => void;
   saveEncryptedFile(clip: Clip): Promise<string>;

@@ -141,6 +141,14 @@ std::optional<double> ArgReader::optional_size(const char* name) {
   return d;
 }
 
+std::uint64_t ArgReader::whole_number(const char* name) {
+  const nlohmann::json* v = member(name, true);
+  if (v == nullptr) return 0;
+  if (v->is_number_unsigned()) return v->get<std::uint64_t>();
+  fail(name, "a whole number of at least 0");
+  return 0;
+}
+
 std::optional<std::uint64_t> ArgReader::optional_whole_number(const char* name) {
   const nlohmann::json* v = member(name, false);
   if (v == nullptr) return std::nullopt;

@@ -61,6 +61,8 @@ class ArgReader {
   double positive_number(const char* name);
   // A finite number ≥ 0, or null / left out.
   std::optional<double> optional_size(const char* name);
+  // A whole number ≥ 0 (no fraction, no exponent form).
+  std::uint64_t whole_number(const char* name);
   // A whole number ≥ 0 (no fraction, no exponent form), or null / left out.
   std::optional<std::uint64_t> optional_whole_number(const char* name);
 

@@ -10,9 +10,10 @@ bool window_accepts_load(const platform::LoadRequest& load, std::string_view app
   switch (load.kind) {
     case platform::LoadKind::kNewWindow:
       return false;
+    // Nothing of this program is framed (the policy's frame-src is 'none'),
+    // so no navigation leaves the app's pages: not even the request goes out.
     case platform::LoadKind::kNavigation:
-      return uri.starts_with(app_prefix) || uri.starts_with("https://") ||
-             uri.starts_with("about:");
+      return uri.starts_with(app_prefix) || uri.starts_with("about:");
     case platform::LoadKind::kMainFrameResponse:
       return uri.starts_with(app_prefix);
     case platform::LoadKind::kOtherResponse:

@@ -19,7 +19,8 @@ struct Case {
 TEST(NavigationPolicy, Table) {
   const Case cases[] = {
       {LoadKind::kNavigation, "vemtra://localhost/index.html", true, "the app's own page refused"},
-      {LoadKind::kNavigation, "https://example.org/frame", true, "https: frames refused"},
+      {LoadKind::kNavigation, "https://example.org/frame", false,
+       "a foreign page framed, or the window sent to a site (the request itself leaks)"},
       {LoadKind::kNavigation, "about:blank", true, "empty frames refused"},
       {LoadKind::kNavigation, "vemtra-ipc://localhost/save_begin", false,
        "a frame reaching the bridge by navigation"},

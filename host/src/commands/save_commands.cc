@@ -95,8 +95,9 @@ Result<nlohmann::json> handle_save_abort(CommandCall& call) {
 Result<nlohmann::json> handle_download_file(CommandCall& call) {
   const std::string url = call.args.text("url");
   const std::string file_name = call.args.text("fileName");
+  const std::uint64_t size = call.args.whole_number("size");
   if (auto error = argument_error(call)) return *error;
-  return answer(download_file(call.services.downloads_folder, url, file_name));
+  return answer(download_file(call.services.downloads_folder, url, file_name, size));
 }
 
 }  // namespace vemtra

@@ -8,20 +8,24 @@
 
 namespace vemtra {
 
-std::string make_content_security_policy(const std::string& bridge_origin,
-                                         const std::string& bridge_http_origin) {
-  const std::array<std::pair<const char*, std::string>, 7> directives = {{
+std::string make_content_security_policy(const std::string& bridge_origin) {
+  const std::array<std::pair<const char*, std::string>, 10> directives = {{
       {"default-src", "'self'"},
       {"style-src", "'self' 'unsafe-inline'"},
       {"font-src", "'self' data:"},
+      // Pictures of unencrypted files come straight from signed storage URLs.
       {"img-src", "'self' data: blob: https:"},
       {"media-src", "https: blob:"},
-      // Decrypted PDFs are shown from local blob: URLs.
-      {"frame-src", "https: blob:"},
+      // PDFs are drawn on canvases: nothing is ever framed.
+      {"frame-src", "'none'"},
+      {"object-src", "'none'"},
+      {"base-uri", "'none'"},
+      // The sign-in form is sent by script; a form never navigates anywhere.
+      {"form-action", "'none'"},
       // A service on this computer may listen on any port; the picture copy
       // reads a decrypted preview back from its blob: URL.
-      {"connect-src", "'self' " + bridge_origin + " " + bridge_http_origin +
-                          " https: http://localhost:* http://127.0.0.1:* blob:"},
+      {"connect-src",
+       "'self' " + bridge_origin + " https: http://localhost:* http://127.0.0.1:* blob:"},
   }};
   std::string csp;
   for (const auto& [name, sources] : directives) {
@@ -64,9 +68,7 @@ Result<AppConfig> build_app_config() {
   config.identifier = "app.vemtra.desktop";
   config.app_scheme = "vemtra";
   config.bridge_scheme = "vemtra-ipc";
-  config.bridge_http_origin = "http://ipc.localhost";
-  config.content_security_policy =
-      make_content_security_policy(config.bridge_origin(), config.bridge_http_origin);
+  config.content_security_policy = make_content_security_policy(config.bridge_origin());
 
   // The size of the Client's welcome screen; the Client resizes it later.
   config.main_window = frameless_window("main", config.product_name, {520, 300}, false);

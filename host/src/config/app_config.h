@@ -11,10 +11,9 @@ namespace vemtra {
 struct AppConfig {
   std::string product_name;
   std::string version;
-  std::string identifier;          // names the credential entries and the instance guard
-  std::string app_scheme;          // serves the document and its assets
-  std::string bridge_scheme;       // carries the host commands
-  std::string bridge_http_origin;  // the bridge's loopback HTTP form
+  std::string identifier;     // names the credential entries and the instance guard
+  std::string app_scheme;     // serves the document and its assets
+  std::string bridge_scheme;  // carries the host commands
   std::string content_security_policy;
   platform::WindowOptions main_window;
 
@@ -24,9 +23,8 @@ struct AppConfig {
 };
 
 // The policy of every page the host serves, directive by directive, with the
-// bridge's two origins admitted for connections.
-std::string make_content_security_policy(const std::string& bridge_origin,
-                                         const std::string& bridge_http_origin);
+// bridge's origin admitted for connections.
+std::string make_content_security_policy(const std::string& bridge_origin);
 
 // Builds the configuration. Fails when the built-in assets lack the document
 // (the Client was not built into the program).

@@ -10,12 +10,29 @@
 namespace vemtra {
 namespace {
 
-TEST(AppConfig, PolicyListsEveryDirectiveInOrderWithTheBridgeOrigins) {
-  EXPECT_EQ(make_content_security_policy("vemtra-ipc://localhost", "http://ipc.localhost"),
-            "default-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self' data:; "
-            "img-src 'self' data: blob: https:; media-src https: blob:; frame-src https: blob:; "
-            "connect-src 'self' vemtra-ipc://localhost http://ipc.localhost https: "
-            "http://localhost:* http://127.0.0.1:* blob:");
+// One row per directive, in the order sent: a missing or loosened row is
+// the fault each comment names.
+TEST(AppConfig, PolicyListsEveryDirectiveInOrder) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"default-src", "'self'"},  // scripts and workers only from the built-in assets
+      {"style-src", "'self' 'unsafe-inline'"},
+      {"font-src", "'self' data:"},
+      {"img-src", "'self' data: blob: https:"},
+      {"media-src", "https: blob:"},
+      {"frame-src", "'none'"},    // a foreign page framed inside the window
+      {"object-src", "'none'"},   // plug-in content
+      {"base-uri", "'none'"},     // an injected <base> redirecting relative URLs
+      {"form-action", "'none'"},  // a form posting the password elsewhere
+      // no loopback HTTP form of the bridge: nothing serves it
+      {"connect-src",
+       "'self' vemtra-ipc://localhost https: http://localhost:* http://127.0.0.1:* blob:"},
+  };
+  std::string expected;
+  for (const auto& [name, sources] : rows) {
+    if (!expected.empty()) expected += "; ";
+    expected += std::string(name) + " " + sources;
+  }
+  EXPECT_EQ(make_content_security_policy("vemtra-ipc://localhost"), expected);
 }
 
 // The version is set once, in CMake's project(); the Client's package must

@@ -25,6 +25,7 @@ constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kMaxRedirects = 5;
 constexpr long kCopyBufferBytes = 8 * 1024;
 constexpr const char* kAllowedProtocols = "http,https";
+constexpr const char* kTooLarge = "download failed: the download is bigger than the file";
 
 struct CurlDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
@@ -49,8 +50,11 @@ bool is_http_url(std::string_view url) {
 // creates nothing.
 class Transfer {
  public:
-  Transfer(CURL* curl, fs::path folder, std::string safe_name)
-      : curl_(curl), folder_(std::move(folder)), safe_name_(std::move(safe_name)) {}
+  Transfer(CURL* curl, fs::path folder, std::string safe_name, std::uint64_t max_bytes)
+      : curl_(curl),
+        folder_(std::move(folder)),
+        safe_name_(std::move(safe_name)),
+        max_bytes_(max_bytes) {}
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
   ~Transfer() {
@@ -69,6 +73,7 @@ class Transfer {
 
     const CURLcode code = curl_easy_perform(curl_);
     if (failing_status_) return Error{"download failed: " + status_failure_text(url)};
+    if (too_large_) return Error{kTooLarge};
     if (save_error_) return Error{"couldn't save the file: " + *save_error_};
     if (code != CURLE_OK) {
       const std::string detail =
@@ -94,6 +99,13 @@ class Transfer {
         transfer->failing_status_ = status;
         return 0;  // stops the transfer before any body is read
       }
+      curl_off_t declared = -1;
+      curl_easy_getinfo(transfer->curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+      if (status >= 200 && status < 300 && declared > 0 &&
+          static_cast<std::uint64_t>(declared) > transfer->max_bytes_) {
+        transfer->too_large_ = true;
+        return 0;
+      }
       // A successful response's body follows: from here on a failure is a
       // failure to save the file, even before its first byte.
       if (status >= 200 && status < 300 && !transfer->claimed_ && !transfer->claim()) return 0;
@@ -104,6 +116,12 @@ class Transfer {
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) {
     auto* transfer = static_cast<Transfer*>(self);
     const std::size_t length = size * count;
+    // Whatever the headers said: a body longer than the file is not the file.
+    transfer->received_ += length;
+    if (transfer->received_ > transfer->max_bytes_) {
+      transfer->too_large_ = true;
+      return 0;
+    }
     if (!transfer->claimed_ && !transfer->claim()) return 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
     if (const int error = write_all(transfer->claimed_->part.get(), {bytes, length}); error != 0) {
@@ -150,6 +168,9 @@ class Transfer {
   CURL* curl_;
   fs::path folder_;
   std::string safe_name_;
+  std::uint64_t max_bytes_;
+  std::uint64_t received_ = 0;
+  bool too_large_ = false;
   std::optional<ClaimedPath> claimed_;
   std::optional<long> failing_status_;
   std::optional<std::string> save_error_;
@@ -178,7 +199,7 @@ CurlHandle make_curl() {
 }  // namespace
 
 Result<std::string> download_file(const DownloadsFolder& downloads, const std::string& url,
-                                  const std::string& file_name) {
+                                  const std::string& file_name, std::uint64_t max_bytes) {
   if (!is_http_url(url)) return Error{"download failed: only http and https URLs are fetched"};
   Result<fs::path> folder = downloads();
   if (!folder) return Error{"couldn't find the Downloads folder: " + folder.error().message};
@@ -188,7 +209,7 @@ Result<std::string> download_file(const DownloadsFolder& downloads, const std::s
 
   CurlHandle curl = make_curl();
   if (!curl) return Error{"download failed: the HTTP client could not be started"};
-  Transfer transfer(curl.get(), *folder, safe_file_name(file_name));
+  Transfer transfer(curl.get(), *folder, safe_file_name(file_name), max_bytes);
   return transfer.run(url);
 }
 

@@ -20,6 +20,16 @@ class LoopbackServer {
     server_.Get("/file", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(big_body(), "application/octet-stream");
     });
+    // The same body without a length: only what arrives can be counted.
+    server_.Get("/unsized", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream",
+                                       [](std::size_t, httplib::DataSink& sink) {
+                                         const std::string body = big_body();
+                                         sink.write(body.data(), body.size());
+                                         sink.done();
+                                         return true;
+                                       });
+    });
     server_.Get("/empty", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("", "text/plain");
     });
@@ -83,8 +93,10 @@ class LoopbackServer {
 
 class DownloadFileTest : public ::testing::Test {
  protected:
-  Result<std::string> download(const std::string& url, const std::string& file_name) {
-    return download_file([this] { return Result<fs::path>(home_.downloads()); }, url, file_name);
+  Result<std::string> download(const std::string& url, const std::string& file_name,
+                               std::uint64_t max_bytes = 1 << 20) {
+    return download_file([this] { return Result<fs::path>(home_.downloads()); }, url, file_name,
+                         max_bytes);
   }
 
   TempHome home_;
@@ -138,6 +150,20 @@ TEST_F(DownloadFileTest, ABodyCutShortLeavesNothingBehind) {
   }
 }
 
+TEST_F(DownloadFileTest, NothingLongerThanTheDeclaredSizeIsKept) {
+  const std::uint64_t size = LoopbackServer::big_body().size();
+  for (const char* path : {"/file", "/unsized"}) {
+    Result<std::string> longer = download(server_.url(path), "big.bin", size - 1);
+    ASSERT_FALSE(longer.ok()) << path;
+    EXPECT_EQ(longer.error().message, "download failed: the download is bigger than the file")
+        << path;
+    EXPECT_TRUE(home_.download_names().empty()) << path;
+  }
+  Result<std::string> exact = download(server_.url("/unsized"), "exact.bin", size);
+  ASSERT_TRUE(exact.ok()) << exact.error().message;
+  EXPECT_EQ(TempHome::read_file(*exact), LoopbackServer::big_body());
+}
+
 TEST_F(DownloadFileTest, RefusesOtherSchemesAndUnreachableServers) {
   for (const std::string& url : std::vector<std::string>{"file:///x.txt", "ftp://127.0.0.1/x",
                                                          "/relative", server_.url("/to-file")}) {
@@ -155,7 +181,7 @@ TEST_F(DownloadFileTest, RefusesOtherSchemesAndUnreachableServers) {
 
 TEST_F(DownloadFileTest, AFolderLookupThatFailsIsReportedAndNothingIsWritten) {
   const DownloadsFolder lost = [] { return Result<fs::path>(Error{"no home folder"}); };
-  EXPECT_EQ(download_file(lost, server_.url("/file"), "x.bin").error().message,
+  EXPECT_EQ(download_file(lost, server_.url("/file"), "x.bin", 1 << 20).error().message,
             "couldn't find the Downloads folder: no home folder");
   EXPECT_FALSE(fs::exists(home_.downloads()));
 }

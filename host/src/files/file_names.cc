@@ -18,7 +18,8 @@ constexpr std::string_view kReservedCharacters = "<>:\"/\\|?*";
 // Bidirectional controls reorder how a name is shown: "gpj.exe" behind a
 // right-to-left override reads as a picture's name.
 bool is_bidi_control(char32_t c) {
-  return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
 }
 
 bool is_replaced(char32_t c) {
@@ -40,6 +41,14 @@ std::string safe_file_name(std::string_view name) {
     trimmed.remove_suffix(1);
   }
   if (trimmed.empty()) return std::string(kFallbackName);
+  // A leading full stop hides the file, and a sender's ".bashrc" must not
+  // land as one in a Downloads folder that may be the home folder.
+  std::string visible;
+  if (trimmed.front() == '.') {
+    visible = "_";
+    visible += trimmed.substr(1);
+    trimmed = visible;
+  }
 
   std::size_t kept_bytes = 0;
   std::size_t kept_scalars = 0;

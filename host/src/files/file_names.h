@@ -11,11 +11,11 @@ namespace vemtra {
 inline constexpr std::string_view kPartSuffix = ".part";
 
 // The safe form of `name`: control characters (U+0000-U+001F,
-// U+007F-U+009F), bidirectional controls (U+200E, U+200F, U+202A-U+202E,
-// U+2066-U+2069) and any of <>:"/\|?* become "_"; White_Space is trimmed at
-// both ends; trailing full stops and spaces are removed; an empty result
-// becomes "file"; then at most 200 scalar values and 200 bytes are kept (at
-// a scalar boundary), so that the name, a " (n)" and ".part" always fit a
+// U+007F-U+009F), bidirectional controls (U+061C, U+200E, U+200F,
+// U+202A-U+202E, U+2066-U+2069) and any of <>:"/\|?* become "_"; White_Space
+// is trimmed at both ends; trailing full stops and spaces are removed; an
+// empty result becomes "file"; a leading full stop becomes "_"; then at most 200 scalar values and
+// 200 bytes are kept (at a scalar boundary), so that the name, a " (n)" and ".part" always fit a
 // 255-byte file-name limit. Invalid UTF-8 reads as U+FFFD.
 std::string safe_file_name(std::string_view name);
 

@@ -27,6 +27,9 @@ TEST(SafeFileName, Rules) {
        "d\xE2\x81\xA6"
        "e\xE2\x81\xA9",
        "a_b_c_d_e_", "marks, embeddings and isolates at both ends of each range"},
+      {"a\xD8\x9C"
+       "b",
+       "a_b", "the Arabic letter mark reorders a name like the other marks"},
       {"a\xE2\x80\x8D"
        "b\xE2\x81\xAA",
        "a\xE2\x80\x8D"
@@ -37,7 +40,8 @@ TEST(SafeFileName, Rules) {
       {"notes. ", "notes", "trailing full stop and space"},
       {"\xE3\x80\x80report.pdf\xC2\xA0", "report.pdf", "Unicode White_Space trimmed"},
       {"..", "file", "a parent-folder name must never survive"},
-      {".env", ".env", "leading full stop is kept"},
+      {".bash_profile", "_bash_profile", "a hidden file planted in a home used as Downloads"},
+      {" ..env", "_.env", "a leading full stop behind trimmed white space"},
       {"\xFF.txt", "\xEF\xBF\xBD.txt", "invalid UTF-8 becomes U+FFFD"},
   };
   for (const Case& c : cases) EXPECT_EQ(safe_file_name(c.input), c.expected) << c.fault;

@@ -145,7 +145,8 @@ describe("save commands", () => {
       ["a<b>:c?.txt", "a_b__c_.txt"],
       ["notes. ", "notes"],
       [". . ..", "file"],
-      ["../../escape.txt", ".._.._escape.txt"],
+      ["../../escape.txt", "_._.._escape.txt"],
+      [".bash_profile", "_bash_profile"],
       ["tab\there\u0085.txt", "tab_here_.txt"],
       ["n".repeat(300), "n".repeat(200)],
     ];
@@ -199,10 +200,11 @@ describe("save commands", () => {
 
 describe("download_file", () => {
   test("fetches into Downloads under a free name", async () => {
-    const first = await host.ok("download_file", { url: `${base}/hello`, fileName: "hello.txt" });
+    const size = "hello from loopback".length;
+    const first = await host.ok("download_file", { url: `${base}/hello`, fileName: "hello.txt", size });
     assert.equal(first, dl("hello.txt"));
     assert.equal(await readFile(first, "utf8"), "hello from loopback");
-    const second = await host.ok("download_file", { url: `${base}/redirect`, fileName: "hello.txt" });
+    const second = await host.ok("download_file", { url: `${base}/redirect`, fileName: "hello.txt", size });
     assert.equal(second, dl("hello (1).txt"));
     assert.equal(await readFile(second, "utf8"), "hello from loopback");
   });
@@ -214,9 +216,10 @@ describe("download_file", () => {
       [`${base}/redirect-to-404`, `download failed: ${base}/gone: status code 404 (redirected from ${base}/redirect-to-404)`],
       [`${base}/cut`, /^couldn't save the file: /],
       ["file:///etc/hostname", /^download failed: /],
+      [`${base}/hello`, "download failed: the download is bigger than the file", 5],
     ];
-    for (const [url, text] of cases) {
-      const r = await host.call("download_file", { url, fileName: "failed.txt" });
+    for (const [url, text, size = 1_000_000] of cases) {
+      const r = await host.call("download_file", { url, fileName: "failed.txt", size });
       assert.equal(r.ok, false, url);
       if (text instanceof RegExp) assert.match(r.error, text, url);
       else assert.equal(r.error, text, url);

@@ -11,19 +11,19 @@ import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { Host } from "./lib/host.mjs";
-import { waitFor } from "./lib/desktop.mjs";
 import { after, before, describe, test } from "./lib/suite.mjs";
 
 const BRIDGE = "vemtra-ipc://localhost";
 const APP = "vemtra://localhost";
 const CSP =
   "default-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self' data:; " +
-  "img-src 'self' data: blob: https:; media-src https: blob:; frame-src https: blob:; " +
-  `connect-src 'self' ${BRIDGE} http://ipc.localhost https: http://localhost:* http://127.0.0.1:* blob:`;
+  "img-src 'self' data: blob: https:; media-src https: blob:; frame-src 'none'; object-src 'none'; " +
+  "base-uri 'none'; form-action 'none'; " +
+  `connect-src 'self' ${BRIDGE} https: http://localhost:* http://127.0.0.1:* blob:`;
 
 let host;
 let certDir;
-let foreign; // https on 127.0.0.1: a page of another origin that the CSP lets us frame
+let foreign; // https on 127.0.0.1: a page of another origin, which the window must never load
 let loopback; // http on 127.0.0.1 (allowed by connect-src) and on 127.0.0.2 (not allowed)
 let loopbackOther;
 const hits = [];
@@ -113,31 +113,22 @@ describe("the bridge gate", () => {
     await probeUntouched();
   });
 
-  test("a foreign frame, an opaque-origin frame and a frame navigation are refused with no effect", async () => {
+  test("a foreign page cannot be framed, so it never reaches the bridge", async () => {
     await armProbe();
     const url = `https://127.0.0.1:${foreign.address().port}/foreign`;
-    await host.page(async (src) => {
+    const violations = await host.page(async (src) => {
+      const seen = [];
+      document.addEventListener("securitypolicyviolation", (e) => seen.push(e.effectiveDirective));
       const frame = document.createElement("iframe");
       frame.src = src;
-      const loaded = new Promise((resolve) => frame.addEventListener("load", resolve, { once: true }));
       document.body.append(frame);
-      await loaded;
+      const deadline = Date.now() + 5000;
+      while (!seen.includes("frame-src") && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+      frame.remove();
+      return seen;
     }, url);
-    assert.ok(hits.includes("foreign /foreign"), "the foreign frame loaded");
-    // Inspect the frame's own findings through WebDriver.
-    const frameRef = await host.session.execute(() => document.querySelector(`iframe[src^="https:"]`));
-    await host.session.request("POST", "/frame", { id: frameRef });
-    try {
-      const results = await waitFor(async () => {
-        const r = await host.session.execute(() => window.results);
-        return r && r.foreignFetch !== undefined && r.nullOrigin !== undefined ? r : null;
-      }, "the foreign frame's attempts", 10_000);
-      assert.notEqual(results.foreignFetch, 200, "foreign origin");
-      assert.notEqual(results.nullOrigin, "null-origin:200", "null origin");
-    } finally {
-      await host.session.request("POST", "/frame/parent", {});
-    }
-    await sleep(300);
+    assert.ok(violations.includes("frame-src"), JSON.stringify(violations));
+    assert.equal(hits.includes("foreign /foreign"), false, "the foreign page was requested");
     await probeUntouched();
   });
 
@@ -162,9 +153,9 @@ describe("the bridge gate", () => {
     await host.page((target) => {
       location.href = target;
     }, url);
-    // Without the host's stop, the local page loads well within this time.
+    // Without the host's stop, the foreign page loads well within this time.
     await sleep(1500);
-    assert.ok(hits.includes("foreign /top"), "the navigation was attempted");
+    assert.equal(hits.includes("foreign /top"), false, "the navigation's request went out");
     assert.equal(await host.session.execute(() => location.origin), APP);
     await probeUntouched();
   });

@@ -1,5 +1,6 @@
 // Account routes: sign-up, log-in, the account record, web links, log-out.
 #include "api/routes.h"
+#include "model/login_throttle.h"
 
 namespace vemtra::service::api {
 
@@ -13,9 +14,18 @@ void mount_auth_routes(Routes& routes) {
   });
 
   routes.open("POST", "/api/auth/login", [&db](const http::Request& req) {
-    return with_body(req, validation::login_request, [&](const validation::Credentials& body) {
-      return answer(model::log_in(db, body));
-    });
+    return with_body(
+        req, validation::login_request, [&](const validation::Credentials& body) -> Result<Reply> {
+          auto& throttle = model::LoginThrottle::shared();
+          const auto& address = req.remote_address;
+          if (const auto wait = throttle.admit(body.email, address, model::ThrottleClock::now())) {
+            return model::too_many_attempts(*wait);
+          }
+          auto result = model::log_in(db, body);
+          const bool failed = !result && result.error().code == model::kWrongCredentialsCode;
+          throttle.finish(body.email, address, failed, model::ThrottleClock::now());
+          return answer(std::move(result));
+        });
   });
 
   routes.authed("GET", "/api/auth/me", [&db](const http::Request&, const model::Caller& caller) {

@@ -3,6 +3,7 @@
 // body {"error":{"message","code"}} with its status.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,8 @@ struct ApiError {
   int status = 500;
   std::string message;
   std::string code;
+  // Sent as Retry-After when above zero: when the caller may try again.
+  std::chrono::seconds retry_after{0};
 };
 
 inline ApiError bad_request(std::string message, std::string code = "invalid_request") {

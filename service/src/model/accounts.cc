@@ -80,7 +80,8 @@ Result<Json> log_in(db::Database& db, const validation::Credentials& request) {
     if (!turn) return hashing_busy();
     matches = crypto::verify_password(request.password, known ? found->hash : decoy_hash());
   }
-  if (!known || !matches) return ApiError{401, "Wrong email or password", "invalid_credentials"};
+  if (!known || !matches)
+    return ApiError{401, "Wrong email or password", std::string(kWrongCredentialsCode)};
   if (found->banned) return banned_error();
   return db.write([&](db::Connection& c) -> Result<Json> {
     return Json{{"token", open_session(c, found->id, request)},

@@ -25,6 +25,8 @@ struct Caller {
 // the e-mail is taken, 403 `signups_disabled` when sign-ups are off.
 Result<Json> sign_up(db::Database& db, const validation::Credentials& request);
 
+inline constexpr std::string_view kWrongCredentialsCode = "invalid_credentials";
+
 // Answers {token, user}. Fails with 401 `invalid_credentials` for an unknown
 // e-mail or a wrong password, and with 403 `banned` for a suspended account.
 Result<Json> log_in(db::Database& db, const validation::Credentials& request);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/linux/context_menu_rules.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/window.h"
 
@@ -27,6 +28,13 @@ constexpr guint kFocusSettleMs = 30;
 // The page's receiver of events (see client/host/events.ts).
 constexpr const char* kEmitScript = "window.__vemtraEvent && window.__vemtraEvent(name, payload);";
 
+// The query a page is reloaded with after its web process ended, so the
+// Client can say why the window started over (see client/ui/restart_notice.ts).
+constexpr const char* kRestartedQuery = "?restarted";
+// A web process that ends this soon after a restart would only end again
+// (a sandbox that cannot start, a page that crashes at once): no reload then.
+constexpr gint64 kRestartQuietUs = 5 * G_USEC_PER_SEC;
+
 class GtkWebWindow final : public Window {
  public:
   GtkWebWindow(GtkHost& host, std::uint64_t id, const WindowOptions& opts, GtkWindow* window,
@@ -34,6 +42,7 @@ class GtkWebWindow final : public Window {
       : host_(host),
         id_(id),
         label_(opts.label),
+        url_(opts.url),
         window_(window),
         view_(view),
         resizable_(opts.resizable) {}
@@ -42,6 +51,13 @@ class GtkWebWindow final : public Window {
   const std::string& label() const override { return label_; }
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
+  const std::string& url() const { return url_; }
+  // True when a restart now is not too soon after the last one.
+  bool may_restart(gint64 now_us) {
+    if (last_restart_us_ != 0 && now_us - last_restart_us_ < kRestartQuietUs) return false;
+    last_restart_us_ = now_us;
+    return true;
+  }
   void on_state(GdkWindowState state) { state_ = state; }
   // True when the focus differs from what was reported last.
   bool focus_changed(bool focused) {
@@ -208,11 +224,13 @@ class GtkWebWindow final : public Window {
   GtkHost& host_;
   std::uint64_t id_;
   std::string label_;
+  std::string url_;
   GtkWindow* window_;    // owned by GTK; this object dies with it
   WebKitWebView* view_;  // child of window_
   bool resizable_;
   GdkWindowState state_ = static_cast<GdkWindowState>(0);
   bool reported_focus_ = false;
+  gint64 last_restart_us_ = 0;
 };
 
 // GTK counts a window as inactive while any program holds a keyboard grab,
@@ -429,6 +447,10 @@ class GtkHost final : public WindowHost {
   static void on_bridge_request(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer self);
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                  WebKitHitTestResult* hit, gpointer);
   static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   static void on_active(GObject* widget, GParamSpec*, gpointer self);
@@ -468,6 +490,10 @@ Status GtkHost::init() {
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  // The web process decodes pictures, video and PDFs that others sent: it
+  // runs in a sandbox (bubblewrap, with a filtered session bus) that shows
+  // it nothing of the user's files. Only possible before its first process.
+  webkit_web_context_set_sandbox_enabled(context_, TRUE);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
@@ -573,6 +599,8 @@ Result<Window*> GtkHost::create_window(const WindowOptions& opts) {
   if (opts.min_size) (void)created->set_min_size(opts.min_size);
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active), this);
@@ -653,6 +681,43 @@ gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
   if (host->handler_.accepts_load(load)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// The page is loaded again (its state comes back from the service and the
+// credential store), marked so the Client tells the user why.
+void GtkHost::on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer self) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  auto* host = static_cast<GtkHost*>(self);
+  GtkWebWindow* window = host->window_of(view);
+  if (window == nullptr) return;
+  const char* why =
+      reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed";
+  if (!window->may_restart(g_get_monotonic_time())) {
+    std::fprintf(stderr, "vemtra: the page of window %s %s again at once; not reloading\n",
+                 window->label().c_str(), why);
+    return;
+  }
+  std::fprintf(stderr, "vemtra: the page of window %s %s; reloading\n", window->label().c_str(),
+               why);
+  const std::string url = host->app_origin_ + "/" + window->url() + kRestartedQuery;
+  webkit_web_view_load_uri(view, url.c_str());
+}
+
+// Fields keep the text-editing items; everything else ("open link", "save
+// image", "reload", "inspect") would act outside the host's rules.
+gboolean GtkHost::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                  WebKitHitTestResult* hit, gpointer) {
+  if (!webkit_hit_test_result_context_is_editable(hit)) return TRUE;
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* it = items; it != nullptr; it = it->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(it->data);
+    if (!is_text_editing_action(webkit_context_menu_item_get_stock_action(item))) {
+      webkit_context_menu_remove(menu, item);
+    }
+  }
+  g_list_free(items);
+  return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;
 }
 
 gboolean GtkHost::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
