@@ -3,6 +3,7 @@
 // from several accounts' sides at once.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "model/accounts.h"

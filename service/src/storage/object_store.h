@@ -35,6 +35,7 @@
 #include "base/result.h"
 #include "body_sink.h"
 #include "common/posix_file.h"
+#include "completed_part.h"
 #include "storage_key.h"
 #include "url_signer.h"
 
@@ -89,11 +90,6 @@ using UploadGrant = std::variant<SingleGrant, MultipartGrant>;
 struct PartUrl {
   int part_number = 0;
   std::string url;
-};
-
-struct CompletedPart {
-  int part_number = 0;
-  std::string etag;  // as the part PUT answered it, quotes included or not
 };
 
 struct FileLink {
