@@ -65,6 +65,27 @@ bool has_file_with_prefix(const fs::path& dir, const std::string& prefix) {
   return false;
 }
 
+// Calls visit(key, path) for each entry <owner>/<name> under `root` whose
+// modification time is before `cutoff` (Unix seconds). An unreadable owner
+// folder skips only that owner. Every part or body written renames a file
+// into an upload's folder, which moves the folder's time.
+template <typename Visit>
+void for_each_older(const fs::path& root, std::int64_t cutoff, Visit&& visit) {
+  const fs::directory_iterator end;
+  std::error_code owners_ec;
+  for (fs::directory_iterator owner(root, owners_ec); !owners_ec && owner != end;
+       owner.increment(owners_ec)) {
+    std::error_code entries_ec;
+    for (fs::directory_iterator entry(owner->path(), entries_ec); !entries_ec && entry != end;
+         entry.increment(entries_ec)) {
+      struct stat st {};
+      if (::stat(entry->path().c_str(), &st) != 0 || st.st_mtime >= cutoff) continue;
+      visit(owner->path().filename().string() + "/" + entry->path().filename().string(),
+            entry->path());
+    }
+  }
+}
+
 }  // namespace
 
 ObjectStore::ObjectStore(StorageConfig config, UrlSigner signer)
@@ -288,48 +309,26 @@ void ObjectStore::remove(const std::string& key) {
 }
 
 std::size_t ObjectStore::sweep_stale_uploads(std::chrono::seconds idle) {
-  const auto cutoff = now() - idle.count();
   std::size_t swept = 0;
-  std::error_code owners_ec;
-  std::error_code uploads_ec;
-  const fs::directory_iterator end;
-  for (fs::directory_iterator owner(uploads_, owners_ec); !owners_ec && owner != end;
-       owner.increment(owners_ec)) {
-    for (fs::directory_iterator upload(owner->path(), uploads_ec); !uploads_ec && upload != end;
-         upload.increment(uploads_ec)) {
-      // Every part or body written renames a file into the folder, which
-      // moves the folder's modification time.
-      struct stat st {};
-      if (::stat(upload->path().c_str(), &st) != 0 || st.st_mtime >= cutoff) continue;
-      const auto key = owner->path().filename().string() + "/" + upload->path().filename().string();
-      std::lock_guard lock(mu_);
-      if (completing_.count(key) != 0) continue;
-      std::error_code ec;
-      fs::remove_all(upload->path(), ec);
-      if (!ec) ++swept;
-    }
-  }
+  for_each_older(uploads_, now() - idle.count(),
+                 [&](const std::string& key, const fs::path& upload) {
+                   std::lock_guard lock(mu_);
+                   if (completing_.count(key) != 0) return;
+                   std::error_code ec;
+                   fs::remove_all(upload, ec);
+                   if (!ec) ++swept;
+                 });
   return swept;
 }
 
 std::size_t ObjectStore::sweep_orphans(const std::function<bool(const std::string& key)>& named,
                                        std::chrono::seconds age) {
-  const auto cutoff = now() - age.count();
   std::size_t swept = 0;
-  std::error_code owners_ec;
-  std::error_code objects_ec;
-  const fs::directory_iterator end;
-  for (fs::directory_iterator owner(objects_, owners_ec); !owners_ec && owner != end;
-       owner.increment(owners_ec)) {
-    for (fs::directory_iterator object(owner->path(), objects_ec); !objects_ec && object != end;
-         object.increment(objects_ec)) {
-      struct stat st {};
-      if (::stat(object->path().c_str(), &st) != 0 || st.st_mtime >= cutoff) continue;
-      const auto key = owner->path().filename().string() + "/" + object->path().filename().string();
-      if (!parse_key(key) || named(key)) continue;
-      if (::unlink(object->path().c_str()) == 0) ++swept;
-    }
-  }
+  for_each_older(objects_, now() - age.count(),
+                 [&](const std::string& key, const fs::path& object) {
+                   if (!parse_key(key) || named(key)) return;
+                   if (::unlink(object.c_str()) == 0) ++swept;
+                 });
   return swept;
 }
 
