@@ -37,7 +37,7 @@ cpp: bootstrap client
 	  cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null && printf '%s' '$(CMAKE_FLAGS)' >$(CMAKE_FLAGS_SEEN); \
 	fi
 	@env -u MAKEFLAGS -u MAKELEVEL cmake --build $(BUILD) -j $(JOBS) | \
-	  { grep -v -e '] Built target ' -e '^Consolidate compiler generated dependencies' || true; }
+	  { grep --line-buffered -v -e '] Built target ' -e '^Consolidate compiler generated dependencies' || true; }
 
 build: cpp
 
