@@ -17,6 +17,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/clock.h"
+
 namespace vemtra::service::db {
 
 class DbError : public std::runtime_error {
@@ -27,8 +29,9 @@ class DbError : public std::runtime_error {
 class Connection {
  public:
   // Opens (creating) the database file with WAL, foreign keys and a busy
-  // timeout long enough for the admin and the server to share it.
-  explicit Connection(const std::filesystem::path& file);
+  // timeout long enough for the admin and the server to share it. `clock`
+  // is the time the records written through it are stamped with.
+  explicit Connection(const std::filesystem::path& file, clock::Clock clock = clock::wall_clock());
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -36,6 +39,7 @@ class Connection {
   void exec(const char* sql);
   sqlite3* handle() const { return db_; }
   std::int64_t changes() const { return sqlite3_changes64(db_); }
+  clock::TimePoint now() const { return clock_(); }
 
  private:
   friend class Statement;
@@ -45,6 +49,7 @@ class Connection {
   void give_back(std::string_view sql, sqlite3_stmt* stmt);
 
   sqlite3* db_ = nullptr;
+  clock::Clock clock_;
   std::unordered_map<std::string, sqlite3_stmt*> prepared_;
 };
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <map>
 
 #include "body_sink.h"
@@ -38,15 +37,6 @@ std::string normalize_etag(std::string etag) {
     if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
   }
   return etag;
-}
-
-std::string iso_utc(std::int64_t seconds) {
-  const auto t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
 }
 
 bool make_private_dir(const fs::path& dir) {
@@ -95,8 +85,7 @@ ObjectStore::ObjectStore(StorageConfig config, UrlSigner signer)
       uploads_(config_.root / "uploads") {}
 
 std::int64_t ObjectStore::now() const {
-  const auto t = config_.clock ? config_.clock() : std::chrono::system_clock::now();
-  return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+  return clock::unix_seconds(config_.clock ? config_.clock() : std::chrono::system_clock::now());
 }
 
 fs::path ObjectStore::object_path(const KeyParts& key) const {
@@ -297,7 +286,8 @@ Result<FileLink> ObjectStore::file_url(const std::string& key, const std::string
   const auto expires = now() + kGetUrlLifetime.count();
   SignedFields get{
       "GET", key, {}, 0, 0, expires, disposition, file_name, safe_media_type(content_type)};
-  return FileLink{url_for(get), iso_utc(expires)};
+  const clock::TimePoint expiry{std::chrono::seconds(expires)};
+  return FileLink{url_for(get), clock::format_iso(expiry, clock::Precision::kSeconds)};
 }
 
 void ObjectStore::remove(const std::string& key) {

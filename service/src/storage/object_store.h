@@ -32,6 +32,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/result.h"
 #include "body_sink.h"
 #include "common/posix_file.h"
@@ -54,7 +55,7 @@ struct StorageConfig {
   std::uint64_t part_size = 8ull << 20;    // bytes per part above single_max
   // Source of the time that URL expiries are measured against; empty means
   // the system clock.
-  std::function<std::chrono::system_clock::time_point()> clock;
+  clock::Clock clock;
 };
 
 // How long a pre-signed URL works after it was made.
