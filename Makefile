@@ -5,6 +5,9 @@ JOBS ?= $(shell nproc)
 CCACHE := $(shell command -v ccache 2>/dev/null)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+# A failing build must fail make even when its output is filtered.
+SHELL := bash
+.SHELLFLAGS := -o pipefail -c
 
 .PHONY: all bootstrap build client cpp test test-client test-cpp run bench package demo clean
 
@@ -13,12 +16,28 @@ all: build
 bootstrap:
 	@scripts/bootstrap
 
-client: bootstrap
+# The Client is built only when a file it is built from changed: a fresh
+# dist/ gives every asset a new time, which would embed them again and relink
+# every program. Tests, benches and the test fixtures are not part of it.
+CLIENT_INPUTS := $(shell find client \( -name node_modules -o -name dist -o -path client/test \
+  -o -path client/bench -o -name '*.test.ts' -o -name '*.test.tsx' \) -prune -o -type f -print)
+CLIENT_OUTPUT := client/dist/index.html
+
+$(CLIENT_OUTPUT): $(CLIENT_INPUTS) | bootstrap
 	@cd client && npx vite build --logLevel warn
 
+client: $(CLIENT_OUTPUT)
+
+# CMake configures the tree again by itself when a CMakeLists.txt changes, so
+# it is configured here only when new or when the flags differ.
+CMAKE_FLAGS_SEEN := $(BUILD)/make-cmake-flags
+
 cpp: bootstrap client
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
-	@env -u MAKEFLAGS -u MAKELEVEL cmake --build $(BUILD) -j $(JOBS)
+	@if [ ! -f $(BUILD)/CMakeCache.txt ] || [ "$$(cat $(CMAKE_FLAGS_SEEN) 2>/dev/null)" != '$(CMAKE_FLAGS)' ]; then \
+	  cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null && printf '%s' '$(CMAKE_FLAGS)' >$(CMAKE_FLAGS_SEEN); \
+	fi
+	@env -u MAKEFLAGS -u MAKELEVEL cmake --build $(BUILD) -j $(JOBS) | \
+	  { grep --line-buffered -v -e '] Built target ' -e '^Consolidate compiler generated dependencies' || true; }
 
 build: cpp
 

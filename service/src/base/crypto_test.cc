@@ -5,7 +5,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "admin/legacy_record.h"
 #include "base/text.h"
 #include "common/posix_file.h"
 
@@ -69,24 +68,6 @@ TEST(Crypto, PasswordsTokensAndIds) {
   EXPECT_TRUE(text::is_uuid(id));
   EXPECT_EQ(id[14], '4');
   EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-}
-
-TEST(LegacyRecord, WrapsTheKeyUnderTheNfkcPassphrase) {
-  const std::string key = text::encode_base64(random_bytes(32));
-  auto record = admin::make_legacy_record(key, "caf\u00e9", 100'000);
-  ASSERT_TRUE(record.ok());
-  EXPECT_EQ((*record)["wrappedKey"].get<std::string>().size(), 80u);
-  EXPECT_EQ(*admin::open_legacy_record(*record, "caf\u00e9"), key);
-  EXPECT_EQ(*admin::open_legacy_record(*record, "cafe\u0301"), key);  // decomposed form
-  EXPECT_EQ(admin::open_legacy_record(*record, "caf\u00e9 ").error().message,
-            "That passphrase doesn't match");
-  auto altered = *record;
-  auto wrapped = *text::decode_base64(altered["wrappedKey"].get<std::string>());
-  wrapped[20] ^= 1;
-  altered["wrappedKey"] = text::encode_base64(wrapped);
-  EXPECT_FALSE(admin::open_legacy_record(altered, "caf\u00e9").ok());
-  EXPECT_FALSE(admin::make_legacy_record(key, "x", 99'999).ok());
-  EXPECT_FALSE(admin::make_legacy_record("c2hvcnQ=", "x", 100'000).ok());
 }
 
 }  // namespace

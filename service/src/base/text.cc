@@ -3,25 +3,10 @@
 #include <array>
 #include <charconv>
 
+#include "common/utf8.h"
+
 namespace vemtra::service::text {
 namespace {
-
-// Decodes one code point at s[i] and advances i. Input is valid UTF-8.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-  char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-  ++i;
-  for (; extra > 0 && i < s.size(); --extra, ++i)
-    cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-  return cp;
-}
-
-bool is_js_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000 || cp == 0xFEFF;
-}
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -45,25 +30,10 @@ bool is_base64_char(char c) { return kDecode[static_cast<unsigned char>(c)] >= 0
 
 }  // namespace
 
-std::size_t utf16_length(std::string_view s) {
-  std::size_t units = 0;
-  for (std::size_t i = 0; i < s.size();) units += next_code_point(s, i) >= 0x10000 ? 2 : 1;
-  return units;
-}
+std::size_t utf16_length(std::string_view s) { return utf8::utf16_length(s); }
 
 std::string trim(std::string_view s) {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  bool seen = false;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t at = i;
-    if (!is_js_space(next_code_point(s, i))) {
-      if (!seen) begin = at;
-      seen = true;
-      end = i;
-    }
-  }
-  return seen ? std::string(s.substr(begin, end - begin)) : std::string();
+  return std::string(utf8::trim(s, utf8::is_javascript_white_space));
 }
 
 std::string lower(std::string_view s) {

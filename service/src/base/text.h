@@ -1,7 +1,7 @@
 // Shape checks and normalisation of the texts that arrive in request bodies.
 // Lengths count UTF-16 code units, as the Client counts them, and trimming
 // removes the same white space a JavaScript trim() removes, so that both
-// sides agree on every limit. All inputs must be valid UTF-8.
+// sides agree on every limit (the decoding is common/utf8.h).
 #pragma once
 
 #include <cstdint>

@@ -136,10 +136,11 @@ ApiError internal_error(const std::exception& cause) {
   return {500, "Something went wrong on the server", "internal"};
 }
 
-Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& file, int readers) {
+Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& file, int readers,
+                                                 const clock::Clock& clock) {
   std::unique_ptr<Database> db(new Database());
   try {
-    db->writer_ = std::make_unique<Connection>(file);
+    db->writer_ = std::make_unique<Connection>(file, clock);
     Transaction tx(*db->writer_);
     const int version = user_version(*db->writer_);
     if (version > kLayoutVersion) {
@@ -154,7 +155,7 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& fi
     }
     tx.commit();
     for (int i = 0; i < readers; ++i)
-      db->idle_readers_.push_back(std::make_unique<Connection>(file));
+      db->idle_readers_.push_back(std::make_unique<Connection>(file, clock));
   } catch (const std::exception& e) {
     return ApiError{500, e.what(), "internal"};
   }

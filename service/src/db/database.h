@@ -28,9 +28,11 @@ ApiError internal_error(const std::exception& cause);
 class Database {
  public:
   // Opens the file, creating the tables on first use and bringing a file of
-  // an older layout up to date. Fails with status 500
-  // when the file cannot be opened or has a newer layout.
-  static Result<std::unique_ptr<Database>> open(const std::filesystem::path& file, int readers = 4);
+  // an older layout up to date; every connection reads the time from
+  // `clock`. Fails with status 500 when the file cannot be opened or has a
+  // newer layout.
+  static Result<std::unique_ptr<Database>> open(const std::filesystem::path& file, int readers = 4,
+                                                const clock::Clock& clock = clock::wall_clock());
 
   // Called after each commit with the accounts it changed (possibly none),
   // on the writing thread while other writes wait; it must not write. Set

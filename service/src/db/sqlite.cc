@@ -1,5 +1,7 @@
 #include "db/sqlite.h"
 
+#include <utility>
+
 namespace vemtra::service::db {
 namespace {
 
@@ -11,7 +13,8 @@ constexpr int kBusyTimeoutMs = 10'000;
 
 }  // namespace
 
-Connection::Connection(const std::filesystem::path& file) {
+Connection::Connection(const std::filesystem::path& file, clock::Clock clock)
+    : clock_(std::move(clock)) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";

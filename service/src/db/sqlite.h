@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/clock.h"
+
 namespace vemtra::service::db {
 
 class DbError : public std::runtime_error {
@@ -29,8 +31,9 @@ class DbError : public std::runtime_error {
 class Connection {
  public:
   // Opens (creating) the database file with WAL, foreign keys and a busy
-  // timeout long enough for the admin and the server to share it.
-  explicit Connection(const std::filesystem::path& file);
+  // timeout long enough for the admin and the server to share it. `clock`
+  // is the time the records written through it are stamped with.
+  explicit Connection(const std::filesystem::path& file, clock::Clock clock = clock::wall_clock());
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -38,6 +41,7 @@ class Connection {
   void exec(const char* sql);
   sqlite3* handle() const { return db_; }
   std::int64_t changes() const { return sqlite3_changes64(db_); }
+  clock::TimePoint now() const { return clock_(); }
 
   // Names an account whose change feed or pairing requests the write in
   // progress changes; Database::write tells its listener once it commits.
@@ -52,6 +56,7 @@ class Connection {
   void give_back(std::string_view sql, sqlite3_stmt* stmt);
 
   sqlite3* db_ = nullptr;
+  clock::Clock clock_;
   std::unordered_map<std::string, sqlite3_stmt*> prepared_;
   std::set<std::string> noted_;
 };

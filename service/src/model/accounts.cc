@@ -23,7 +23,7 @@ std::string open_session(db::Connection& c, const std::string& user_id,
                 "INSERT INTO devices(id, user_id, token_hash, device_type, label, created_at) "
                 "VALUES(?,?,?,?,?,?)")
       .bind_all(crypto::new_uuid(), user_id, crypto::sha256_hex(token), request.device_type,
-                request.device_label, clock::iso_now())
+                request.device_label, clock::format_iso(c.now()))
       .run();
   return token;
 }
@@ -55,7 +55,7 @@ Result<Json> sign_up(db::Database& db, const validation::Credentials& request) {
       return conflict("An account with this email already exists", "email_taken");
     const auto id = crypto::new_uuid();
     db::Statement(c, "INSERT INTO users(id, email, password_hash, created_at) VALUES(?,?,?,?)")
-        .bind_all(id, email, hash, clock::iso_now())
+        .bind_all(id, email, hash, clock::format_iso(c.now()))
         .run();
     return Json{{"token", open_session(c, id, request)}, {"user", user_json(id, email)}};
   });

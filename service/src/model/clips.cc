@@ -49,7 +49,7 @@ struct NewClip {
 // device; the key id is read from the envelope.
 std::string insert_clip(db::Connection& c, const NewClip& clip) {
   const auto id = crypto::new_uuid();
-  const auto now = clock::iso_now();
+  const auto now = clock::format_iso(c.now());
   const auto& file = clip.file;
   db::Statement(c,
                 "INSERT INTO clips(id, scope, team_id, author_id, content, content_hash, key_id, "
@@ -98,7 +98,7 @@ Result<CreatedClip> create_clip(db::Database& db, const Caller& caller,
   return db.write([&](db::Connection& c) -> Result<CreatedClip> {
     if (auto key_ok = check_clip_key(c, caller, team_id, key_id); !key_ok) return key_ok.error();
     const auto scope = scope_of(team_id, caller.user_id);
-    const auto now = clock::iso_now();
+    const auto now = clock::format_iso(c.now());
     db::Statement same(c, "SELECT id FROM clips WHERE scope = ? AND content_hash = ? LIMIT 1");
     if (same.bind_all(scope, hash).step()) {
       const auto id = same.text(0);

@@ -1,8 +1,9 @@
 // State rules of the feed, pairings and team keys on a real SQLite database
-// in a temporary folder: the cases that need the clock moved or rows seen
-// from several accounts' sides at once.
+// in a temporary folder and on a clock the test moves: the cases that need
+// time to pass or rows seen from several accounts' sides at once.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "model/accounts.h"
@@ -21,7 +22,7 @@ class ModelTest : public ::testing::Test {
     folder = std::filesystem::temp_directory_path() /
              ("vemtra-model-test-" + std::to_string(std::random_device()()));
     std::filesystem::create_directories(folder);
-    auto opened = db::Database::open(folder / "service.db", 2);
+    auto opened = db::Database::open(folder / "service.db", 2, [this] { return now; });
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     db = std::move(*opened);
     alice = account("alice@example.com", std::string(32, 'a'));
@@ -64,6 +65,7 @@ class ModelTest : public ::testing::Test {
   }
 
   std::filesystem::path folder;
+  clock::TimePoint now = std::chrono::system_clock::now();
   std::unique_ptr<db::Database> db;
   Caller alice, bob;
 };
@@ -130,9 +132,9 @@ TEST_F(ModelTest, PairingRequestsExpireAfterFifteenMinutes) {
       db->read([&](db::Connection& c) -> Result<Json> { return waiting_pairings(c, alice); });
   EXPECT_EQ(list->size(), 1u);
 
-  sql("UPDATE pairings SET created_at = created_at - 899");
-  EXPECT_TRUE(pairing_view(*db, laptop, id).ok());
-  sql("UPDATE pairings SET created_at = created_at - 2");
+  now += std::chrono::seconds(kPairingLifetimeSeconds);
+  EXPECT_TRUE(pairing_view(*db, laptop, id).ok()) << "alive to the last second";
+  now += std::chrono::seconds(1);
   EXPECT_EQ(pairing_view(*db, laptop, id).error().status, 404);
   EXPECT_EQ(
       claim_pairing(*db, alice, id, {.approver_public = "p", .approver_nonce = "n"}).error().status,

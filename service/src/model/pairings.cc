@@ -17,7 +17,10 @@ struct Pairing {
 
 Json or_null(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
 
-std::int64_t oldest_alive() { return clock::unix_now() - kPairingLifetimeSeconds; }
+// Requests made before this time (Unix seconds) are gone.
+std::int64_t oldest_alive(const db::Connection& c) {
+  return clock::unix_seconds(c.now()) - kPairingLifetimeSeconds;
+}
 
 // The request if it belongs to the caller's account and is still alive.
 std::optional<Pairing> load(db::Connection& c, const Caller& caller, const std::string& id) {
@@ -26,7 +29,7 @@ std::optional<Pairing> load(db::Connection& c, const Caller& caller, const std::
       "SELECT id, requester_device, public_key, commit_hex, requester_nonce, approver_device, "
       "approver_public, approver_nonce, sealed, denied FROM pairings "
       "WHERE id = ? AND user_id = ? AND created_at >= ?");
-  if (!s.bind_all(id, caller.user_id, oldest_alive()).step()) return std::nullopt;
+  if (!s.bind_all(id, caller.user_id, oldest_alive(c)).step()) return std::nullopt;
   return Pairing{s.text(0),       s.text(1),       s.text(2),       s.text(3),
                  s.maybe_text(4), s.maybe_text(5), s.maybe_text(6), s.maybe_text(7),
                  s.maybe_text(8), s.int64(9) != 0};
@@ -39,7 +42,7 @@ template <typename Fn>
 Status with_pairing(db::Database& db, const Caller& caller, const std::string& id, Fn&& change) {
   return db.write([&](db::Connection& c) -> Status {
     c.note_change(caller.user_id);
-    db::Statement(c, "DELETE FROM pairings WHERE created_at < ?").bind(1, oldest_alive()).run();
+    db::Statement(c, "DELETE FROM pairings WHERE created_at < ?").bind(1, oldest_alive(c)).run();
     auto pairing = load(c, caller, id);
     if (!pairing) return gone();
     return change(c, *pairing);
@@ -66,7 +69,7 @@ Json waiting_pairings(db::Connection& c, const Caller& caller) {
                   "WHERE user_id = ? AND requester_device <> ? AND denied = 0 AND sealed IS NULL "
                   "AND created_at >= ? "
                   "ORDER BY created_at, id");
-  s.bind_all(caller.user_id, caller.device_id, oldest_alive());
+  s.bind_all(caller.user_id, caller.device_id, oldest_alive(c));
   Json list = Json::array();
   while (s.step()) {
     const auto approver = s.maybe_text(3);
@@ -90,7 +93,7 @@ Result<Json> start_pairing(db::Database& db, const Caller& caller,
                   "public_key, commit_hex, "
                   "created_at) VALUES(?,?,?,?,?,?,?,?)")
         .bind_all(id, caller.user_id, caller.device_id, device.text(0), device.text(1),
-                  request.public_key, request.commit, clock::unix_now())
+                  request.public_key, request.commit, clock::unix_seconds(c.now()))
         .run();
     c.note_change(caller.user_id);
     return Json{{"id", id}};

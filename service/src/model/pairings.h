@@ -17,7 +17,7 @@
 
 namespace vemtra::service::model {
 
-inline constexpr std::int64_t kPairingLifetimeSeconds = 15 * 60;
+inline constexpr std::int64_t kPairingLifetimeSeconds = std::int64_t{15} * 60;
 
 // PairingSummary list: open requests of the caller's other devices, oldest
 // first, each with `claimedElsewhere`.

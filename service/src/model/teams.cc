@@ -148,7 +148,7 @@ Status create_team_key(db::Database& db, const Caller& caller, const std::string
     db::Statement(c,
                   "INSERT INTO team_keys(team_id, key_id, previous_key_id, created_by, created_at) "
                   "VALUES(?,?,?,?,?)")
-        .bind_all(team_id, key_id, t.maybe_text(1), caller.user_id, clock::iso_now())
+        .bind_all(team_id, key_id, t.maybe_text(1), caller.user_id, clock::format_iso(c.now()))
         .run();
     db::Statement(c, "UPDATE teams SET current_key_id = ?, latest_key_id = ? WHERE id = ?")
         .bind_all(key_id, key_id, team_id)
@@ -190,7 +190,7 @@ Result<std::string> create_team(db::Database& db, const std::string& name,
   return db.write([&](db::Connection& c) -> Result<std::string> {
     const auto id = crypto::new_uuid();
     db::Statement(c, "INSERT INTO teams(id, name, created_at) VALUES(?,?,?)")
-        .bind_all(id, name, clock::iso_now())
+        .bind_all(id, name, clock::format_iso(c.now()))
         .run();
     for (const auto& email : emails) {
       auto user = user_id_by_email(c, email);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <map>
 
 #include "body_sink.h"
@@ -40,15 +39,6 @@ std::string normalize_etag(std::string etag) {
   return etag;
 }
 
-std::string iso_utc(std::int64_t seconds) {
-  const auto t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
-}
-
 bool make_private_dir(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -65,6 +55,27 @@ bool has_file_with_prefix(const fs::path& dir, const std::string& prefix) {
   return false;
 }
 
+// Calls visit(key, path) for each entry <owner>/<name> under `root` whose
+// modification time is before `cutoff` (Unix seconds). An unreadable owner
+// folder skips only that owner. Every part or body written renames a file
+// into an upload's folder, which moves the folder's time.
+template <typename Visit>
+void for_each_older(const fs::path& root, std::int64_t cutoff, Visit&& visit) {
+  const fs::directory_iterator end;
+  std::error_code owners_ec;
+  for (fs::directory_iterator owner(root, owners_ec); !owners_ec && owner != end;
+       owner.increment(owners_ec)) {
+    std::error_code entries_ec;
+    for (fs::directory_iterator entry(owner->path(), entries_ec); !entries_ec && entry != end;
+         entry.increment(entries_ec)) {
+      struct stat st {};
+      if (::stat(entry->path().c_str(), &st) != 0 || st.st_mtime >= cutoff) continue;
+      visit(owner->path().filename().string() + "/" + entry->path().filename().string(),
+            entry->path());
+    }
+  }
+}
+
 }  // namespace
 
 ObjectStore::ObjectStore(StorageConfig config, UrlSigner signer)
@@ -74,8 +85,7 @@ ObjectStore::ObjectStore(StorageConfig config, UrlSigner signer)
       uploads_(config_.root / "uploads") {}
 
 std::int64_t ObjectStore::now() const {
-  const auto t = config_.clock ? config_.clock() : std::chrono::system_clock::now();
-  return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+  return clock::unix_seconds(config_.clock ? config_.clock() : std::chrono::system_clock::now());
 }
 
 fs::path ObjectStore::object_path(const KeyParts& key) const {
@@ -276,7 +286,8 @@ Result<FileLink> ObjectStore::file_url(const std::string& key, const std::string
   const auto expires = now() + kGetUrlLifetime.count();
   SignedFields get{
       "GET", key, {}, 0, 0, expires, disposition, file_name, safe_media_type(content_type)};
-  return FileLink{url_for(get), iso_utc(expires)};
+  const clock::TimePoint expiry{std::chrono::seconds(expires)};
+  return FileLink{url_for(get), clock::format_iso(expiry, clock::Precision::kSeconds)};
 }
 
 void ObjectStore::remove(const std::string& key) {
@@ -288,48 +299,26 @@ void ObjectStore::remove(const std::string& key) {
 }
 
 std::size_t ObjectStore::sweep_stale_uploads(std::chrono::seconds idle) {
-  const auto cutoff = now() - idle.count();
   std::size_t swept = 0;
-  std::error_code owners_ec;
-  std::error_code uploads_ec;
-  const fs::directory_iterator end;
-  for (fs::directory_iterator owner(uploads_, owners_ec); !owners_ec && owner != end;
-       owner.increment(owners_ec)) {
-    for (fs::directory_iterator upload(owner->path(), uploads_ec); !uploads_ec && upload != end;
-         upload.increment(uploads_ec)) {
-      // Every part or body written renames a file into the folder, which
-      // moves the folder's modification time.
-      struct stat st {};
-      if (::stat(upload->path().c_str(), &st) != 0 || st.st_mtime >= cutoff) continue;
-      const auto key = owner->path().filename().string() + "/" + upload->path().filename().string();
-      std::lock_guard lock(mu_);
-      if (completing_.count(key) != 0) continue;
-      std::error_code ec;
-      fs::remove_all(upload->path(), ec);
-      if (!ec) ++swept;
-    }
-  }
+  for_each_older(uploads_, now() - idle.count(),
+                 [&](const std::string& key, const fs::path& upload) {
+                   std::lock_guard lock(mu_);
+                   if (completing_.count(key) != 0) return;
+                   std::error_code ec;
+                   fs::remove_all(upload, ec);
+                   if (!ec) ++swept;
+                 });
   return swept;
 }
 
 std::size_t ObjectStore::sweep_orphans(const std::function<bool(const std::string& key)>& named,
                                        std::chrono::seconds age) {
-  const auto cutoff = now() - age.count();
   std::size_t swept = 0;
-  std::error_code owners_ec;
-  std::error_code objects_ec;
-  const fs::directory_iterator end;
-  for (fs::directory_iterator owner(objects_, owners_ec); !owners_ec && owner != end;
-       owner.increment(owners_ec)) {
-    for (fs::directory_iterator object(owner->path(), objects_ec); !objects_ec && object != end;
-         object.increment(objects_ec)) {
-      struct stat st {};
-      if (::stat(object->path().c_str(), &st) != 0 || st.st_mtime >= cutoff) continue;
-      const auto key = owner->path().filename().string() + "/" + object->path().filename().string();
-      if (!parse_key(key) || named(key)) continue;
-      if (::unlink(object->path().c_str()) == 0) ++swept;
-    }
-  }
+  for_each_older(objects_, now() - age.count(),
+                 [&](const std::string& key, const fs::path& object) {
+                   if (!parse_key(key) || named(key)) return;
+                   if (::unlink(object.c_str()) == 0) ++swept;
+                 });
   return swept;
 }
 

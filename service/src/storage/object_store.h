@@ -32,9 +32,11 @@
 #include <variant>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/result.h"
 #include "body_sink.h"
 #include "common/posix_file.h"
+#include "completed_part.h"
 #include "storage_key.h"
 #include "url_signer.h"
 
@@ -53,7 +55,7 @@ struct StorageConfig {
   std::uint64_t part_size = 8ull << 20;    // bytes per part above single_max
   // Source of the time that URL expiries are measured against; empty means
   // the system clock.
-  std::function<std::chrono::system_clock::time_point()> clock;
+  clock::Clock clock;
 };
 
 // How long a pre-signed URL works after it was made.
@@ -89,11 +91,6 @@ using UploadGrant = std::variant<SingleGrant, MultipartGrant>;
 struct PartUrl {
   int part_number = 0;
   std::string url;
-};
-
-struct CompletedPart {
-  int part_number = 0;
-  std::string etag;  // as the part PUT answered it, quotes included or not
 };
 
 struct FileLink {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "storage/object_store.h"
+#include "storage/completed_part.h"
 #include "validation/schema.h"
 
 namespace vemtra::service::validation {
