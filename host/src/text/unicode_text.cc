@@ -109,6 +109,41 @@ std::size_t count_scalar_values(std::string_view bytes) {
   return count;
 }
 
+std::u16string to_utf16(std::string_view bytes) {
+  std::u16string units;
+  units.reserve(bytes.size());
+  for_each_scalar(bytes, [&](char32_t scalar, std::size_t, std::size_t) {
+    if (scalar > 0xFFFF) {
+      const char32_t v = scalar - 0x10000;
+      units += static_cast<char16_t>(0xD800 + (v >> 10));
+      units += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(scalar);
+    }
+  });
+  return units;
+}
+
+std::optional<std::string> from_utf16(std::u16string_view units, bool lossy) {
+  std::string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+    const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+    if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      append_utf8(out, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else if (high || low) {
+      if (!lossy) return std::nullopt;
+      append_utf8(out, kReplacementCharacter);
+    } else {
+      append_utf8(out, unit);
+    }
+  }
+  return out;
+}
+
 std::size_t utf16_length(std::string_view bytes) {
   std::size_t units = 0;
   for_each_scalar(

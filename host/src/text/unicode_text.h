@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,5 +55,12 @@ std::size_t count_scalar_values(std::string_view bytes);
 
 // Number of UTF-16 code units the text takes (2 for scalars above U+FFFF).
 std::size_t utf16_length(std::string_view bytes);
+
+// `bytes` as UTF-16 code units, invalid sequences as U+FFFD.
+std::u16string to_utf16(std::string_view bytes);
+
+// UTF-16 code units as UTF-8. An unpaired surrogate becomes U+FFFD when
+// `lossy`; otherwise the whole text is refused (an empty optional).
+std::optional<std::string> from_utf16(std::u16string_view units, bool lossy);
 
 }  // namespace vemtra::text

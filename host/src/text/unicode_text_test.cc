@@ -34,6 +34,28 @@ TEST(UnicodeText, CountsScalarsAndUtf16Units) {
   EXPECT_EQ(utf16_length(text), 5u);
 }
 
+TEST(UnicodeText, Utf16RoundTripAndUnpairedSurrogates) {
+  const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a é € 😀
+  EXPECT_EQ(to_utf16(text), u"a\u00E9\u20AC\U0001F600");
+  EXPECT_EQ(from_utf16(to_utf16(text), false), text);
+  EXPECT_EQ(to_utf16("\xFF"), u"\uFFFD") << "invalid UTF-8 must not pass through as a unit";
+
+  struct Case {
+    std::u16string units;
+    const char* lossy;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {u"a\xD83D", "a\xEF\xBF\xBD", "a high surrogate at the end"},
+      {std::u16string{0xDE00, u'b'}, "\xEF\xBF\xBD\x62", "a low surrogate without its high one"},
+      {u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80", "only the last high one pairs"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(from_utf16(c.units, true), c.lossy) << c.fault;
+    EXPECT_EQ(from_utf16(c.units, false), std::nullopt) << c.fault;
+  }
+}
+
 TEST(UnicodeText, TrimsEveryWhiteSpaceCharacterButNotOthers) {
   // U+00A0, U+3000 and U+2028 are White_Space; U+200B (zero width space) is not.
   EXPECT_EQ(trim_white_space("\xC2\xA0\t a b\xE3\x80\x80\xE2\x80\xA8"), "a b");
