@@ -12,11 +12,13 @@
 
 #include "common/version.h"
 #include "files/http_get.h"
-#include "text/unicode_text.h"
+#include "platform/windows/win_text.h"
 
 namespace vemtra {
 
 namespace {
+
+namespace windows = platform::windows;
 
 constexpr int kConnectTimeoutMs = 30'000;
 constexpr int kNoTimeout = 0;
@@ -28,32 +30,10 @@ struct InternetDeleter {
 };
 using Internet = std::unique_ptr<void, InternetDeleter>;
 
-std::wstring widen(const std::string& utf8) {
-  const std::u16string units = text::to_utf16(utf8);
-  return {units.begin(), units.end()};
-}
-
-std::string narrow(const std::wstring& wide) {
-  return *text::from_utf16({reinterpret_cast<const char16_t*>(wide.data()), wide.size()}, true);
-}
-
 // WinHTTP's own errors (12xxx) have their texts in winhttp.dll.
-std::string winhttp_error_text(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  if (length == 0 || buffer == nullptr) return "WinHTTP error " + std::to_string(code);
-  std::wstring message(buffer, length);
-  LocalFree(buffer);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) {
-    message.pop_back();
-  }
-  return narrow(message);
+Error last_error() {
+  return Error{windows::error_text(GetLastError(), GetModuleHandleW(L"winhttp.dll"))};
 }
-
-Error last_error() { return Error{winhttp_error_text(GetLastError())}; }
 
 // The URL the final response came from.
 std::string effective_url(HINTERNET request, const std::string& fallback) {
@@ -64,13 +44,13 @@ std::string effective_url(HINTERNET request, const std::string& fallback) {
   if (!WinHttpQueryOption(request, WINHTTP_OPTION_URL, url.data(), &size)) return fallback;
   url.resize(size / sizeof(wchar_t));
   while (!url.empty() && url.back() == L'\0') url.pop_back();
-  return narrow(url);
+  return windows::narrow(url);
 }
 
 }  // namespace
 
 Status http_get(const std::string& url, const HttpGetEvents& events) {
-  static const std::wstring user_agent = widen(std::string("vemtra/") + kVersion);
+  static const std::wstring user_agent = windows::widen(std::string("vemtra/") + kVersion);
   Internet session(WinHttpOpen(user_agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
                                WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   // Older systems lack the automatic proxy type: the registry's settings.
@@ -81,7 +61,7 @@ Status http_get(const std::string& url, const HttpGetEvents& events) {
   if (!session) return last_error();
   WinHttpSetTimeouts(session.get(), kConnectTimeoutMs, kConnectTimeoutMs, kNoTimeout, kNoTimeout);
 
-  std::wstring wide_url = widen(url);
+  std::wstring wide_url = windows::widen(url);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
   parts.dwHostNameLength = static_cast<DWORD>(-1);

@@ -14,11 +14,12 @@ std::string narrow(std::wstring_view utf16) {
   return *text::from_utf16(units, true);
 }
 
-std::string error_text(DWORD code) {
+std::string error_text(DWORD code, HMODULE module) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+          (module != nullptr ? FORMAT_MESSAGE_FROM_HMODULE : 0),
+      module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   if (length == 0 || buffer == nullptr) return "Windows error code " + std::to_string(code);
   std::wstring message(buffer, length);
   LocalFree(buffer);

@@ -17,7 +17,9 @@ std::string narrow(std::wstring_view utf16);
 
 // The system's message for a Win32 error code, without the line break
 // FormatMessage ends it with; "Windows error code <n>" when there is none.
-std::string error_text(DWORD code);
+// Codes of a library with messages of its own (WinHTTP's 12xxx) are looked
+// up in `module` first.
+std::string error_text(DWORD code, HMODULE module = nullptr);
 
 // error_text(GetLastError()).
 std::string last_error_text();
