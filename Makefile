@@ -9,7 +9,8 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 SHELL := bash
 .SHELLFLAGS := -o pipefail -c
 
-.PHONY: all bootstrap build client cpp test test-client test-cpp run bench package demo clean
+.PHONY: all bootstrap build client cpp test test-client test-cpp run bench package demo clean \
+  windows
 
 all: build
 
@@ -41,7 +42,7 @@ cpp: bootstrap client
 
 build: cpp
 
-test: build
+test: build windows
 	@scripts/test
 
 run: build
@@ -50,12 +51,30 @@ run: build
 bench: build
 	@scripts/bench
 
-# Debian packages vemtra and vemtra-service, written into $(BUILD).
-package: build
+# The Windows host, cross-built with MinGW-w64 into $(WINDOWS_BUILD):
+# bin/vemtra.exe and its tests, which scripts/windows-tests runs under Wine.
+# Build-time tools come from the native build.
+WINDOWS_BUILD ?= build-windows
+windows: client
+	@scripts/bootstrap --windows
+	@scripts/windows-deps $(WINDOWS_BUILD)/deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@env -u MAKEFLAGS -u MAKELEVEL cmake --build $(BUILD) -j $(JOBS) \
+	  --target vemtra_embed_files vemtra_draw_icon vemtra_pack_icon
+	@cmake -S . -B $(WINDOWS_BUILD) $(CMAKE_FLAGS) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DVEMTRA_NATIVE_TOOLS_DIR=$(abspath $(BUILD))/tools \
+	  -DVEMTRA_INSTALLER_DIR=$(abspath $(BUILD)) >/dev/null
+	@env -u MAKEFLAGS -u MAKELEVEL cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# Debian packages vemtra and vemtra-service and the Windows installer,
+# written into $(BUILD).
+package: build windows
 	@env -u MAKEFLAGS -u MAKELEVEL cmake --build $(BUILD) --target package
+	@env -u MAKEFLAGS -u MAKELEVEL cmake --build $(WINDOWS_BUILD) --target installer
 
 demo: build
 	@scripts/demo
 
 clean:
-	rm -rf $(BUILD) client/dist
+	rm -rf $(BUILD) $(WINDOWS_BUILD) client/dist

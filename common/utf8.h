@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -153,6 +154,44 @@ std::string_view trim(std::string_view bytes, IsSpace&& is_space) {
   });
   if (begin == bytes.size()) return bytes.substr(0, 0);
   return bytes.substr(begin, end - begin);
+}
+
+// `bytes` as UTF-16 code units, invalid sequences as U+FFFD.
+inline std::u16string to_utf16(std::string_view bytes) {
+  std::u16string units;
+  units.reserve(bytes.size());
+  for_each_scalar(bytes, [&](char32_t scalar, std::size_t, std::size_t) {
+    if (scalar > 0xFFFF) {
+      const char32_t v = scalar - 0x10000;
+      units += static_cast<char16_t>(0xD800 + (v >> 10));
+      units += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(scalar);
+    }
+  });
+  return units;
+}
+
+// UTF-16 code units as UTF-8. An unpaired surrogate becomes U+FFFD when
+// `lossy`; otherwise the whole text is refused (an empty optional).
+inline std::optional<std::string> from_utf16(std::u16string_view units, bool lossy) {
+  std::string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+    const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+    if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      append_utf8(out, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else if (high || low) {
+      if (!lossy) return std::nullopt;
+      append_utf8(out, kReplacementCharacter);
+    } else {
+      append_utf8(out, unit);
+    }
+  }
+  return out;
 }
 
 }  // namespace vemtra::utf8

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace vemtra::utf8 {
 namespace {
 
@@ -32,6 +35,28 @@ TEST(Utf8, CountsScalarsAndUtf16Units) {
   const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a é € 😀
   EXPECT_EQ(count_scalar_values(text), 4u);
   EXPECT_EQ(utf16_length(text), 5u);
+}
+
+TEST(Utf8, Utf16RoundTripAndUnpairedSurrogates) {
+  const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a é € 😀
+  EXPECT_EQ(to_utf16(text), u"a\u00E9\u20AC\U0001F600");
+  EXPECT_EQ(from_utf16(to_utf16(text), false), text);
+  EXPECT_EQ(to_utf16("\xFF"), u"\uFFFD") << "invalid UTF-8 must not pass through as a unit";
+
+  struct Case {
+    std::u16string units;
+    const char* lossy;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {u"a\xD83D", "a\xEF\xBF\xBD", "a high surrogate at the end"},
+      {std::u16string{0xDE00, u'b'}, "\xEF\xBF\xBD\x62", "a low surrogate without its high one"},
+      {u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80", "only the last high one pairs"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(from_utf16(c.units, true), c.lossy) << c.fault;
+    EXPECT_EQ(from_utf16(c.units, false), std::nullopt) << c.fault;
+  }
 }
 
 TEST(Utf8, TheTwoWhiteSpaceSetsDifferOnlyWhereTheirStandardsDo) {

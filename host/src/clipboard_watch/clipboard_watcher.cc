@@ -1,13 +1,13 @@
 #include "clipboard_watch/clipboard_watcher.h"
 
-#include <pthread.h>
-
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <thread>
 #include <utility>
 
 #include "clipboard_watch/clipboard_rules.h"
+#include "platform/thread.h"
 #include "text/unicode_text.h"
 
 namespace vemtra {
@@ -77,7 +77,7 @@ Status start_clipboard_watcher(std::unique_ptr<platform::ClipboardSource> source
   try {
     std::thread thread(
         [source = std::move(source), emit = std::move(emit), timing = std::move(timing)]() mutable {
-          pthread_setname_np(pthread_self(), "clipboard-watch");
+          platform::name_this_thread("clipboard-watch");
           watch(std::move(source), emit, timing);
         });
     thread.detach();

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 Result<fs::path> file_in_downloads(const DownloadsFolder& downloads, const std::string& path_text) {
   Result<fs::path> folder = downloads();
   if (!folder) return folder.error();
-  const fs::path path(path_text);
+  const fs::path path = path_of_text(path_text);
   const fs::path name = path.filename();
   if (!path.is_absolute() || path.parent_path() != *folder || name.empty() || name == "." ||
       name == "..") {
@@ -38,9 +38,9 @@ Result<std::string> save_begin(const DownloadsFolder& downloads, const std::stri
   if (error) return Error{error.message()};
   Result<ClaimedPath> claimed = claim_free_path(*folder, safe_file_name(file_name));
   if (!claimed) return claimed.error();
-  if (const int closed = claimed->part.close(); closed != 0) {
+  if (Status closed = claimed->part.close(); !closed) {
     remove_part(claimed->final_path);
-    return errno_error(closed);
+    return closed.error();
   }
   return path_text(claimed->final_path);
 }

@@ -19,7 +19,7 @@ namespace vemtra {
 //   "download failed: <detail>" (nothing written yet; also for a URL that is
 //     not http or https)
 //   "download failed: the download is bigger than the file" (nothing left
-//     behind; a longer Content-Length is refused before the body)
+//     behind; the transfer stops at the first byte past it)
 //   "couldn't save the file: <detail>" (nothing left behind)
 Result<std::string> download_file(const DownloadsFolder& downloads, const std::string& url,
                                   const std::string& file_name, std::uint64_t max_bytes);

@@ -1,8 +1,9 @@
 // Files that are written under "<final>.part" and moved into place when
 // complete. Two writers of one name never share a ".part", and a finished
 // file never replaces one that exists: both are settled by the file system
-// (O_EXCL, RENAME_NOREPLACE), not by a check that another process can race.
-// Errors carry the system's text ("No such file or directory").
+// (an exclusive create, a rename that refuses to replace), not by a check
+// that another process can race. Errors carry the system's text ("No such
+// file or directory").
 #pragma once
 
 #include <cstdint>
@@ -11,13 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/posix_file.h"
 #include "common/status.h"
+#include "files/output_file.h"
 
 namespace vemtra {
-
-// The error of a failed system call: the system's text for `error_number`.
-Error errno_error(int error_number);
 
 std::filesystem::path part_path_of(const std::filesystem::path& final_path);
 
@@ -25,9 +23,12 @@ std::filesystem::path part_path_of(const std::filesystem::path& final_path);
 // shown as U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 
+// The path a Client's text names (UTF-8 whatever the system's code page).
+std::filesystem::path path_of_text(std::string_view utf8);
+
 struct ClaimedPath {
   std::filesystem::path final_path;
-  UniqueFd part;  // open for writing, empty
+  OutputFile part;  // open for writing, empty
 };
 
 // Chooses the first name of `safe_name`, "safe_name (1)", ... in `folder`
@@ -38,7 +39,7 @@ Result<ClaimedPath> claim_free_path(const std::filesystem::path& folder,
                                     std::string_view safe_name);
 
 // Appends to the existing "<final>.part" of `final_path`; never creates it
-// and never follows a symbolic link in its place.
+// and never follows a symbolic link in its place. The file is closed again.
 Status append_to_part(const std::filesystem::path& final_path, std::span<const std::uint8_t> bytes);
 
 // Flushes "<final>.part" to the disk and renames it to `final_path`, or to

@@ -38,7 +38,7 @@ TEST_F(PartFilesTest, ALeftOverPartFileCountsAsTaken) {
 TEST_F(PartFilesTest, FinishNeverReplacesAFileThatAppearedMeanwhile) {
   Result<ClaimedPath> claimed = claim_free_path(folder_, "a.txt");
   ASSERT_TRUE(claimed.ok());
-  ASSERT_EQ(write_all(claimed->part.get(), bytes_of("mine")), 0);
+  ASSERT_TRUE(claimed->part.write_all(bytes_of("mine")).ok());
   touch(folder_ / "a.txt", "theirs");
 
   Result<fs::path> finished = finish_part(folder_ / "a.txt");
@@ -51,13 +51,15 @@ TEST_F(PartFilesTest, FinishNeverReplacesAFileThatAppearedMeanwhile) {
 
 TEST_F(PartFilesTest, AppendNeedsAnExistingPartAndCreatesNone) {
   Status appended = append_to_part(folder_ / "never.txt", bytes_of("x"));
-  EXPECT_EQ(appended.error().message, "No such file or directory");
+  EXPECT_EQ(appended.error().message, testing::missing_file_text());
   EXPECT_FALSE(fs::exists(folder_ / "never.txt.part"));
 }
 
 TEST_F(PartFilesTest, AppendDoesNotFollowASymbolicLink) {
   touch(home_.root() / "outside.txt", "keep");
-  fs::create_symlink(home_.root() / "outside.txt", folder_ / "x.txt.part");
+  std::error_code refused;
+  fs::create_symlink(home_.root() / "outside.txt", folder_ / "x.txt.part", refused);
+  if (refused) GTEST_SKIP() << "no symbolic links here: " << refused.message();
   EXPECT_FALSE(append_to_part(folder_ / "x.txt", bytes_of("evil")).ok());
   EXPECT_EQ(TempHome::read_file(home_.root() / "outside.txt"), "keep");
 }
@@ -71,7 +73,7 @@ TEST_F(PartFilesTest, ConcurrentWritersOfOneNameEndInSeparateCompleteFiles) {
       Result<ClaimedPath> claimed = claim_free_path(folder_, "same.bin");
       if (!claimed) return;
       const std::string content(100'000, static_cast<char>('a' + i));
-      if (write_all(claimed->part.get(), bytes_of(content)) != 0) return;
+      if (!claimed->part.write_all(bytes_of(content)).ok()) return;
       (void)claimed->part.close();
       if (Result<fs::path> done = finish_part(claimed->final_path)) answered[i] = done->string();
     });

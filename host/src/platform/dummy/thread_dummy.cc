@@ -15,4 +15,6 @@ Status run_on_thread_with_stack(std::size_t, const std::function<void()>& work) 
   return {};
 }
 
+void name_this_thread(const char*) {}
+
 }  // namespace vemtra::platform

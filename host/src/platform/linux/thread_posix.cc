@@ -25,4 +25,6 @@ Status run_on_thread_with_stack(std::size_t stack_bytes, const std::function<voi
   return {};
 }
 
+void name_this_thread(const char* name) { pthread_setname_np(pthread_self(), name); }
+
 }  // namespace vemtra::platform

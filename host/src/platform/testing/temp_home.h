@@ -9,9 +9,11 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <set>
 #include <span>
 #include <string>
+#include <system_error>
 
 namespace vemtra::testing {
 
@@ -19,15 +21,29 @@ inline std::span<const std::uint8_t> bytes_of(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+// The system's text for a file that does not exist (Windows and Wine word
+// ERROR_FILE_NOT_FOUND differently).
+inline std::string missing_file_text() {
+#ifdef _WIN32
+  constexpr int kErrorFileNotFound = 2;
+  return std::system_category().message(kErrorFileNotFound);
+#else
+  return "No such file or directory";
+#endif
+}
+
 class TempHome {
  public:
   TempHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vemtra-home.XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
+    std::random_device random;
+    std::error_code error;
+    do {
+      root_ = std::filesystem::temp_directory_path() / ("vemtra-home." + std::to_string(random()));
+    } while (!std::filesystem::create_directory(root_, error) && !error);
     save("HOME", old_home_);
     save("XDG_CONFIG_HOME", old_config_);
-    ::setenv("HOME", root_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    set_env("HOME", root_.string());
+    set_env("XDG_CONFIG_HOME", (root_ / "config").string());
   }
   TempHome(const TempHome&) = delete;
   TempHome& operator=(const TempHome&) = delete;
@@ -64,11 +80,22 @@ class TempHome {
   }
   static void restore(const char* name, const std::optional<std::string>& slot) {
     if (slot) {
-      ::setenv(name, slot->c_str(), 1);
+      set_env(name, *slot);
     } else {
-      ::unsetenv(name);
+      unset_env(name);
     }
   }
+#ifdef _WIN32
+  static void set_env(const char* name, const std::string& value) {
+    _putenv_s(name, value.c_str());
+  }
+  static void unset_env(const char* name) { _putenv_s(name, ""); }
+#else
+  static void set_env(const char* name, const std::string& value) {
+    ::setenv(name, value.c_str(), 1);
+  }
+  static void unset_env(const char* name) { ::unsetenv(name); }
+#endif
 
   std::filesystem::path root_;
   std::optional<std::string> old_home_;
