@@ -38,10 +38,6 @@ class ClipboardSource {
   // return at once.
   virtual void wait_for_change() {}
 
-  // True when wait_for_change() returns only after a change was reported,
-  // so a check right after it is worth making.
-  virtual bool reports_changes() const { return false; }
-
   // True when the current owner marks its content as not to be monitored:
   // it offers a target named "ExcludeClipboardContentFromMonitorProcessing"
   // or "Clipboard Viewer Ignore", or the password-manager hint

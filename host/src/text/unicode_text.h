@@ -26,11 +26,4 @@ inline std::string_view trim_white_space(std::string_view bytes) {
   return utf8::trim(bytes, utf8::is_unicode_white_space);
 }
 
-// `bytes` as UTF-16 code units, invalid sequences as U+FFFD.
-std::u16string to_utf16(std::string_view bytes);
-
-// UTF-16 code units as UTF-8. An unpaired surrogate becomes U+FFFD when
-// `lossy`; otherwise the whole text is refused (an empty optional).
-std::optional<std::string> from_utf16(std::u16string_view units, bool lossy);
-
 }  // namespace vemtra::text
