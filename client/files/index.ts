@@ -15,7 +15,14 @@ export { sendFile, type ClipSink, type SendContext } from "./send_file";
 export { createUploadQueue, type UploadQueue, type UploadQueueDeps, type UploadStatus } from "./upload_queue";
 export { signedFileUrl, SignedUrls } from "./signed_urls";
 export { previewKind, previewType, type PreviewKind } from "./preview_kind";
-export { decryptedPreviewUrl, getFileUrl, holdPreview, listPreviewUrl, revokePreviews, type FileClip } from "./previews";
+export {
+  decryptedPreviewUrl,
+  getFileUrl,
+  holdPreview,
+  listPreviewUrl,
+  revokePreviews,
+  type FileClip,
+} from "./previews";
 export { downloadPlainFile, pageSaveHost, saveEncryptedFile, type SaveEnv, type SaveHost } from "./save_file";
 export { copyImageToClipboard } from "./copy_image";
 export { kNoKeyMessage, saveViewedFile, viewedFileUrl, type ViewedFile, type ViewedFileOps } from "./viewed_file";

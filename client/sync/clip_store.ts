@@ -275,7 +275,9 @@ export class ClipStore {
         if (!waitNow) this.#urgent = false;
         // Cancelled by a pass that must run now: this one becomes it.
         if ((await this.#readFeed(waitNow)) === "cancelled") continue;
-        this.#publish({ status: flushFailure === undefined ? this.#answeredStatus() : statusFromFailure(flushFailure) });
+        this.#publish({
+          status: flushFailure === undefined ? this.#answeredStatus() : statusFromFailure(flushFailure),
+        });
         this.#lastPassFine = flushFailure === undefined;
         return;
       }

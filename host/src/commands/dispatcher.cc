@@ -1,13 +1,12 @@
 #include "commands/dispatcher.h"
 
-#include "common/secret_text.h"
-
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "commands/command_table.h"
+#include "common/secret_text.h"
 
 namespace vemtra {
 namespace {
