@@ -6,9 +6,9 @@
 
 #include <cstring>
 
+#include "common/utf8.h"
 #include "platform/credentials.h"
 #include "platform/windows/win_text.h"
-#include "text/unicode_text.h"
 
 namespace vemtra::platform {
 namespace {
@@ -48,7 +48,7 @@ class WinCredStore final : public CredentialStore {
     if (size > 0) std::memcpy(units.data(), credential->CredentialBlob, units.size() * 2);
     wipe(credential->CredentialBlob, size);
     CredFree(credential);
-    std::optional<std::string> value = text::from_utf16(units, false);
+    std::optional<std::string> value = utf8::from_utf16(units, false);
     wipe(units.data(), units.size() * 2);
     if (size % 2 != 0 || !value) return Error{"Data is not UTF-8 encoded"};
     return value;

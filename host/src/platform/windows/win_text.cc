@@ -1,17 +1,17 @@
 #include "platform/windows/win_text.h"
 
-#include "text/unicode_text.h"
+#include "common/utf8.h"
 
 namespace vemtra::platform::windows {
 
 std::wstring widen(std::string_view utf8) {
-  const std::u16string units = text::to_utf16(utf8);
+  const std::u16string units = utf8::to_utf16(utf8);
   return {units.begin(), units.end()};
 }
 
 std::string narrow(std::wstring_view utf16) {
   const std::u16string_view units(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size());
-  return *text::from_utf16(units, true);
+  return *utf8::from_utf16(units, true);
 }
 
 std::string error_text(DWORD code, HMODULE module) {
