@@ -67,7 +67,11 @@ async function chooseTarget(device, label) {
   await device.shot("send-target-menu");
   const chosen = await device.run((wanted) => {
     const item = [...document.querySelectorAll(".target-item")].find(
-      (i) => i.querySelector(".target-label")?.textContent === wanted,
+      // Names others chose are drawn isolated: the marks are not seen.
+      (i) =>
+        i
+          .querySelector(".target-label")
+          ?.textContent?.replace(/[\u2066-\u2069]/g, "") === wanted,
     );
     item?.click();
     return Boolean(item);

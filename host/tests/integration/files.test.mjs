@@ -258,7 +258,7 @@ describe("files in the host", { timeout: 120_000 }, () => {
       async (files, client, clipId) =>
         files.downloadPlainFile(client, {
           id: clipId,
-          file: { name: "plain.txt" },
+          file: { name: "plain.txt", size: source.length },
         }),
       id,
     );
