@@ -255,12 +255,13 @@ describe("files in the host", { timeout: 120_000 }, () => {
       "text/plain",
     );
     const saved = await inPage(
-      async (files, client, clipId) =>
+      async (files, client, clipId, size) =>
         files.downloadPlainFile(client, {
           id: clipId,
-          file: { name: "plain.txt", size: source.length },
+          file: { name: "plain.txt", size },
         }),
       id,
+      source.length,
     );
     assert.ok(saved.ok, saved.error);
     assert.ok((await readFile(saved.value)).equals(source));

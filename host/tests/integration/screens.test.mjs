@@ -334,8 +334,10 @@ describe("the welcome in the running app", () => {
             .getAnimations()
             .every(
               (a) =>
+                // The caret blinks a few times more: only the one-shot
+                // fade-ins are waited for.
                 a.playState !== "running" ||
-                a.effect?.getTiming().iterations === Infinity,
+                (a.effect?.getTiming().iterations ?? 1) > 1,
             ),
         ),
       "the welcome's fade-ins done",
