@@ -3,6 +3,7 @@
 // time to pass or rows seen from several accounts' sides at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -223,7 +224,11 @@ TEST_F(ModelTest, MigrationTakesOnlyTheCallersOwnClipsUnderAKeyCreateWouldTake) 
   std::vector<std::string> listed;
   const auto plain = plaintext_clips(*db, alice);
   for (const auto& c : (*plain)["clips"]) listed.push_back(c["id"]);
-  EXPECT_EQ(listed, (std::vector{alices_team_clip, alices_own_clip}));
+  // Made in the same instant, the two come in no set order.
+  std::vector<std::string> expected{alices_team_clip, alices_own_clip};
+  std::sort(listed.begin(), listed.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
 
   // Keys create would refuse: another account's key, an old team key, no key id.
   for (const auto& [id, key_id] :
