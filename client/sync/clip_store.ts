@@ -35,7 +35,7 @@ import {
   type OutboxItem,
   type TextStorage,
 } from "./outbox";
-import { afterWait, kWaitSeconds, type FeedMode } from "./feed_wait";
+import { afterWait, followsAtOnce, kWaitSeconds, type FeedMode } from "./feed_wait";
 import { createBody, createdClip } from "./send_text";
 import { applyChanges, isNoChange, removeRecord, resetStore, upsertRecord, type StoreDelta } from "./store_steps";
 
@@ -298,11 +298,13 @@ export class ClipStore {
 
   /**
    * Once started, after a good pass the next waiting pass follows at once
-   * while the window is visible; a failed one leaves the retry to the tick,
-   * so a service that is down is not asked flat out.
+   * while the window is visible; a failed one, or a run of answers without
+   * news, leaves the next request to the tick, so a service that is down or
+   * answers at once is not asked flat out.
    */
   #follow(): void {
     if (this.#tick === undefined || this.#disposed || !this.#lastPassFine || !this.#waiting()) return;
+    if (!followsAtOnce(this.#feed)) return;
     this.#whenVisible(() => {
       if (!this.#disposed && this.#pass === undefined) void this.#startPass(true);
     });

@@ -3,6 +3,7 @@
 import { describe, expect, test, vi } from "vitest";
 import { ApiError, type ChangePage, type ClipPage, type WaitedChanges } from "../service";
 import { ClipStore, type ClipStoreOptions, type PageVisibility } from "./clip_store";
+import { kEarlyEmptyLimit } from "./feed_wait";
 import type { Timers } from "./failures";
 import { clipRecord } from "./testing";
 
@@ -91,6 +92,23 @@ describe("waiting for the change feed", () => {
     tick();
     await vi.waitFor(() => expect(service.calls).toEqual(["wait 1", "changes 1"]));
     expect(service.parked).toHaveLength(1);
+    store.dispose();
+  });
+
+  test("a run of early answers without news slows waiting to the tick, and news brings it back", async () => {
+    const service = waitingService();
+    const { store, tick } = startStore(service);
+    for (let i = 0; i < kEarlyEmptyLimit; i++) {
+      await vi.waitFor(() => expect(service.parked).toHaveLength(i + 1));
+      service.parked[i]?.answer(page(1)); // woken by a pairing step: nothing for the list
+    }
+    await settled();
+    expect(service.parked).toHaveLength(kEarlyEmptyLimit);
+    tick();
+    await vi.waitFor(() => expect(service.parked).toHaveLength(kEarlyEmptyLimit + 1));
+    service.parked[kEarlyEmptyLimit]?.answer(page(2, ["a"]));
+    await vi.waitFor(() => expect(service.parked).toHaveLength(kEarlyEmptyLimit + 2));
+    expect(service.calls.every((call) => call.startsWith("wait"))).toBe(true);
     store.dispose();
   });
 

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { afterWait, kEarlyEmptyLimit, kWaitSeconds, type FeedMode } from "./feed_wait";
+import { afterWait, followsAtOnce, kEarlyEmptyLimit, kWaitSeconds, type FeedMode } from "./feed_wait";
 
 const late = kWaitSeconds * 1000;
 const early = 50;
@@ -37,10 +37,16 @@ describe("afterWait", () => {
       { kind: "waiting", earlyEmpties: 0 },
     ],
     [
-      "a run of early empty pages means it answers at once",
+      "a run of early empty pages (a pairing's steps, or a service that answers at once) is not given up on",
       { kind: "waiting", earlyEmpties: kEarlyEmptyLimit - 1 },
       { waits: true, empty: true, elapsedMs: early },
-      { kind: "ticking" },
+      { kind: "waiting", earlyEmpties: kEarlyEmptyLimit },
+    ],
+    [
+      "a wait that runs its course after such a run resets the count",
+      { kind: "waiting", earlyEmpties: kEarlyEmptyLimit + 4 },
+      { waits: true, empty: true, elapsedMs: late },
+      { kind: "waiting", earlyEmpties: 0 },
     ],
     [
       "ticking stays for the session",
@@ -50,5 +56,17 @@ describe("afterWait", () => {
     ],
   ])("%s", (_name, mode, answer, next) => {
     expect(afterWait(mode, answer)).toEqual(next);
+  });
+});
+
+describe("followsAtOnce", () => {
+  test.each<[FeedMode, boolean]>([
+    [{ kind: "probing" }, true],
+    [{ kind: "waiting", earlyEmpties: 0 }, true],
+    [{ kind: "waiting", earlyEmpties: kEarlyEmptyLimit - 1 }, true],
+    [{ kind: "waiting", earlyEmpties: kEarlyEmptyLimit }, false],
+    [{ kind: "ticking" }, false],
+  ])("%j → %s", (mode, atOnce) => {
+    expect(followsAtOnce(mode)).toBe(atOnce);
   });
 });
