@@ -7,6 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
+import { Keys } from "../tests/integration/lib/page.mjs";
 import { endOwned } from "../tests/integration/lib/procs.mjs";
 import { startService } from "../tests/integration/lib/service.mjs";
 import { startDevices } from "../tests/e2e/lib/device.mjs";
@@ -41,7 +42,10 @@ async function run(label, serviceArgs) {
     await signIn(device, "Sign up", service.baseUrl, `idle${Date.now()}@example.com`, "correct horse battery");
     await sleep(SETTLE_MS);
     const shown = await idleCpu(device.host.pid, IDLE_SECONDS);
-    await device.page.click('[aria-label="Close to tray"]');
+    // Hidden as the user hides it: WebKitWebDriver does not answer a click
+    // whose window goes away under it.
+    await device.page.session.execute(() => document.activeElement?.blur());
+    await device.page.press(Keys.Escape);
     await sleep(SETTLE_MS);
     const hidden = await idleCpu(device.host.pid, IDLE_SECONDS);
     console.log(`idle CPU, signed in, ${label}, over ${IDLE_SECONDS} s each:`);
