@@ -69,6 +69,7 @@ const kLayers = [
   ["host", [...kUi, "session", "sync", "files", "keys"]],
   ["service", [...kUi, ...kStoresAndEdges]],
   ["crypto", [...kUi, ...kStoresAndEdges, "service"]],
+  ["base", [...kUi, ...kStoresAndEdges, "service", "crypto"]],
 ];
 
 /** Product code never imports the test fixtures; tests and their helpers may. */

@@ -68,7 +68,7 @@ export async function runUiBench(log: (line: string) => void): Promise<UiBenchRe
     // The window's idle work (lower-casing texts for search) runs before the user types, as it
     // would: first its effects are let run, then the timers they set.
     await idle();
-    world.clock.advance(0);
+    world.clock.advanceSync(0);
     await idle();
 
     const keys: number[] = [];

@@ -1,5 +1,6 @@
 // The main window's upload queue: files sent one after another, each failure
 // reported and the next file started.
+import { type ReadableStore, Store } from "../base";
 import type { SendTarget } from "../service";
 import type { Progress } from "./storage_put";
 import type { UploadSource } from "./upload_file";
@@ -21,55 +22,49 @@ export interface UploadQueueDeps {
   readonly refreshAccount: () => void;
 }
 
-export interface UploadQueue {
+/** Its snapshot: the upload status, or null while the queue is idle. */
+export interface UploadQueue extends ReadableStore<UploadStatus | null> {
   /** Adds `files`, in order, for `sendTarget`; starts them unless a file is running. */
   add(files: Iterable<UploadSource>, sendTarget: SendTarget): void;
-  subscribe(listener: () => void): () => void;
-  /** The upload status, or null while the queue is idle. */
-  getSnapshot(): UploadStatus | null;
 }
 
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
-export function createUploadQueue(deps: UploadQueueDeps): UploadQueue {
-  const entries: { file: UploadSource; sendTarget: SendTarget }[] = [];
-  const listeners = new Set<() => void>();
-  let status: UploadStatus | null = null;
+class Queue extends Store<UploadStatus | null> implements UploadQueue {
+  readonly #deps: UploadQueueDeps;
+  readonly #entries: { file: UploadSource; sendTarget: SendTarget }[] = [];
 
-  const publish = (next: UploadStatus | null) => {
-    if (Object.is(next, status)) return;
-    status = next;
-    for (const listener of [...listeners]) listener();
-  };
+  constructor(deps: UploadQueueDeps) {
+    super(null);
+    this.#deps = deps;
+  }
 
-  async function run(): Promise<void> {
+  add(files: Iterable<UploadSource>, sendTarget: SendTarget): void {
+    const wasEmpty = this.#entries.length === 0;
+    for (const file of files) this.#entries.push({ file, sendTarget });
+    if (wasEmpty && this.#entries.length > 0) void this.#run();
+  }
+
+  async #run(): Promise<void> {
+    const entries = this.#entries;
     for (let entry = entries[0]; entry; entry = entries[0]) {
       const name = entry.file.name || "file";
       const queued = entries.length - 1;
-      publish({ name, progress: 0, queued });
+      this.set({ name, progress: 0, queued });
       try {
-        await deps.sendFile(entry.file, entry.sendTarget, (progress) => publish({ name, progress, queued }));
+        await this.#deps.sendFile(entry.file, entry.sendTarget, (progress) => this.set({ name, progress, queued }));
       } catch (error) {
-        deps.toast(`couldn't send ${name}: ${messageOf(error)}`);
+        this.#deps.toast(`couldn't send ${name}: ${messageOf(error)}`);
       }
       entries.shift();
     }
-    publish(null);
-    deps.refreshAccount();
+    this.set(null);
+    this.#deps.refreshAccount();
   }
+}
 
-  return {
-    add(files, sendTarget) {
-      const wasEmpty = entries.length === 0;
-      for (const file of files) entries.push({ file, sendTarget });
-      if (wasEmpty && entries.length > 0) void run();
-    },
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
-    getSnapshot: () => status,
-  };
+export function createUploadQueue(deps: UploadQueueDeps): UploadQueue {
+  return new Queue(deps);
 }

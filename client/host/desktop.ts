@@ -2,6 +2,7 @@
 // its icon (without one, "Quit" is out of reach and the Client offers its
 // own) and whether the global shortcut works. Each is null until the desktop
 // has answered the host.
+import { type ReadableStore, Store } from "../base";
 import { call } from "./calls";
 import { listen } from "./events";
 
@@ -13,33 +14,29 @@ export interface DesktopFacts {
 export const kUnknownDesktop: DesktopFacts = { trayShown: null, shortcutWorks: null };
 
 /** The facts as a store: asked once, then replaced at every "desktop-changed". */
-export interface DesktopStore {
-  getSnapshot(): DesktopFacts;
-  subscribe(listener: () => void): () => void;
+export type DesktopStore = ReadableStore<DesktopFacts>;
+
+class Desktop extends Store<DesktopFacts> {
+  #heard = false;
+
+  constructor() {
+    super(kUnknownDesktop);
+    listen<DesktopFacts>("desktop-changed", (facts) => this.#replace(facts));
+    // An event that overtook the answer is newer than it.
+    void call("app.desktop", {}).then(
+      (answer) => this.#heard || this.#replace(answer),
+      () => undefined,
+    );
+  }
+
+  #replace(next: DesktopFacts): void {
+    this.#heard = true;
+    this.set(next);
+  }
 }
 
 export function desktopStore(): DesktopStore {
-  let facts = kUnknownDesktop;
-  let heard = false;
-  const listeners = new Set<() => void>();
-  const replace = (next: DesktopFacts) => {
-    heard = true;
-    facts = next;
-    for (const listener of [...listeners]) listener();
-  };
-  listen<DesktopFacts>("desktop-changed", replace);
-  // An event that overtook the answer is newer than it.
-  void call("app.desktop", {}).then(
-    (answer) => heard || replace(answer),
-    () => undefined,
-  );
-  return {
-    getSnapshot: () => facts,
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
-  };
+  return new Desktop();
 }
 
 /** Ends the program, as the tray's "Quit" does. */

@@ -11,8 +11,8 @@ import {
   secureRandom,
 } from "../crypto";
 import type { PairingSummary, PairingView } from "../service";
-import { Timer } from "./clock";
-import { type EngineContext, ignoreFailure, isNotFound, kPollMs } from "./context";
+import { type EngineContext, ignoreFailure } from "./context";
+import { PairingPoll } from "./pairing_poll";
 
 export const kBlockedMessage = "That sign-in request failed a security check and was blocked.";
 
@@ -32,13 +32,17 @@ interface Claim {
 
 export class Approver {
   readonly #ctx: EngineContext;
-  readonly #poll: Timer;
+  /** Polls the claim this device made, while its code is awaited. */
+  readonly #poll: PairingPoll<Claim>;
   readonly #dismissed = new Set<string>();
-  #claim: Claim | null = null;
 
   constructor(ctx: EngineContext) {
     this.#ctx = ctx;
-    this.#poll = new Timer(ctx.clock);
+    this.#poll = new PairingPoll<Claim>(ctx, {
+      shownId: () => ctx.snapshot().incoming?.id,
+      onView: (claim, view) => this.#onView(claim, view),
+      onGone: () => this.clear(),
+    });
   }
 
   /** `onPairings`: chooses which listed request to offer. */
@@ -52,9 +56,7 @@ export class Approver {
     }
     const pick = list.find((entry) => !entry.claimedElsewhere && !this.#dismissed.has(entry.id));
     if (pick && pick.id !== offered?.id) {
-      ctx.set({
-        incoming: { id: pick.id, label: pick.label, deviceType: pick.deviceType, stage: "prompt", code: null },
-      });
+      ctx.setIncoming({ id: pick.id, label: pick.label, deviceType: pick.deviceType, stage: "prompt", code: null });
     } else if (!pick && offered) {
       this.clear();
     }
@@ -83,29 +85,28 @@ export class Approver {
       commit: before.commit,
       view: null,
     };
-    this.#claim = claim;
-    ctx.set({ incoming: { ...still, stage: "waiting" } });
-    this.#arm(claim);
+    this.#poll.follow(claim);
+    ctx.setIncoming({ ...still, stage: "waiting" });
   }
 
   /** `approveIncoming`: the user saw the same code; seal the key to the requester. Call it on the chain. */
   async approve(): Promise<void> {
     const ctx = this.#ctx;
-    const claim = this.#claim;
+    const claim = this.#poll.current;
     const offered = ctx.snapshot().incoming;
     const account = ctx.account();
     if (!claim?.view || !account || offered?.id !== claim.id || offered.stage !== "code") return;
-    ctx.set({ incoming: { ...offered, stage: "sending" } });
+    ctx.setIncoming({ ...offered, stage: "sending" });
     try {
       const sealed = sealPairKey(account, claim.requesterPublic, claim.sender, ctx.userId, claim.id);
       await ctx.api.approvePairing(claim.id, sealed);
     } catch (error) {
       // The claim still holds and the other device still waits: the dialog
       // stays at the code, with the failure, so the user can try again or deny.
-      if (this.#isCurrent(claim)) ctx.set({ incoming: { ...offered, stage: "code" } });
+      if (this.#poll.isCurrent(claim)) ctx.setIncoming({ ...offered, stage: "code" });
       throw error;
     }
-    if (this.#claim === claim) this.clear();
+    if (this.#poll.current === claim) this.clear();
   }
 
   /** `denyIncoming`: refuses the request at the service. */
@@ -127,8 +128,7 @@ export class Approver {
 
   clear(): void {
     this.#poll.stop();
-    this.#claim = null;
-    this.#ctx.set({ incoming: null });
+    this.#ctx.setIncoming(null);
   }
 
   stop(): void {
@@ -137,32 +137,13 @@ export class Approver {
 
   /** Something of the account changed (the feed answered): look at the claim now. */
   nudge(): void {
-    this.#poll.hurry();
+    this.#poll.nudge();
   }
 
-  #isCurrent(claim: Claim): boolean {
-    return !this.#ctx.isDisposed() && this.#claim === claim && this.#ctx.snapshot().incoming?.id === claim.id;
-  }
-
-  #arm(claim: Claim): void {
-    this.#poll.arm(kPollMs, () => void this.#step(claim));
-  }
-
-  async #step(claim: Claim): Promise<void> {
-    if (!this.#isCurrent(claim)) return;
-    let view: PairingView | undefined;
-    try {
-      view = await this.#ctx.api.getPairing(claim.id);
-    } catch (error) {
-      if (!this.#isCurrent(claim)) return;
-      if (isNotFound(error)) this.clear();
-      else this.#arm(claim);
-      return;
-    }
-    if (!this.#isCurrent(claim)) return;
+  #onView(claim: Claim, view: PairingView | undefined): void {
     if (!view || view.denied || view.role !== "approver") return this.clear();
     if (view.requesterPublic !== claim.requesterPublic || view.commit !== claim.commit) return this.#block(claim);
-    if (!view.requesterNonce) return this.#arm(claim);
+    if (!view.requesterNonce) return this.#poll.arm(claim);
     const requesterNonce = decodeNonce(view.requesterNonce);
     if (!requesterNonce || !checkPairCommit(claim.commit, claim.requesterPublic, requesterNonce)) {
       return this.#block(claim);
@@ -170,12 +151,12 @@ export class Approver {
     claim.view = view;
     const code = pairCode(claim.requesterPublic, encodeBase64(claim.sender.public), requesterNonce, claim.nonce);
     const offered = this.#ctx.snapshot().incoming;
-    if (offered) this.#ctx.set({ incoming: { ...offered, stage: "code", code } });
+    if (offered) this.#ctx.setIncoming({ ...offered, stage: "code", code });
   }
 
   #block(claim: Claim): void {
     void ignoreFailure(this.#ctx.api.cancelPairing(claim.id));
-    this.#ctx.set({ error: kBlockedMessage });
+    this.#ctx.setError(kBlockedMessage);
     this.clear();
   }
 }

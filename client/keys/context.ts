@@ -1,8 +1,8 @@
 // What the pairing state machines see of the engine that owns them.
+import type { Clock } from "../base";
 import type { DataKey } from "../crypto";
 import type { Chain } from "./chain";
-import type { Clock } from "./clock";
-import type { E2eeApi, KeySnapshot } from "./types";
+import type { E2eeApi, IncomingPairing, KeySnapshot, OutgoingPairing } from "./types";
 
 export interface EngineContext {
   readonly api: E2eeApi;
@@ -11,8 +11,12 @@ export interface EngineContext {
   readonly chain: Chain;
   isDisposed(): boolean;
   snapshot(): KeySnapshot;
-  /** Publishes a change of the snapshot; nothing after dispose. */
-  set(change: Partial<KeySnapshot>): void;
+  /** Publishes the message of a failed background operation, or none; nothing after dispose. */
+  setError(message: string | null): void;
+  /** Publishes this device's own request; nothing unless the device is locked waiting for a key. */
+  setOutgoing(outgoing: OutgoingPairing | null): void;
+  /** Publishes the request answered here; nothing unless the device is ready. */
+  setIncoming(incoming: IncomingPairing | null): void;
   /** The account key while ready. */
   account(): DataKey | null;
   /** The key id of the last ServerKeyState. */

@@ -11,25 +11,26 @@ import {
   recoveryWordsFor,
   unwrapLegacyKey,
 } from "../crypto";
+import { Store, systemClock, Timer } from "../base";
 import type { PairingSummary } from "../service";
 import { Approver } from "./approver";
 import { Chain, errorMessage } from "./chain";
-import { realClock, Timer } from "./clock";
 import type { EngineContext } from "./context";
 import { MemberPins } from "./member_pins";
 import { adoptedRecord, type KeyRecord, keyRecordText, parseKeyRecord, retiredRecord } from "./key_record";
+import { legacyKeys, pairingKeys, readyKeys, withIncoming, withMigrating, withOutgoing } from "./key_snapshot";
 import { migratePlainClips } from "./migration";
 import { Requester } from "./requester";
 import { TeamKeys } from "./team_keys";
 import { timeLimited, timeLimitedApi } from "./time_limited";
-import type { E2eeApi, KeyEngineOptions, KeySnapshot, ServerKeyState } from "./types";
+import type { E2eeApi, KeyEngineOptions, KeyFactsChange, KeySnapshot, LoadingKeys, ServerKeyState } from "./types";
 
 export const kOlderKeyMessage = "That recovery key is for a different (older) key of this account.";
 export const kNoPassphraseMessage = "This account has no old passphrase";
 export const kTeamSyncMs = 60_000;
 
 /** What an engine shows before it has read anything; also what the window shows while it has none. */
-export const kInitialKeySnapshot: KeySnapshot = Object.freeze({
+export const kInitialKeySnapshot: LoadingKeys = Object.freeze({
   phase: "loading",
   ring: newKeySet(),
   outgoing: null,
@@ -41,12 +42,14 @@ export const kInitialKeySnapshot: KeySnapshot = Object.freeze({
   storeError: null,
 });
 
-export class KeyEngine {
+/** What a registration does to a key the account may already have. */
+type Registration = { readonly replace: boolean };
+
+export class KeyEngine extends Store<KeySnapshot> {
   readonly #options: KeyEngineOptions;
   readonly #api: E2eeApi;
   readonly #userId: string;
   readonly #chain: Chain;
-  readonly #listeners = new Set<() => void>();
   readonly #requester: Requester;
   readonly #approver: Approver;
   readonly #teams = new TeamKeys();
@@ -55,7 +58,6 @@ export class KeyEngine {
   readonly #teamTimer: Timer;
   // DataKey objects by key text: the account identity is cached per object.
   readonly #keys = new Map<string, DataKey>();
-  #snapshot: KeySnapshot = kInitialKeySnapshot;
   #disposed = false;
   #stored: KeyRecord | undefined;
   #account: DataKey | null = null;
@@ -63,9 +65,12 @@ export class KeyEngine {
   /** A key saved before its first registration went through. */
   #unregistered: string | null = null;
   #migrated = false;
+  /** Old clips are being encrypted; shown while ready. */
+  #migrating = false;
 
   constructor(options: KeyEngineOptions) {
-    const clock = options.clock ?? realClock;
+    super(kInitialKeySnapshot);
+    const clock = options.clock ?? systemClock;
     this.#options = { ...options, refreshMe: timeLimited(options.refreshMe, clock) };
     this.#api = timeLimitedApi(options.api, clock);
     this.#userId = options.userId;
@@ -78,23 +83,16 @@ export class KeyEngine {
       clock,
       chain: this.#chain,
       isDisposed: () => this.#disposed,
-      snapshot: () => this.#snapshot,
-      set: (change) => this.#set(change),
+      snapshot: () => this.getSnapshot(),
+      setError: (error) => this.#set({ error }),
+      setOutgoing: (outgoing) => this.#publish(withOutgoing(this.getSnapshot(), outgoing)),
+      setIncoming: (incoming) => this.#publish(withIncoming(this.getSnapshot(), incoming)),
       account: () => this.#account,
       serverKeyId: () => this.#server?.keyId ?? null,
       adopt: (key) => this.#adopt(key),
     };
     this.#requester = new Requester(ctx);
     this.#approver = new Approver(ctx);
-  }
-
-  subscribe(listener: () => void): () => void {
-    this.#listeners.add(listener);
-    return () => this.#listeners.delete(listener);
-  }
-
-  getSnapshot(): KeySnapshot {
-    return this.#snapshot;
   }
 
   /**
@@ -111,7 +109,7 @@ export class KeyEngine {
     this.#requester.stop();
     this.#approver.stop();
     this.#teamTimer.stop();
-    this.#listeners.clear();
+    this.unsubscribeAll();
   }
 
   startPairing(): Promise<void> {
@@ -155,7 +153,7 @@ export class KeyEngine {
 
   /** The 24 words of the account key, or null while the device is not ready. */
   recoveryWords(): string | null {
-    return this.#snapshot.phase === "ready" && this.#account ? recoveryWordsFor(this.#account) : null;
+    return this.getSnapshot().phase === "ready" && this.#account ? recoveryWordsFor(this.#account) : null;
   }
 
   recover(words: string): Promise<void> {
@@ -172,7 +170,7 @@ export class KeyEngine {
       const legacy = this.#server?.legacy;
       if (!legacy) throw new Error(kNoPassphraseMessage);
       const key = await unwrapLegacyKey(passphrase, legacy);
-      await this.#registerAndAdopt(this.#keyObject(key), false);
+      await this.#registerAndAdopt(this.#keyObject(key), { replace: false });
     });
   }
 
@@ -180,7 +178,7 @@ export class KeyEngine {
   reset(): Promise<void> {
     return this.#chain.rethrowing(async () => {
       await this.#requester.abandon();
-      await this.#registerAndAdopt(newDataKey(), true);
+      await this.#registerAndAdopt(newDataKey(), { replace: true });
     });
   }
 
@@ -208,17 +206,41 @@ export class KeyEngine {
     return teamId ? this.#teams.currentFor(teamId) : this.#account;
   }
 
-  #set(change: Partial<KeySnapshot>): void {
-    if (this.#disposed) return;
-    this.#snapshot = Object.freeze({ ...this.#snapshot, ...change });
-    for (const listener of [...this.#listeners]) listener();
+  /** Publishes what any phase may change; nothing after dispose. */
+  #set(change: KeyFactsChange): void {
+    this.#publish({ ...this.getSnapshot(), ...change });
+  }
+
+  #setMigrating(migrating: boolean): void {
+    this.#migrating = migrating;
+    this.#publish(withMigrating(this.getSnapshot(), migrating));
+  }
+
+  #enterReady(): void {
+    this.#publish(readyKeys(this.getSnapshot(), this.#migrating));
+  }
+
+  /** Locked, asking for the key; a request being answered here is dropped. */
+  #enterPairing(keyChanged: boolean): void {
+    this.#approver.stop();
+    this.#publish(pairingKeys(this.getSnapshot(), keyChanged));
+  }
+
+  #enterLegacy(): void {
+    this.#approver.stop();
+    this.#requester.stop();
+    this.#publish(legacyKeys(this.getSnapshot()));
+  }
+
+  #publish(next: KeySnapshot): void {
+    if (!this.#disposed) this.set(Object.freeze(next));
   }
 
   async #update(state: ServerKeyState): Promise<void> {
     if (this.#disposed) return;
     const unchanged = this.#server !== null && sameKeyState(this.#server, state);
     this.#server = state;
-    const { phase, outgoing, legacy } = this.#snapshot;
+    const { phase, outgoing, legacy } = this.getSnapshot();
     if (unchanged && (phase === "ready" || (phase === "locked" && (outgoing || legacy)))) return;
     // A record that could not be read is not "no record": settling without it
     // could save over it.
@@ -235,23 +257,23 @@ export class KeyEngine {
     const stored = record ? this.#keyFromText(record.key) : null;
     if (server.keyId && stored?.keyId === server.keyId) {
       this.#account = stored;
-      if (!server.publicKey) await this.#register(stored, false);
+      if (!server.publicKey) await this.#register(stored, { replace: false });
       await this.#requester.abandon();
       this.#unregistered = null;
       this.#rebuildRing();
-      this.#set({ phase: "ready", legacy: false, keyChanged: false, error: null });
+      this.#enterReady();
       this.#afterReady();
     } else if (server.keyId) {
       if (record) await this.#save(retiredRecord(record));
       this.#account = null;
       this.#rebuildRing();
       const keyChanged = record !== undefined && record.key !== this.#unregistered;
-      this.#set({ phase: "locked", legacy: false, keyChanged });
-      if (!this.#snapshot.outgoing) await this.#requester.start();
+      this.#enterPairing(keyChanged);
+      if (!this.getSnapshot().outgoing) await this.#requester.start();
     } else if (server.legacy && !stored) {
       this.#account = null;
       this.#rebuildRing();
-      this.#set({ phase: "locked", legacy: true });
+      this.#enterLegacy();
     } else {
       await this.#registerFirst(stored);
     }
@@ -264,7 +286,7 @@ export class KeyEngine {
     if (!stored) await this.#save(adoptedRecord(this.#stored, this.#userId, key.key));
     this.#unregistered = key.key;
     try {
-      await this.#register(key, false);
+      await this.#register(key, { replace: false });
     } catch (error) {
       if ((error as { status?: unknown }).status !== 409) throw error;
       const fresh = await this.#options.refreshMe();
@@ -282,12 +304,12 @@ export class KeyEngine {
    * is put back; when the service cannot be asked, the new record stays, a
    * harmless unregistered key.
    */
-  async #registerAndAdopt(key: DataKey, replace: boolean): Promise<void> {
+  async #registerAndAdopt(key: DataKey, registration: Registration): Promise<void> {
     const before = this.#stored;
     await this.#save(adoptedRecord(before, this.#userId, key.key));
     this.#unregistered = key.key;
     try {
-      await this.#register(key, replace);
+      await this.#register(key, registration);
     } catch (error) {
       const fresh = await this.#options.refreshMe().catch(() => null);
       if (fresh?.keyId !== key.keyId) {
@@ -295,11 +317,11 @@ export class KeyEngine {
         throw error;
       }
     }
-    if (replace) this.#teams.forget();
+    if (registration.replace) this.#teams.forget();
     this.#becomeReady(key);
   }
 
-  async #register(key: DataKey, replace: boolean): Promise<void> {
+  async #register(key: DataKey, { replace }: Registration): Promise<void> {
     await this.#api.registerKey({ keyId: key.keyId, publicKey: publicKeyText(identityForKey(key).public), replace });
   }
 
@@ -312,7 +334,7 @@ export class KeyEngine {
   async #storeCall<T>(call: () => Promise<T>): Promise<T> {
     try {
       const value = await call();
-      if (this.#snapshot.storeError !== null) this.#set({ storeError: null });
+      if (this.getSnapshot().storeError !== null) this.#set({ storeError: null });
       return value;
     } catch (error) {
       this.#set({ storeError: errorMessage(error) });
@@ -331,7 +353,7 @@ export class KeyEngine {
     this.#requester.stop();
     this.#server = { keyId: key.keyId, publicKey: this.#server?.publicKey ?? null, legacy: null };
     this.#rebuildRing();
-    this.#set({ phase: "ready", outgoing: null, legacy: false, keyChanged: false, error: null });
+    this.#enterReady();
     this.#afterReady();
   }
 
@@ -350,7 +372,7 @@ export class KeyEngine {
 
   async #syncTeams(): Promise<void> {
     const account = this.#account;
-    if (this.#disposed || this.#snapshot.phase !== "ready" || !account) return;
+    if (this.#disposed || this.getSnapshot().phase !== "ready" || !account) return;
     try {
       const own = publicKeyText(identityForKey(account).public);
       await this.#teams.sync(this.#api, account, this.#userId, (teams) => this.members.trust(teams, own));
@@ -364,7 +386,7 @@ export class KeyEngine {
     const account = this.#account;
     if (this.#migrated || !account || this.#disposed || this.#stored?.migrated === account.keyId) return;
     this.#migrated = true;
-    this.#set({ migrating: true });
+    this.#setMigrating(true);
     try {
       await migratePlainClips(this.#api, (teamId) => this.keysFor(teamId), this.#options.migrateFile);
       await this.#chain.quiet(async () => {
@@ -373,7 +395,7 @@ export class KeyEngine {
     } catch (error) {
       this.#set({ error: error instanceof Error ? error.message : String(error) });
     } finally {
-      this.#set({ migrating: false });
+      this.#setMigrating(false);
     }
   }
 
@@ -403,7 +425,7 @@ export class KeyEngine {
     if (this.#account) byId.set(this.#account.keyId, this.#account);
     for (const key of this.#teams.all()) byId.set(key.keyId, key);
     const ring: KeySet = Object.freeze({ account: this.#account, teams: this.#teams.current(), byId });
-    if (!sameRing(ring, this.#snapshot.ring)) this.#set({ ring });
+    if (!sameRing(ring, this.getSnapshot().ring)) this.#set({ ring });
   }
 }
 

@@ -6,7 +6,6 @@ export { makeKeyStore, type SecretCommands } from "./key_store";
 export { type MemberRoster, MemberPins, type PinStore, type RosterEntry } from "./member_pins";
 export { type MemberMark } from "./pins";
 export { makePinStore } from "./pin_store";
-export { type Clock, realClock } from "./clock";
 export type {
   E2eeApi,
   IncomingPairing,

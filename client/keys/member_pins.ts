@@ -1,6 +1,7 @@
 // The pins of the signed-in user on this device: read once, consulted at
 // every team synchronisation, written when they change, and observable by
 // the team members view.
+import { Store } from "../base";
 import type { TeamKeyState } from "../service";
 import {
   awaitsReview,
@@ -50,10 +51,9 @@ export interface MemberRoster {
 
 const kEmptyRoster: MemberRoster = Object.freeze({ own: null, members: [] });
 
-export class MemberPins {
+export class MemberPins extends Store<MemberRoster> {
   readonly #store: PinStore;
   readonly #ownUserId: string;
-  readonly #listeners = new Set<() => void>();
   // Public key texts are 1,669 characters and listed again at every
   // synchronisation: hashed once each.
   readonly #digests = new Map<string, string>();
@@ -61,21 +61,12 @@ export class MemberPins {
   #listed: readonly ListedTeam[] = [];
   #listedText = "";
   #sealers: { book: PinBook; set: Set<string> } | undefined;
-  #roster: MemberRoster = kEmptyRoster;
   #rosterBook: PinBook | undefined;
 
   constructor(store: PinStore, ownUserId: string) {
+    super(kEmptyRoster);
     this.#store = store;
     this.#ownUserId = ownUserId;
-  }
-
-  subscribe(listener: () => void): () => void {
-    this.#listeners.add(listener);
-    return () => this.#listeners.delete(listener);
-  }
-
-  getSnapshot(): MemberRoster {
-    return this.#roster;
   }
 
   /** Takes in the service's listing and answers the trust it allows. */
@@ -104,7 +95,7 @@ export class MemberPins {
     const book = confirmMember(before, userId, heldKeyIds);
     if (book === before) return;
     await this.#keep(book);
-    this.#publish(this.#listed, this.#roster.own);
+    this.#publish(this.#listed, this.getSnapshot().own);
   }
 
   async #loaded(): Promise<PinBook> {
@@ -137,7 +128,7 @@ export class MemberPins {
     const book = this.#book ?? kEmptyPinBook;
     const listedText = JSON.stringify(listed);
     this.#listed = listed;
-    if (listedText === this.#listedText && own === this.#roster.own && book === this.#rosterBook) return;
+    if (listedText === this.#listedText && own === this.getSnapshot().own && book === this.#rosterBook) return;
     this.#listedText = listedText;
     this.#rosterBook = book;
     const members: RosterEntry[] = [];
@@ -154,7 +145,6 @@ export class MemberPins {
         });
       }
     }
-    this.#roster = Object.freeze({ own, members });
-    for (const listener of [...this.#listeners]) listener();
+    this.set(Object.freeze({ own, members }));
   }
 }

@@ -180,3 +180,19 @@ describe("a relay that swaps what it relays", () => {
     expect(service.count("revealPairing")).toBe(0);
   });
 });
+
+describe("an approver that loses the account key while answering", () => {
+  it("drops the request it was answering and stops reading it", async () => {
+    const { service, clock, old, fresh } = await twoDevices();
+    const answered = fresh.getSnapshot().outgoing!.id;
+    old.onPairings(service.summaries("old"));
+    await old.claimIncoming();
+    service.keyId = newDataKey().keyId;
+    await old.update(service.state());
+    expect(old.getSnapshot()).toMatchObject({ phase: "locked", keyChanged: true, incoming: null });
+    const reads = () => service.calls.filter((c) => c.device === "old" && c.args[0] === answered).length;
+    const before = reads();
+    await clock.advance(3_000);
+    expect(reads()).toBe(before);
+  });
+});

@@ -1,5 +1,6 @@
 // The requesting side of device pairing: this device lacks the account key
 // and asks another device of the account for it.
+import { Timer } from "../base";
 import {
   type DataKey,
   decodeBase64,
@@ -14,8 +15,8 @@ import {
 } from "../crypto";
 import type { PairingView } from "../service";
 import { errorMessage } from "./chain";
-import { Timer } from "./clock";
-import { type EngineContext, ignoreFailure, isNotFound, kPollMs } from "./context";
+import { type EngineContext, ignoreFailure, kPollMs } from "./context";
+import { PairingPoll } from "./pairing_poll";
 
 export const kAlteredMessage = "Pairing request was altered";
 export const kOutdatedMessage = "That device has an outdated key. Approve from a device that's up to date.";
@@ -36,13 +37,17 @@ interface Request {
 
 export class Requester {
   readonly #ctx: EngineContext;
-  readonly #poll: Timer;
+  /** Polls this device's open request until a key comes or it ends. */
+  readonly #poll: PairingPoll<Request>;
   readonly #retry: Timer;
-  #request: Request | null = null;
 
   constructor(ctx: EngineContext) {
     this.#ctx = ctx;
-    this.#poll = new Timer(ctx.clock);
+    this.#poll = new PairingPoll<Request>(ctx, {
+      shownId: () => ctx.snapshot().outgoing?.id,
+      onView: (request, view) => this.#onView(request, view),
+      onGone: (request) => void ctx.chain.quiet(() => this.#replace(request, false)),
+    });
     this.#retry = new Timer(ctx.clock);
   }
 
@@ -64,21 +69,19 @@ export class Requester {
     }
     if (ctx.isDisposed()) return;
     const request: Request = { id, identity, publicText, nonce, claim: null, received: null };
-    this.#request = request;
-    ctx.set({ outgoing: { id, code: null, confirmed: false, denied: false } });
-    this.#arm(request);
+    this.#poll.follow(request);
+    ctx.setOutgoing({ id, code: null, confirmed: false, denied: false });
   }
 
   /** Something of the account changed (the feed answered): look at the request now. */
   nudge(): void {
-    this.#poll.hurry();
+    this.#poll.nudge();
   }
 
   /** Stops polling and forgets the request, without telling the service. */
   stop(): void {
     this.#poll.stop();
     this.#retry.stop();
-    this.#request = null;
   }
 
   /** Cancels the open request at the service (failure ignored) and clears it. */
@@ -86,7 +89,7 @@ export class Requester {
     const open = this.#ctx.snapshot().outgoing;
     this.stop();
     if (!open) return;
-    this.#ctx.set({ outgoing: null });
+    this.#ctx.setOutgoing(null);
     await ignoreFailure(this.#ctx.api.cancelPairing(open.id));
   }
 
@@ -95,16 +98,16 @@ export class Requester {
     if (this.#ctx.snapshot().phase !== "locked") return;
     const open = this.#ctx.snapshot().outgoing;
     if (open) await ignoreFailure(this.#ctx.api.cancelPairing(open.id));
-    this.#ctx.set({ error: null });
+    this.#ctx.setError(null);
     await this.start();
   }
 
   /** `confirmCode`: the user saw the same code on the other device. */
   confirm(): void {
-    const request = this.#request;
+    const request = this.#poll.current;
     const shown = this.#ctx.snapshot().outgoing;
     if (!request || !shown?.code || shown.id !== request.id) return;
-    this.#ctx.set({ outgoing: { ...shown, confirmed: true } });
+    this.#ctx.setOutgoing({ ...shown, confirmed: true });
     if (request.received) void this.#ctx.chain.quiet(() => this.#finish(request));
   }
 
@@ -113,37 +116,18 @@ export class Requester {
     if (phase === "locked" && !legacy && !outgoing && !this.#ctx.isDisposed()) await this.start();
   }
 
-  #isCurrent(request: Request): boolean {
-    return !this.#ctx.isDisposed() && this.#request === request && this.#ctx.snapshot().outgoing?.id === request.id;
-  }
-
-  #arm(request: Request): void {
-    this.#poll.arm(kPollMs, () => void this.#step(request));
-  }
-
-  async #step(request: Request): Promise<void> {
-    if (!this.#isCurrent(request)) return;
-    let view: PairingView | undefined;
-    try {
-      view = await this.#ctx.api.getPairing(request.id);
-    } catch (error) {
-      if (!this.#isCurrent(request)) return;
-      if (isNotFound(error)) void this.#ctx.chain.quiet(() => this.#replace(request, false));
-      else this.#arm(request);
-      return;
-    }
-    if (!this.#isCurrent(request)) return;
+  async #onView(request: Request, view: PairingView | undefined): Promise<void> {
     if (view?.denied) {
       const shown = this.#ctx.snapshot().outgoing;
-      if (shown) this.#ctx.set({ outgoing: { ...shown, denied: true } });
+      if (shown) this.#ctx.setOutgoing({ ...shown, denied: true });
       return;
     }
     try {
       if (view && (await this.#follow(request, view))) return;
     } catch (error) {
-      if (this.#isCurrent(request)) this.#ctx.set({ error: errorMessage(error) });
+      if (this.#poll.isCurrent(request)) this.#ctx.setError(errorMessage(error));
     }
-    if (this.#isCurrent(request)) this.#arm(request);
+    if (this.#poll.isCurrent(request)) this.#poll.arm(request);
   }
 
   /** Acts on a view of the request; true when the poll ends here. */
@@ -153,12 +137,12 @@ export class Requester {
     if (view.requesterPublic !== request.publicText) throw new Error(kAlteredMessage);
     if (!request.claim) request.claim = { approverPublic, approverNonce };
     if (request.claim.approverPublic !== approverPublic || request.claim.approverNonce !== approverNonce) {
-      this.#ctx.set({ error: kAlteredMessage });
+      this.#ctx.setError(kAlteredMessage);
       void this.#ctx.chain.quiet(() => this.#replace(request, true));
       return true;
     }
     if (!view.requesterNonce) await this.#ctx.api.revealPairing(request.id, encodeBase64(request.nonce));
-    if (!this.#isCurrent(request)) return true;
+    if (!this.#poll.isCurrent(request)) return true;
     this.#showCode(pairCode(request.publicText, approverPublic, request.nonce, decodeBase64(approverNonce)));
     if (view.sealed && !request.received) {
       request.received = openPairKey(
@@ -181,20 +165,20 @@ export class Requester {
   // with it the confirmation and any key received.
   #showCode(code: string): void {
     const shown = this.#ctx.snapshot().outgoing;
-    if (shown && shown.code !== code) this.#ctx.set({ outgoing: { ...shown, code } });
+    if (shown && shown.code !== code) this.#ctx.setOutgoing({ ...shown, code });
   }
 
   async #replace(request: Request, cancel: boolean): Promise<void> {
-    if (!this.#isCurrent(request)) return;
+    if (!this.#poll.isCurrent(request)) return;
     if (cancel) await ignoreFailure(this.#ctx.api.cancelPairing(request.id));
     await this.start();
   }
 
   async #finish(request: Request): Promise<void> {
     const key = request.received;
-    if (!this.#isCurrent(request) || !key) return;
+    if (!this.#poll.isCurrent(request) || !key) return;
     if (key.keyId !== this.#ctx.serverKeyId()) {
-      this.#ctx.set({ error: kOutdatedMessage });
+      this.#ctx.setError(kOutdatedMessage);
       await this.start();
       return;
     }

@@ -1,48 +1,8 @@
 // Fakes shared by the key engine's unit tests; nothing in the product imports them.
 import { ApiError, type PairingSummary, type PairingView, type ServerKeyState, type TeamKeyState } from "../service";
-import type { Clock } from "./clock";
 import type { E2eeApi, KeyStore } from "./types";
 
-/** Timers that fire only when the test moves time on. */
-export class FakeClock implements Clock {
-  #now = 0;
-  #next = 1;
-  readonly #timers = new Map<number, { at: number; run: () => void }>();
-
-  setTimeout(run: () => void, ms: number): unknown {
-    const id = this.#next++;
-    this.#timers.set(id, { at: this.#now + ms, run });
-    return id;
-  }
-
-  clearTimeout(handle: unknown): void {
-    this.#timers.delete(handle as number);
-  }
-
-  get pendingCount(): number {
-    return this.#timers.size;
-  }
-
-  /** Moves time on by `ms`, firing due timers in order and letting their promises settle. */
-  async advance(ms: number): Promise<void> {
-    const end = this.#now + ms;
-    await settle();
-    for (;;) {
-      const due = [...this.#timers.entries()].filter(([, t]) => t.at <= end).sort((a, b) => a[1].at - b[1].at)[0];
-      if (!due) break;
-      this.#timers.delete(due[0]);
-      this.#now = due[1].at;
-      due[1].run();
-      await settle();
-    }
-    this.#now = end;
-  }
-}
-
-/** Lets every queued promise callback run, however deep the chain. */
-export async function settle(): Promise<void> {
-  for (let i = 0; i < 5; i++) await new Promise<void>((done) => setImmediate(done));
-}
+export { FakeClock, settle } from "../base/testing";
 
 export class MemoryStore implements KeyStore {
   text: string | undefined;

@@ -1,12 +1,10 @@
 // The engine's observable state and the options it is built from.
+import type { Clock } from "../base";
 import type { DataKey, KeySet } from "../crypto";
 import type { ClipAnswer, ClipRecord, DeviceType, E2eeClient, ServerKeyState } from "../service";
-import type { Clock } from "./clock";
 import type { PinStore } from "./member_pins";
 
 export type { ServerKeyState };
-
-export type KeyPhase = "loading" | "locked" | "ready";
 
 /** This device's own pairing request. */
 export interface OutgoingPairing {
@@ -28,22 +26,69 @@ export interface IncomingPairing {
   readonly code: string | null;
 }
 
-export interface KeySnapshot {
-  readonly phase: KeyPhase;
+/** What every phase shows. */
+interface KeyFacts {
   readonly ring: KeySet;
-  readonly outgoing: OutgoingPairing | null;
-  readonly incoming: IncomingPairing | null;
-  /** The account's key is still only in the old passphrase record. */
-  readonly legacy: boolean;
-  /** This device had a key, and the account's key is now another one. */
-  readonly keyChanged: boolean;
-  /** Clips saved before encryption are being encrypted. */
-  readonly migrating: boolean;
   /** The message of the last failed background operation. */
   readonly error: string | null;
   /** The credential store's error text while this device's key record cannot be read or written. */
   readonly storeError: string | null;
 }
+
+/** Nothing settled yet: no pairing either way, no flag raised. */
+export interface LoadingKeys extends KeyFacts {
+  readonly phase: "loading";
+  readonly outgoing: null;
+  readonly incoming: null;
+  readonly legacy: false;
+  readonly keyChanged: false;
+  readonly migrating: false;
+}
+
+/** This device lacks the account key and asks another device for it. */
+export interface PairingKeys extends KeyFacts {
+  readonly phase: "locked";
+  readonly outgoing: OutgoingPairing | null;
+  readonly incoming: null;
+  readonly legacy: false;
+  /** This device had a key, and the account's key is now another one. */
+  readonly keyChanged: boolean;
+  readonly migrating: false;
+}
+
+/** The account's key is still only in the old passphrase record: only the passphrase opens it. */
+export interface LegacyKeys extends KeyFacts {
+  readonly phase: "locked";
+  readonly outgoing: null;
+  readonly incoming: null;
+  readonly legacy: true;
+  readonly keyChanged: false;
+  readonly migrating: false;
+}
+
+/** This device holds the account key and may answer other devices' requests. */
+export interface ReadyKeys extends KeyFacts {
+  readonly phase: "ready";
+  readonly outgoing: null;
+  readonly incoming: IncomingPairing | null;
+  readonly legacy: false;
+  readonly keyChanged: false;
+  /** Clips saved before encryption are being encrypted. */
+  readonly migrating: boolean;
+}
+
+/**
+ * The engine's state, one shape per phase: a pairing request or a flag that
+ * cannot happen in a phase is fixed there to its only value, so such a
+ * snapshot cannot be written. Every shape has every member, so a reader may
+ * look at `outgoing` or `incoming` without narrowing first.
+ */
+export type KeySnapshot = LoadingKeys | PairingKeys | LegacyKeys | ReadyKeys;
+
+export type KeyPhase = KeySnapshot["phase"];
+
+/** The members every phase may change. */
+export type KeyFactsChange = Partial<KeyFacts>;
 
 /** Where this device's key record lives: the credential store, in the product. */
 export interface KeyStore {
@@ -86,6 +131,6 @@ export interface KeyEngineOptions {
   /** Fetches the account again and resolves with its `e2ee` member. */
   readonly refreshMe: () => Promise<ServerKeyState>;
   readonly migrateFile?: MigrateFile;
-  /** Timers; real ones when left out. */
+  /** The time source; the system's when left out. */
   readonly clock?: Clock;
 }

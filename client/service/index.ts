@@ -10,7 +10,7 @@ export * from "./records";
 export type * from "./request_bodies";
 export { parseSendTarget, type ClipDestination, type SendTarget } from "./send_target";
 export { kChangesWaitHeader, ServiceClient, type SessionConfig, type WaitedChanges } from "./service_client";
-export { kCallLimitMs, withTimeLimit, type TimeoutTimers } from "./time_limit";
+export { kCallLimitMs, withTimeLimit } from "./time_limit";
 export * from "./settings";
 export {
   checkSignInBody,

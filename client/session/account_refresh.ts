@@ -1,7 +1,7 @@
 // AccountInfo kept current while the main screen is up: at start, every
 // three minutes and at every focus gain of the main window.
+import { type Clock, Store } from "../base";
 import { ApiError, type AccountInfo } from "../service";
-import type { Timers } from "../sync";
 
 export const kAccountRefreshMs = 180_000;
 
@@ -9,15 +9,14 @@ export interface AccountRefreshOptions {
   readonly client: { me(): Promise<AccountInfo | undefined> };
   /** The service reported the account suspended (`banned`), with its message. */
   readonly onBanned: (message: string) => void;
-  readonly timers: Timers;
+  readonly clock: Clock;
   /** Calls `run` at every focus gain; answers the unsubscribe. */
   readonly onFocus?: (run: () => void) => () => void;
 }
 
-export class AccountRefresh {
+/** The latest AccountInfo as its snapshot; none until the first answer. */
+export class AccountRefresh extends Store<AccountInfo | undefined> {
   readonly #options: AccountRefreshOptions;
-  readonly #listeners = new Set<() => void>();
-  #me: AccountInfo | undefined;
   #sent = 0;
   #applied = 0;
   #timer: unknown;
@@ -25,26 +24,17 @@ export class AccountRefresh {
   #stopped = false;
 
   constructor(options: AccountRefreshOptions) {
+    super(undefined);
     this.#options = options;
   }
 
-  subscribe(listener: () => void): () => void {
-    this.#listeners.add(listener);
-    return () => this.#listeners.delete(listener);
-  }
-
-  /** The latest AccountInfo; none until the first answer. */
-  getSnapshot(): AccountInfo | undefined {
-    return this.#me;
-  }
-
   get me(): AccountInfo | undefined {
-    return this.#me;
+    return this.getSnapshot();
   }
 
   start(): void {
     if (this.#timer !== undefined || this.#stopped) return;
-    this.#timer = this.#options.timers.setInterval(() => void this.refresh(), kAccountRefreshMs);
+    this.#timer = this.#options.clock.setInterval(() => void this.refresh(), kAccountRefreshMs);
     this.#stopFocus = this.#options.onFocus?.(() => void this.refresh());
     void this.refresh();
   }
@@ -52,9 +42,9 @@ export class AccountRefresh {
   /** Stops the timer and the focus listener; answers still in flight are dropped. */
   dispose(): void {
     this.#stopped = true;
-    if (this.#timer !== undefined) this.#options.timers.clearInterval(this.#timer);
+    if (this.#timer !== undefined) this.#options.clock.clearInterval(this.#timer);
     this.#stopFocus?.();
-    this.#listeners.clear();
+    this.unsubscribeAll();
   }
 
   /**
@@ -68,8 +58,7 @@ export class AccountRefresh {
       const me = await this.#options.client.me();
       if (this.#stopped || number <= this.#applied || me === undefined) return;
       this.#applied = number;
-      this.#me = me;
-      for (const listener of [...this.#listeners]) listener();
+      this.set(me);
     } catch (error) {
       if (this.#stopped) return;
       if (error instanceof ApiError && error.code === "banned") this.#options.onBanned(error.message);

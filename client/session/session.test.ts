@@ -1,6 +1,6 @@
 import { describe, expect, test, vi } from "vitest";
 import { ApiError, type AccountInfo } from "../service";
-import type { Timers } from "../sync";
+import type { Clock } from "../base";
 import { AccountRefresh } from "./account_refresh";
 import { clearSession, kConfigKey, kServerKey, loadSession, saveSession, type SecretStore } from "./session_storage";
 
@@ -62,7 +62,8 @@ describe("session storage", () => {
   });
 });
 
-const timers: Timers = {
+const clock: Clock = {
+  now: () => 0,
   setTimeout: () => 0,
   clearTimeout: () => undefined,
   setInterval: () => 1,
@@ -77,7 +78,7 @@ describe("AccountRefresh", () => {
   test("an older answer arriving last does not overwrite a newer one", async () => {
     const answers: ((value: AccountInfo) => void)[] = [];
     const client = { me: () => new Promise<AccountInfo>((resolve) => answers.push(resolve)) };
-    const refresh = new AccountRefresh({ client, onBanned: vi.fn(), timers });
+    const refresh = new AccountRefresh({ client, onBanned: vi.fn(), clock });
     const first = refresh.refresh();
     const second = refresh.refresh();
     answers[1]?.(info("new"));
@@ -94,7 +95,7 @@ describe("AccountRefresh", () => {
       .mockResolvedValueOnce(info("k"))
       .mockRejectedValueOnce(new ApiError("Server unreachable", 0, "network"))
       .mockRejectedValueOnce(new ApiError("Your account is suspended", 403, "banned"));
-    const refresh = new AccountRefresh({ client: { me }, onBanned, timers });
+    const refresh = new AccountRefresh({ client: { me }, onBanned, clock });
     await refresh.refresh();
     await refresh.refresh();
     expect(refresh.me?.e2ee.keyId).toBe("k");
@@ -108,7 +109,7 @@ describe("AccountRefresh", () => {
     const refresh = new AccountRefresh({
       client: { me: () => new Promise<AccountInfo>((resolve) => (answer = resolve)) },
       onBanned,
-      timers,
+      clock,
     });
     const listener = vi.fn();
     refresh.subscribe(listener);

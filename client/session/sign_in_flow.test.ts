@@ -1,4 +1,5 @@
 import { describe, expect, test, vi } from "vitest";
+import { FakeClock } from "../base/testing";
 import { ApiError } from "../service";
 import { continueSession, deviceLabel, serverHost, submitSignIn, welcomeKeyAction, type Stage } from "./sign_in_flow";
 import { nextDelay, shownLines, TypingAnimation, typingSkipped, typingStart, typingStep } from "./typing_animation";
@@ -121,32 +122,22 @@ describe("continue", () => {
 
 describe("typing animation in time", () => {
   test("first character at 450 ms, the typing flag drops 400 ms after the last one, skip ends it", () => {
-    vi.useFakeTimers();
-    try {
-      const timers = {
-        setTimeout: (run: () => void, ms: number) => setTimeout(run, ms),
-        clearTimeout: (h: unknown) => clearTimeout(h as number),
-        setInterval: () => 0,
-        clearInterval: () => undefined,
-      };
-      const typing = new TypingAnimation(["ab", "c"], timers, () => 0);
-      typing.start();
-      vi.advanceTimersByTime(449);
-      expect(typing.getSnapshot().count).toBe(0);
-      vi.advanceTimersByTime(1);
-      expect(typing.getSnapshot()).toMatchObject({ count: 1, typing: true });
-      vi.advanceTimersByTime(40);
-      expect(typing.getSnapshot()).toMatchObject({ count: 2, typing: true });
-      vi.advanceTimersByTime(399);
-      expect(typing.getSnapshot().typing).toBe(true);
-      vi.advanceTimersByTime(1);
-      expect(typing.getSnapshot().typing).toBe(false);
-      typing.skip();
-      expect(typing.getSnapshot()).toEqual({ line: 1, count: 1, typing: false, done: true });
-      vi.advanceTimersByTime(5_000);
-      expect(typing.getSnapshot().done).toBe(true);
-    } finally {
-      vi.useRealTimers();
-    }
+    const clock = new FakeClock();
+    const typing = new TypingAnimation(["ab", "c"], clock, () => 0);
+    typing.start();
+    clock.advanceSync(449);
+    expect(typing.getSnapshot().count).toBe(0);
+    clock.advanceSync(1);
+    expect(typing.getSnapshot()).toMatchObject({ count: 1, typing: true });
+    clock.advanceSync(40);
+    expect(typing.getSnapshot()).toMatchObject({ count: 2, typing: true });
+    clock.advanceSync(399);
+    expect(typing.getSnapshot().typing).toBe(true);
+    clock.advanceSync(1);
+    expect(typing.getSnapshot().typing).toBe(false);
+    typing.skip();
+    expect(typing.getSnapshot()).toEqual({ line: 1, count: 1, typing: false, done: true });
+    clock.advanceSync(5_000);
+    expect(typing.getSnapshot().done).toBe(true);
   });
 });

@@ -1,6 +1,6 @@
 // The welcome screen's typed lines: a pure stepper (position, delays, shown
-// text) and a small store that drives it with injected timers.
-import type { Timers } from "../sync";
+// text) and a small store that drives it with an injected clock.
+import { type Clock, Store } from "../base";
 
 export interface TypingTimes {
   readonly startDelay: number;
@@ -58,29 +58,18 @@ export function shownLines(lines: readonly string[], state: TypingState): string
 }
 
 /** Runs the stepper in time. */
-export class TypingAnimation {
+export class TypingAnimation extends Store<TypingState> {
   readonly #lines: readonly string[];
-  readonly #timers: Timers;
+  readonly #clock: Clock;
   readonly #random: () => number;
-  readonly #listeners = new Set<() => void>();
-  #state: TypingState;
   #step: unknown;
   #hold: unknown;
 
-  constructor(lines: readonly string[], timers: Timers, random: () => number = Math.random) {
+  constructor(lines: readonly string[], clock: Clock, random: () => number = Math.random) {
+    super(typingStart(lines));
     this.#lines = lines;
-    this.#timers = timers;
+    this.#clock = clock;
     this.#random = random;
-    this.#state = typingStart(lines);
-  }
-
-  subscribe(listener: () => void): () => void {
-    this.#listeners.add(listener);
-    return () => this.#listeners.delete(listener);
-  }
-
-  getSnapshot(): TypingState {
-    return this.#state;
   }
 
   start(): void {
@@ -89,43 +78,37 @@ export class TypingAnimation {
 
   skip(): void {
     this.#stop();
-    this.#set(typingSkipped(this.#lines));
+    this.set(typingSkipped(this.#lines));
   }
 
   dispose(): void {
     this.#stop();
-    this.#listeners.clear();
+    this.unsubscribeAll();
   }
 
   #schedule(): void {
-    if (this.#state.done) return;
-    const delay = nextDelay(this.#lines, this.#state, this.#random());
-    this.#step = this.#timers.setTimeout(() => {
+    if (this.getSnapshot().done) return;
+    const delay = nextDelay(this.#lines, this.getSnapshot(), this.#random());
+    this.#step = this.#clock.setTimeout(() => {
       this.#step = undefined;
-      const next = typingStep(this.#lines, this.#state);
+      const next = typingStep(this.#lines, this.getSnapshot());
       if (next.typing) this.#holdTyping();
-      this.#set(next);
+      this.set(next);
       this.#schedule();
     }, delay);
   }
 
   #holdTyping(): void {
-    if (this.#hold !== undefined) this.#timers.clearTimeout(this.#hold);
-    this.#hold = this.#timers.setTimeout(() => {
+    if (this.#hold !== undefined) this.#clock.clearTimeout(this.#hold);
+    this.#hold = this.#clock.setTimeout(() => {
       this.#hold = undefined;
-      this.#set({ ...this.#state, typing: false });
+      this.set({ ...this.getSnapshot(), typing: false });
     }, kTypingHoldMs);
   }
 
   #stop(): void {
-    if (this.#step !== undefined) this.#timers.clearTimeout(this.#step);
-    if (this.#hold !== undefined) this.#timers.clearTimeout(this.#hold);
+    if (this.#step !== undefined) this.#clock.clearTimeout(this.#step);
+    if (this.#hold !== undefined) this.#clock.clearTimeout(this.#hold);
     this.#step = this.#hold = undefined;
-  }
-
-  #set(state: TypingState): void {
-    if (state === this.#state) return;
-    this.#state = state;
-    for (const listener of [...this.#listeners]) listener();
   }
 }

@@ -1,11 +1,11 @@
 // The ClipStore against the real stand-in service on loopback. "Another
 // device" is a second session of the same account using the crypto core.
 import { afterAll, beforeAll, describe, expect, test, vi } from "vitest";
+import { type Clock, systemClock } from "../base";
 import { encryptClipText, identityForKey, newDataKey, publicKeyText, type DataKey } from "../crypto";
 import { AuthClient, ServiceClient, type ChangePage, type ClipRecord } from "../service";
 import { startService, type RunningService } from "../test/service_process";
 import { ClipStore } from "./clip_store";
-import { kRealTimers, type Timers } from "./failures";
 import { kOutboxKey, outboxOwner } from "./outbox";
 import { memoryStorage, ringOf } from "./testing";
 
@@ -180,8 +180,8 @@ describe("ClipStore against the service", () => {
   }, 30_000);
 
   test("waiting on the feed: another device's clip lands without a tick; a copy meanwhile is sent at once", async () => {
-    const noTick: Timers = { ...kRealTimers, setInterval: () => 0, clearInterval: () => undefined };
-    const store = new ClipStore({ client: mine.client, storage, timers: noTick, page: undefined });
+    const noTick: Clock = { ...systemClock, setInterval: () => 0, clearInterval: () => undefined };
+    const store = new ClipStore({ client: mine.client, storage, clock: noTick, page: undefined });
     store.setKeys({ ring: ringOf(key), loading: false });
     store.setOwner(owner);
     const waits = vi.spyOn(mine.client, "waitForChanges");

@@ -2,7 +2,7 @@ import { describe, expect, test, vi } from "vitest";
 import { newKeySet } from "../crypto";
 import { ApiError, type ChangePage, type ClipPage, type ClipRecord, type CreateClipBody } from "../service";
 import { ClipStore, type ClipService } from "./clip_store";
-import type { Timers } from "./failures";
+import type { Clock } from "../base";
 import { kOutboxKey, outboxOwner } from "./outbox";
 import { clipRecord, memoryStorage, newDataKey, ringOf, sealedRecord } from "./testing";
 
@@ -290,7 +290,8 @@ describe("sync pass", () => {
   test("the tick: a hidden window with an empty outbox makes no request; a focus gain runs a pass", async () => {
     let tick = () => undefined as void;
     let focus = () => undefined as void;
-    const timers: Timers = {
+    const clock: Clock = {
+      now: () => Date.now(),
       setTimeout: (run, ms) => setTimeout(run, ms),
       clearTimeout: (h) => clearTimeout(h as number),
       setInterval: (run) => ((tick = run), 1),
@@ -298,7 +299,7 @@ describe("sync pass", () => {
     };
     let visible = false;
     const { store, service } = makeStore(fakeService(), {
-      timers,
+      clock,
       isVisible: async () => visible,
       onFocus: (run) => ((focus = run), () => undefined),
     });

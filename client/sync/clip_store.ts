@@ -1,5 +1,6 @@
 // The signed-in account's clips in memory, kept in step with the service by
 // sync passes over the change feed, with the Outbox of texts still to send.
+import { type Clock, Store, systemClock } from "../base";
 import { newKeySet, type KeySet } from "../crypto";
 import {
   ApiError,
@@ -19,12 +20,10 @@ import {
   isHeld,
   MissingKeyError,
   isRetryable,
-  kRealTimers,
   statusFromFailure,
   wasAnswered,
   withTimeLimit,
   type SyncStatus,
-  type Timers,
 } from "./failures";
 import {
   enqueue,
@@ -72,7 +71,7 @@ export interface ClipStoreOptions {
   readonly client: ClipService;
   /** Where the Outbox record lives; none keeps it in memory. */
   readonly storage?: TextStorage | undefined;
-  readonly timers?: Timers;
+  readonly clock?: Clock;
   /** Whether the main window is visible now. */
   readonly isVisible?: () => Promise<boolean>;
   /** Calls `run` at every focus gain of the main window; answers the unsubscribe. */
@@ -106,11 +105,10 @@ export type PushResult = "sent" | "queued" | "waiting";
 
 export const kTickMs = 2_000;
 
-export class ClipStore {
+export class ClipStore extends Store<ClipStoreSnapshot> {
   readonly #options: ClipStoreOptions;
-  readonly #timers: Timers;
+  readonly #clock: Clock;
   readonly #cache = new DisplayCache();
-  readonly #listeners = new Set<() => void>();
   #store = new Map<string, ClipRecord>();
   #keys: StoreKeys = { ring: newKeySet(), loading: false };
   #cursor = 0;
@@ -129,29 +127,19 @@ export class ClipStore {
   #stopFocus: (() => void) | undefined;
   #stopPage: (() => void) | undefined;
   #disposed = false;
-  #snapshot: ClipStoreSnapshot;
   /** The list last published and the ring it was made under. */
   #listed: { readonly ring: KeySet; readonly list: DisplayList } | undefined;
 
   constructor(options: ClipStoreOptions) {
+    super({ clips: [], latest: undefined, status: "connecting", loaded: false, pendingCount: 0 });
     this.#options = options;
-    this.#timers = options.timers ?? kRealTimers;
-    this.#snapshot = { clips: [], latest: undefined, status: "connecting", loaded: false, pendingCount: 0 };
-  }
-
-  subscribe(listener: () => void): () => void {
-    this.#listeners.add(listener);
-    return () => this.#listeners.delete(listener);
-  }
-
-  getSnapshot(): ClipStoreSnapshot {
-    return this.#snapshot;
+    this.#clock = options.clock ?? systemClock;
   }
 
   /** Runs the first pass and starts the two-second tick and the focus passes. */
   start(): void {
     if (this.#tick !== undefined || this.#disposed) return;
-    this.#tick = this.#timers.setInterval(() => this.#onTick(), kTickMs);
+    this.#tick = this.#clock.setInterval(() => this.#onTick(), kTickMs);
     this.#stopFocus = this.#options.onFocus?.(() => void this.refresh());
     // Shown again: wait on the feed at once rather than at the next tick.
     this.#stopPage = this.#page()?.onChange(() => this.#onTick());
@@ -162,10 +150,10 @@ export class ClipStore {
   dispose(): void {
     this.#disposed = true;
     this.#parked?.abort();
-    if (this.#tick !== undefined) this.#timers.clearInterval(this.#tick);
+    if (this.#tick !== undefined) this.#clock.clearInterval(this.#tick);
     this.#stopFocus?.();
     this.#stopPage?.();
-    this.#listeners.clear();
+    this.unsubscribeAll();
   }
 
   /**
@@ -325,7 +313,7 @@ export class ClipStore {
   }
 
   #call<T>(call: Promise<T>): Promise<T> {
-    return withTimeLimit(call, this.#options.callLimitMs ?? kCallLimitMs, this.#timers);
+    return withTimeLimit(call, this.#options.callLimitMs ?? kCallLimitMs, this.#clock);
   }
 
   async #sendText(item: OutboxItem): Promise<void> {
@@ -392,7 +380,7 @@ export class ClipStore {
       const answer = await withTimeLimit(
         waitFor.call(this.#options.client, this.#cursor, kWaitSeconds, parked.signal),
         limit,
-        this.#timers,
+        this.#clock,
       );
       const empty = (answer.page?.changes.length ?? 0) === 0;
       this.#feed = afterWait(this.#feed, { waits: answer.waits, empty, elapsedMs: Date.now() - started });
@@ -437,14 +425,11 @@ export class ClipStore {
 
   /** `rebuild` is the store step the list must follow, or "all" when anything may have changed. */
   #publish(change: Partial<ClipStoreSnapshot>, rebuild?: StoreDelta | "all"): void {
-    const current = this.#snapshot;
+    const current = this.getSnapshot();
     const list = rebuild ? this.#rebuild(rebuild) : undefined;
     const next = { ...current, ...list, ...change };
     const same = (Object.keys(next) as (keyof ClipStoreSnapshot)[]).every((name) => next[name] === current[name]);
-    if (same) return;
-    this.#snapshot = next;
-    if (this.#disposed) return;
-    for (const listener of [...this.#listeners]) listener();
+    if (!same) this.set(next);
   }
 
   #rebuild(step: StoreDelta | "all"): DisplayList {

@@ -3,8 +3,8 @@
 import { describe, expect, test, vi } from "vitest";
 import { ApiError, type ChangePage, type ClipPage, type WaitedChanges } from "../service";
 import { ClipStore, type ClipStoreOptions, type PageVisibility } from "./clip_store";
+import type { Clock } from "../base";
 import { kEarlyEmptyLimit } from "./feed_wait";
-import type { Timers } from "./failures";
 import { clipRecord } from "./testing";
 
 interface Parked {
@@ -39,21 +39,22 @@ function waitingService(waits = true) {
   return service;
 }
 
-/** Timers whose tick the test fires by hand; time limits never fire. */
+/** A clock whose tick the test fires by hand; time limits never fire. */
 function manualTicks() {
   let tick: (() => void) | undefined;
-  const timers: Timers = {
+  const clock: Clock = {
+    now: () => 0,
     setTimeout: () => 0,
     clearTimeout: () => undefined,
     setInterval: (run) => ((tick = run), 1),
     clearInterval: () => undefined,
   };
-  return { timers, tick: () => tick?.() };
+  return { clock, tick: () => tick?.() };
 }
 
 function startStore(service: ReturnType<typeof waitingService>, extra: Partial<ClipStoreOptions> = {}) {
   const ticks = manualTicks();
-  const store = new ClipStore({ client: service, timers: ticks.timers, page: undefined, ...extra });
+  const store = new ClipStore({ client: service, clock: ticks.clock, page: undefined, ...extra });
   store.setKeys({ ring: { account: null, teams: new Map(), byId: new Map() }, loading: false });
   store.setOwner("owner");
   store.start();

@@ -12,14 +12,6 @@ export {
 } from "./clip_store";
 export { captureText, copyText, shouldCapture, startCapture, type Toast } from "./capture";
 export type { ClipView } from "./display_list";
-export {
-  isHeld,
-  isRetryable,
-  kRealTimers,
-  MissingKeyError,
-  statusFromFailure,
-  type SyncStatus,
-  type Timers,
-} from "./failures";
+export { isHeld, isRetryable, MissingKeyError, statusFromFailure, type SyncStatus } from "./failures";
 export { kOutboxKey, outboxOwner, type OutboxItem, type TextStorage } from "./outbox";
 export { clipOrder, latestClip } from "./store_steps";

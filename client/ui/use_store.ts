@@ -2,14 +2,9 @@
 // store's snapshot and re-renders when it is replaced.
 import { useSyncExternalStore } from "preact/compat";
 import { useCallback } from "preact/hooks";
+import type { ReadableStore } from "../base";
 
-/** Anything with a snapshot that is replaced (never mutated) on change. */
-export interface Store<T> {
-  subscribe(listener: () => void): () => void;
-  getSnapshot(): T;
-}
-
-export function useStore<T>(store: Store<T>): T {
+export function useStore<T>(store: ReadableStore<T>): T {
   // Functions that keep their identity: new ones would make every render
   // subscribe again.
   const subscribe = useCallback((listener: () => void) => store.subscribe(listener), [store]);

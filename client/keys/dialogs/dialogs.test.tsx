@@ -5,7 +5,8 @@ import { dataKeyFromText, newKeySet, type KeySet } from "../../crypto";
 import { fakeWorld, kFakeKeySnapshot } from "../../test/fakes/main_window";
 import { ApprovalDialog } from "./ApprovalDialog";
 import { PairingBanner } from "./PairingBanner";
-import type { IncomingPairing, KeySnapshot } from "./ports";
+import type { LegacyKeys, PairingKeys } from "../types";
+import type { IncomingPairing } from "./ports";
 import { StatusDialog } from "./StatusDialog";
 import { UnlockDialog } from "./UnlockDialog";
 
@@ -18,7 +19,13 @@ async function settle() {
 }
 
 describe("pairing banner", () => {
-  it.each<{ name: string; snap: Partial<KeySnapshot>; texts: string[]; click?: string; call?: string }>([
+  it.each<{
+    name: string;
+    snap: Partial<PairingKeys> | Partial<LegacyKeys>;
+    texts: string[];
+    click?: string;
+    call?: string;
+  }>([
     {
       name: "key reset elsewhere",
       snap: { keyChanged: true },

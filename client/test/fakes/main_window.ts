@@ -6,7 +6,7 @@ import { makeClipRecord } from "../../service/testing";
 import type { KeyEnginePort, KeySnapshot } from "../../keys/dialogs/ports";
 import { kInitialKeySnapshot } from "../../keys/engine";
 import type { UploadStatus } from "../../ui/composer/ports";
-import { FakeClock } from "./fake_clock";
+import { FakeClock } from "../../base/testing";
 import type { ClipSnapshot, MainWindowDeps, Toast, ToastAction, ViewerOpenRequest } from "../../ui/main_window/ports";
 import type { Clip } from "../../ui/shared/clip";
 
@@ -32,7 +32,8 @@ export function fakeClip(id: string, extra: Partial<Clip> = {}): Clip {
   return { ...makeClipRecord({ id, content: `clip ${id}`, createdAt: at, lastCopiedAt: at }), ...extra };
 }
 
-export const kFakeKeySnapshot: KeySnapshot = { ...kInitialKeySnapshot, phase: "ready" };
+/** A ready engine with nothing pending; spread it with another phase for the other screens. */
+export const kFakeKeySnapshot = { ...kInitialKeySnapshot, phase: "ready" as const } satisfies KeySnapshot;
 
 export interface FakeWorld {
   readonly deps: MainWindowDeps;
@@ -67,7 +68,7 @@ export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: st
   const failures = new Map<string, string>();
   const shownHandlers = new Set<() => void>();
   const clock = new FakeClock();
-  if (options.now) clock.advance(options.now);
+  if (options.now) clock.advanceSync(options.now);
   const storage = new Map<string, string>();
   const clipStore = new FakeStore<ClipSnapshot>({
     clips,

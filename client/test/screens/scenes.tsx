@@ -389,7 +389,7 @@ export const kScenes: Readonly<Record<string, Scene>> = {
     world: () => world(sampleClips()),
     after: async (w) => {
       document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
-      w.clock.advance(300);
+      w.clock.advanceSync(300);
       const over = new Event("dragover", { bubbles: true, cancelable: true });
       Object.defineProperty(over, "dataTransfer", { value: { types: ["Files"], files: [], dropEffect: "none" } });
       document.dispatchEvent(over);

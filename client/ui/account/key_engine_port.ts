@@ -4,7 +4,7 @@
 import type { KeyEnginePort as DialogKeysPort, KeySnapshot } from "../../keys/dialogs/ports";
 import type { MemberRoster } from "../../keys";
 import type { PairingSummary, ServerKeyState, ServiceClient } from "../../service";
-import type { Store } from "../use_store";
+import type { ReadableStore } from "../../base";
 
 export type { KeySnapshot };
 export type KeyPhase = KeySnapshot["phase"];
@@ -18,7 +18,7 @@ export interface KeyEnginePort extends Omit<DialogKeysPort, "denyIncoming" | "re
   onPairings(list: readonly PairingSummary[]): unknown;
   dispose(): void;
   /** Team members' identities as this device pinned them. */
-  readonly members?: Store<MemberRoster>;
+  readonly members?: ReadableStore<MemberRoster>;
   confirmMember?(userId: string): Promise<void>;
 }
 

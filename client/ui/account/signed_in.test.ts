@@ -1,12 +1,13 @@
 import { expect, test, vi } from "vitest";
+import type { Clock } from "../../base";
 import { newDataKey } from "../../crypto";
 import { kInitialKeySnapshot } from "../../keys/engine";
 import type { AccountInfo, ServerKeyState } from "../../service";
-import type { Timers } from "../../sync";
 import type { KeyEngineOptions, KeyEnginePort, KeySnapshot } from "./key_engine_port";
 import { KeysBinding, kNoAccountYetMessage, kNoKeyYetMessage, SignedIn } from "./signed_in";
 
-const timers: Timers = {
+const clock: Clock = {
+  now: () => Date.now(),
   setTimeout: (run, ms) => setTimeout(run, ms),
   clearTimeout: (h) => clearTimeout(h as number),
   setInterval: () => 0,
@@ -29,8 +30,8 @@ function fakeFetch(account: { current: AccountInfo }) {
 
 function fakeEngine(log: string[], options: KeyEngineOptions) {
   const listeners = new Set<() => void>();
-  let snapshot: KeySnapshot = { ...kInitialKeySnapshot };
-  const engine: KeyEnginePort & { settle(next: Partial<KeySnapshot>): void } = {
+  let snapshot: KeySnapshot = kInitialKeySnapshot;
+  const engine: KeyEnginePort & { settle(next: KeySnapshot): void } = {
     subscribe: (l) => (listeners.add(l), () => listeners.delete(l)),
     getSnapshot: () => snapshot,
     update: (state: ServerKeyState) => log.push(`update ${options.userId} ${state.keyId}`),
@@ -48,7 +49,7 @@ function fakeEngine(log: string[], options: KeyEngineOptions) {
     unlockWithPassphrase: async () => undefined,
     reset: async () => undefined,
     settle(next) {
-      snapshot = { ...snapshot, ...next };
+      snapshot = next;
       for (const l of listeners) l();
     },
   };
@@ -72,7 +73,7 @@ test("the key engine is made with the user id, updated at every account refresh,
     session: { apiUrl: "http://svc", token: "t" },
     makeKeyEngine: (options) => (engine = fakeEngine(log, options)),
     storage: undefined,
-    timers,
+    clock,
     isVisible: async () => true,
     onFocus: () => () => undefined,
     toast: vi.fn(),
@@ -93,7 +94,11 @@ test("the key engine is made with the user id, updated at every account refresh,
 
   await expect(signedIn.keys.recoveryWords()).rejects.toThrow(kNoKeyYetMessage);
   const key = newDataKey();
-  engine?.settle({ phase: "ready", ring: { account: key, teams: new Map(), byId: new Map([[key.keyId, key]]) } });
+  engine?.settle({
+    ...kInitialKeySnapshot,
+    phase: "ready",
+    ring: { account: key, teams: new Map(), byId: new Map([[key.keyId, key]]) },
+  });
   expect(signedIn.keys.getSnapshot().phase).toBe("ready");
   await expect(signedIn.keys.recoveryWords()).resolves.toBe("words of the key");
   await signedIn.keys.recover("some words");

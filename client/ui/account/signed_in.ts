@@ -1,19 +1,19 @@
 // Everything that lives while one session is signed in: the ServiceClient,
 // the key engine (made through a factory once the user id is known), the
 // ClipStore, AccountRefresh and the capture subscription.
+import { type Clock, Store } from "../../base";
 import { kInitialKeySnapshot } from "../../keys";
 import { errorToast } from "../../keys/dialogs/dialog_logic";
 import { ServiceClient, type FetchFn, type SessionConfig } from "../../service";
 import { AccountRefresh } from "../../session";
-import { ClipStore, outboxOwner, startCapture, type TextStorage, type Timers } from "../../sync";
-import type { Store } from "../use_store";
+import { ClipStore, outboxOwner, startCapture, type TextStorage } from "../../sync";
 import type { KeyEngineFactory, KeyEnginePort, KeySnapshot } from "./key_engine_port";
 
 export interface SignedInOptions {
   readonly session: SessionConfig;
   readonly makeKeyEngine: KeyEngineFactory;
   readonly storage: TextStorage | undefined;
-  readonly timers: Timers;
+  readonly clock: Clock;
   readonly isVisible: () => Promise<boolean>;
   readonly onFocus: (run: () => void) => () => void;
   readonly toast: (text: string) => void;
@@ -33,18 +33,12 @@ export const kNoAccountYetMessage = "The account hasn't loaded yet. Try again in
  * longer than one engine; the initial snapshot, and no effect, while there is
  * no engine.
  */
-export class KeysBinding implements Store<KeySnapshot> {
-  readonly #listeners = new Set<() => void>();
+export class KeysBinding extends Store<KeySnapshot> {
   #engine: KeyEnginePort | undefined;
   #unsubscribe: (() => void) | undefined;
 
-  subscribe(listener: () => void): () => void {
-    this.#listeners.add(listener);
-    return () => this.#listeners.delete(listener);
-  }
-
-  getSnapshot(): KeySnapshot {
-    return this.#engine?.getSnapshot() ?? kInitialKeySnapshot;
+  constructor() {
+    super(kInitialKeySnapshot);
   }
 
   confirmCode(): void {
@@ -94,12 +88,12 @@ export class KeysBinding implements Store<KeySnapshot> {
     return this.#engine;
   }
 
-  set(engine: KeyEnginePort | undefined): void {
+  setEngine(engine: KeyEnginePort | undefined): void {
     this.#unsubscribe?.();
     this.#engine?.dispose();
     this.#engine = engine;
-    this.#unsubscribe = engine?.subscribe(() => this.#notify());
-    this.#notify();
+    this.#unsubscribe = engine?.subscribe(() => this.#follow());
+    this.#follow();
   }
 
   #current(): KeyEnginePort {
@@ -107,8 +101,8 @@ export class KeysBinding implements Store<KeySnapshot> {
     return this.#engine;
   }
 
-  #notify(): void {
-    for (const listener of [...this.#listeners]) listener();
+  #follow(): void {
+    this.set(this.#engine?.getSnapshot() ?? kInitialKeySnapshot);
   }
 }
 
@@ -128,13 +122,13 @@ export class SignedIn {
     this.account = new AccountRefresh({
       client: this.client,
       onBanned: options.onBanned,
-      timers: options.timers,
+      clock: options.clock,
       onFocus: options.onFocus,
     });
     this.clips = new ClipStore({
       client: this.client,
       storage: options.storage,
-      timers: options.timers,
+      clock: options.clock,
       isVisible: options.isVisible,
       onFocus: options.onFocus,
       onPairings: async (list) => {
@@ -167,7 +161,7 @@ export class SignedIn {
     for (const stop of this.#stops.splice(0)) stop();
     this.account.dispose();
     this.clips.dispose();
-    this.keys.set(undefined);
+    this.keys.setEngine(undefined);
   }
 
   #onAccount(options: SignedInOptions): void {
@@ -177,7 +171,7 @@ export class SignedIn {
       this.#userId = me.user.id;
       this.#teamIds = undefined;
       this.clips.setOwner(outboxOwner(this.session.apiUrl, me.user.id));
-      this.keys.set(
+      this.keys.setEngine(
         options.makeKeyEngine({
           client: this.client,
           userId: me.user.id,

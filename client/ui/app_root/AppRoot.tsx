@@ -1,11 +1,11 @@
 // The main window's content: the welcome screen or the signed-in screen.
 import { useEffect, useMemo } from "preact/hooks";
+import { systemClock } from "../../base";
 import { migrateFile, revokePreviews } from "../../files";
 import { getWindow, onFocusChanged } from "../../host";
 import { KeyEngine, makeKeyStore, makePinStore } from "../../keys";
 import { ServiceClient, type SessionConfig } from "../../service";
 import { clearSession, loadSession, saveSession } from "../../session";
-import { kRealTimers } from "../../sync";
 import { SignedIn, type KeyEngineFactory } from "../account";
 import { MainWindow } from "../main_window/MainWindow";
 import { toasts, Toasts } from "../toasts";
@@ -47,7 +47,7 @@ function signedInFor(session: SessionConfig, root: AppRootStore, makeKeyEngine: 
     session,
     makeKeyEngine,
     storage: places.storage,
-    timers: kRealTimers,
+    clock: systemClock,
     isVisible: () => getWindow().isVisible(),
     onFocus: (run) => onFocusChanged((focused) => focused && run()),
     toast: (text) => toasts.show(text),

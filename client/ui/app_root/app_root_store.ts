@@ -1,5 +1,6 @@
 // The main window's top-level switch between the welcome and main screens,
 // with the fade and the window resize between them. I/O is passed in.
+import { Store } from "../../base";
 import type { SessionConfig } from "../../service";
 import { kFadeWaitMs, type Screen, type WindowSizeName } from "../../session";
 
@@ -23,28 +24,12 @@ export interface AppRootDeps {
   logout(session: SessionConfig): void;
 }
 
-export class AppRootStore {
+export class AppRootStore extends Store<AppRootState> {
   readonly #deps: AppRootDeps;
-  readonly #listeners = new Set<() => void>();
-  #state: AppRootState = {
-    session: undefined,
-    sessionLoaded: false,
-    screen: "welcome",
-    fading: false,
-    message: undefined,
-  };
 
   constructor(deps: AppRootDeps) {
+    super({ session: undefined, sessionLoaded: false, screen: "welcome", fading: false, message: undefined });
     this.#deps = deps;
-  }
-
-  subscribe(listener: () => void): () => void {
-    this.#listeners.add(listener);
-    return () => this.#listeners.delete(listener);
-  }
-
-  getSnapshot(): AppRootState {
-    return this.#state;
   }
 
   /** Sizes the window for the welcome screen and reads the stored session. */
@@ -64,12 +49,12 @@ export class AppRootStore {
   /** From the main screen after the fade; from the welcome screen at once. */
   async signOut(): Promise<void> {
     const end = async () => {
-      const { session } = this.#state;
+      const { session } = this.getSnapshot();
       if (session) this.#deps.logout(session);
       this.#set({ session: undefined });
       await this.#deps.clearSession();
     };
-    if (this.#state.screen === "main") await this.#changeScreen("welcome", end);
+    if (this.getSnapshot().screen === "main") await this.#changeScreen("welcome", end);
     else await end();
   }
 
@@ -90,7 +75,6 @@ export class AppRootStore {
   }
 
   #set(change: Partial<AppRootState>): void {
-    this.#state = { ...this.#state, ...change };
-    for (const listener of [...this.#listeners]) listener();
+    this.set({ ...this.getSnapshot(), ...change });
   }
 }

@@ -19,7 +19,7 @@ import { type MainWindowDeps, type UploadsPort } from "../main_window/ports";
 import { toasts } from "../toasts";
 import { hostViewerBridge } from "../viewer/host_ports";
 import { openViewer } from "../viewer/handover";
-import { systemClock } from "../shared/clock";
+import { systemClock } from "../../base";
 
 // Without local storage (a locked-down web view) view settings last for the session only.
 function memoryStorage(): Pick<Storage, "getItem" | "setItem"> {

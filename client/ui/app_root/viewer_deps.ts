@@ -15,7 +15,7 @@ import { readViewerKey } from "../viewer/handover";
 import { hostViewerBridge, onStorageChange, viewerWindowOps } from "../viewer/host_ports";
 import type { ViewerDeps } from "../viewer/ports";
 import { places } from "./places";
-import { systemClock } from "../shared/clock";
+import { systemClock } from "../../base";
 
 const kNoStorage: Pick<Storage, "getItem" | "removeItem"> = { getItem: () => null, removeItem: () => undefined };
 

@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, describe, expect, it } from "vitest";
 import type { SendTarget } from "../../service";
-import { FakeClock } from "../../test/fakes/fake_clock";
+import { FakeClock } from "../../base/testing";
 import { Composer, type ComposerProps } from "./Composer";
 
 afterEach(cleanup);
@@ -65,7 +65,7 @@ describe("sending typed text", () => {
     expect(c.calls).toEqual(['send "  hello\\n" team:t2']);
     expect(c.field.value).toBe("");
     expect(screen.getByText("sent")).toBeTruthy();
-    act(() => c.clock.advance(1_500));
+    act(() => c.clock.advanceSync(1_500));
     expect(screen.queryByText("sent")).toBeNull();
   });
 
@@ -111,9 +111,9 @@ describe("sending typed text", () => {
     c.answer("queued");
     await settle();
     expect(screen.getByTitle("You're offline. It sends automatically when the connection is back.")).toBeTruthy();
-    act(() => c.clock.advance(2_999));
+    act(() => c.clock.advanceSync(2_999));
     expect(screen.queryByText("queued")).toBeTruthy();
-    act(() => c.clock.advance(1));
+    act(() => c.clock.advanceSync(1));
     expect(screen.queryByText("queued")).toBeNull();
   });
 

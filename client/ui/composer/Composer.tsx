@@ -10,7 +10,7 @@ import { describeTarget } from "./send_target";
 import { kTargetIcons, SendTargetMenu } from "./SendTargetMenu";
 import { kComposerTexts, kMaxRows, kMaxTextLength, kQueuedMs, kSentMs } from "./texts";
 import "./composer.css";
-import type { Clock } from "../shared/clock";
+import type { Clock } from "../../base";
 
 export interface ComposerProps {
   /** The effective target. */

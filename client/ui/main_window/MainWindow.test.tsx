@@ -194,12 +194,12 @@ describe("hold to copy and hide", () => {
     const world = fakeWorld(abc());
     await show(world);
     await key("Enter");
-    act(() => world.clock.advance(holdMs));
+    act(() => world.clock.advanceSync(holdMs));
     await settle();
     expect(!!document.querySelector(".hold-bar")).toBe(bar);
     expect(!!screen.queryByText("keep holding to copy & hide…")).toBe(bar);
     fireEvent.keyUp(document.body, { key: "Enter" });
-    act(() => world.clock.advance(5_000));
+    act(() => world.clock.advanceSync(5_000));
     await settle();
     expect(world.calls.includes("hide")).toBe(hidden);
     expect(world.calls).toContain("copyText clip a");

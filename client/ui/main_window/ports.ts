@@ -1,13 +1,12 @@
 // What the main window calls, declared by shape: the stores and services it
 // shows are built elsewhere and handed in when the signed-in screen starts.
+import type { Clock, ReadableStore } from "../../base";
 import type { AccountInfo, SendTarget } from "../../service";
 import type { DesktopFacts } from "../../host";
 import type { MemberRoster } from "../../keys";
-import type { Store } from "../use_store";
 import type { KeyEnginePort } from "../../keys/dialogs/ports";
 import type { UploadStatus } from "../composer/ports";
 import type { Clip } from "../shared/clip";
-import type { Clock } from "../shared/clock";
 
 /** `waiting`: queued until this computer has its key; `queued`: until the service answers. */
 export type SendResult = "sent" | "queued" | "waiting";
@@ -22,7 +21,7 @@ export interface ClipSnapshot {
   readonly pendingCount: number;
 }
 
-export interface ClipStorePort extends Store<ClipSnapshot> {
+export interface ClipStorePort extends ReadableStore<ClipSnapshot> {
   push(text: string, sendTarget: SendTarget): Promise<SendResult>;
   setPinned(clip: Clip, isPinned: boolean): Promise<unknown>;
   remove(clip: Clip): Promise<unknown>;
@@ -39,7 +38,7 @@ export interface Toast {
 }
 
 /** The toast line: at most one toast, replaced by the next. */
-export interface ToastsPort extends Store<Toast | null | undefined> {
+export interface ToastsPort extends ReadableStore<Toast | null | undefined> {
   show(text: string, action?: ToastAction): void;
   /** Removes the toast that is shown (after its action ran). */
   dismiss(): void;
@@ -57,7 +56,7 @@ export interface FilesPort {
   copyImageToClipboard(url: string): Promise<void>;
 }
 
-export interface UploadsPort extends Store<UploadStatus | null | undefined> {
+export interface UploadsPort extends ReadableStore<UploadStatus | null | undefined> {
   enqueue(files: readonly File[], sendTarget: SendTarget): void;
 }
 
@@ -66,7 +65,7 @@ export interface HostPort {
   /** Ends the program: the menu's way out where no tray shows the icon. */
   quit(): Promise<void> | void;
   /** Whether a tray shows the icon and whether the global shortcut works. */
-  readonly desktop: Store<DesktopFacts>;
+  readonly desktop: ReadableStore<DesktopFacts>;
   minimize(): Promise<void> | void;
   startDragging(): Promise<void> | void;
   appVersion(): Promise<string>;
@@ -98,9 +97,9 @@ export interface MainWindowDeps {
   readonly clips: ClipStorePort;
   readonly keys: KeyEnginePort;
   /** Team members' identities and the user's confirmation of them. */
-  readonly members?: Store<MemberRoster> & { confirm(userId: string): Promise<void> };
+  readonly members?: ReadableStore<MemberRoster> & { confirm(userId: string): Promise<void> };
   /** AccountInfo as AccountRefresh keeps it; undefined until it has loaded. */
-  readonly account: Store<AccountInfo | undefined>;
+  readonly account: ReadableStore<AccountInfo | undefined>;
   refreshAccount(): void;
   readonly toasts: ToastsPort;
   readonly files: FilesPort;

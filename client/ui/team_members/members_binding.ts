@@ -1,11 +1,11 @@
 // The roster of whichever key engine is current, for screens that outlive
 // one engine; an empty roster while there is none.
 import type { MemberRoster } from "../../keys";
-import type { Store } from "../use_store";
+import type { ReadableStore } from "../../base";
 
 /** What the binding needs of the engine: its roster and the user's confirmation. */
 export interface MembersSource {
-  readonly members: Store<MemberRoster>;
+  readonly members: ReadableStore<MemberRoster>;
   confirmMember(userId: string): Promise<void>;
 }
 
@@ -17,7 +17,7 @@ export interface EngineHolder {
 
 const kNoRoster: MemberRoster = Object.freeze({ own: null, members: [] });
 
-export class MembersBinding implements Store<MemberRoster> {
+export class MembersBinding implements ReadableStore<MemberRoster> {
   readonly #holder: EngineHolder;
 
   constructor(holder: EngineHolder) {
@@ -25,7 +25,7 @@ export class MembersBinding implements Store<MemberRoster> {
   }
 
   subscribe(listener: () => void): () => void {
-    let follows: Store<MemberRoster> | undefined;
+    let follows: ReadableStore<MemberRoster> | undefined;
     let stop: (() => void) | undefined;
     const follow = () => {
       const members = this.#holder.engine?.members;

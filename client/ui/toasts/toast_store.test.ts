@@ -1,41 +1,29 @@
-import { expect, test, vi } from "vitest";
+import { expect, test } from "vitest";
+import { FakeClock } from "../../base/testing";
 import { ToastStore } from "./toast_store";
 
-/** Runs `check` with a store on fake timers. */
-function withStore(check: (store: ToastStore) => void): void {
-  vi.useFakeTimers();
-  try {
-    check(
-      new ToastStore({
-        setTimeout: (run, delay) => setTimeout(run, delay),
-        clearTimeout: (h) => clearTimeout(h as number),
-        setInterval: () => 0,
-        clearInterval: () => undefined,
-      }),
-    );
-  } finally {
-    vi.useRealTimers();
-  }
+function setup() {
+  const clock = new FakeClock();
+  return { clock, store: new ToastStore(clock) };
 }
 
 test.each([
   ["a plain toast lasts 4 s", undefined, 4_000],
   ["a toast with an action lasts 9 s", { label: "undo", run: () => undefined }, 9_000],
-])("%s", (_name, action, ms) =>
-  withStore((store) => {
-    store.show("sync failed: boom", action);
-    vi.advanceTimersByTime(ms - 1);
-    expect(store.getSnapshot()?.text).toBe("sync failed: boom");
-    vi.advanceTimersByTime(1);
-    expect(store.getSnapshot()).toBeUndefined();
-  }),
-);
+])("%s", (_name, action, ms) => {
+  const { clock, store } = setup();
+  store.show("sync failed: boom", action);
+  clock.advanceSync(ms - 1);
+  expect(store.getSnapshot()?.text).toBe("sync failed: boom");
+  clock.advanceSync(1);
+  expect(store.getSnapshot()).toBeUndefined();
+});
 
-test("a new toast replaces the old one and its timer", () =>
-  withStore((store) => {
-    store.show("first");
-    vi.advanceTimersByTime(3_000);
-    store.show("second");
-    vi.advanceTimersByTime(3_000);
-    expect(store.getSnapshot()?.text).toBe("second");
-  }));
+test("a new toast replaces the old one and its timer", () => {
+  const { clock, store } = setup();
+  store.show("first");
+  clock.advanceSync(3_000);
+  store.show("second");
+  clock.advanceSync(3_000);
+  expect(store.getSnapshot()?.text).toBe("second");
+});

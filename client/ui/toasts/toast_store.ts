@@ -1,6 +1,6 @@
 // The one-line notices of user actions: 4 s, or 9 s with an action button.
 // One toast at a time; a new one replaces the old.
-import { kRealTimers, type Timers } from "../../sync";
+import { type Clock, Store, systemClock } from "../../base";
 
 export interface ToastAction {
   readonly label: string;
@@ -16,43 +16,29 @@ export interface Toast {
 export const kToastMs = 4_000;
 export const kToastWithActionMs = 9_000;
 
-export class ToastStore {
-  readonly #timers: Timers;
-  readonly #listeners = new Set<() => void>();
-  #toast: Toast | undefined;
+export class ToastStore extends Store<Toast | undefined> {
+  readonly #clock: Clock;
   #timer: unknown;
   #serial = 0;
 
-  constructor(timers: Timers = kRealTimers) {
-    this.#timers = timers;
-  }
-
-  subscribe(listener: () => void): () => void {
-    this.#listeners.add(listener);
-    return () => this.#listeners.delete(listener);
-  }
-
-  getSnapshot(): Toast | undefined {
-    return this.#toast;
+  constructor(clock: Clock = systemClock) {
+    super(undefined);
+    this.#clock = clock;
   }
 
   show(text: string, action?: ToastAction): void {
-    if (this.#timer !== undefined) this.#timers.clearTimeout(this.#timer);
+    if (this.#timer !== undefined) this.#clock.clearTimeout(this.#timer);
     const id = ++this.#serial;
-    this.#set(action ? { id, text, action } : { id, text });
-    this.#timer = this.#timers.setTimeout(() => this.dismiss(id), action ? kToastWithActionMs : kToastMs);
+    this.set(action ? { id, text, action } : { id, text });
+    this.#timer = this.#clock.setTimeout(() => this.dismiss(id), action ? kToastWithActionMs : kToastMs);
   }
 
   /** Removes the toast `id` (the current one by default) if it is still shown. */
-  dismiss(id = this.#toast?.id): void {
-    if (this.#toast === undefined || this.#toast.id !== id) return;
+  dismiss(id = this.getSnapshot()?.id): void {
+    const shown = this.getSnapshot();
+    if (shown === undefined || shown.id !== id) return;
     this.#timer = undefined;
-    this.#set(undefined);
-  }
-
-  #set(toast: Toast | undefined): void {
-    this.#toast = toast;
-    for (const listener of [...this.#listeners]) listener();
+    this.set(undefined);
   }
 }
 

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, describe, expect, it } from "vitest";
-import { FakeClock } from "../../test/fakes/fake_clock";
+import { FakeClock } from "../../base/testing";
 import { parseViewerKey, viewerKeyText } from "./handover";
 import type { ViewerDeps } from "./ports";
 import { Viewer } from "./Viewer";
@@ -163,7 +163,7 @@ describe("viewer window", () => {
     fireEvent.click(screen.getByTitle("Save to Downloads"));
     await settle();
     expect(screen.getByText("saved to Downloads")).toBeTruthy();
-    act(() => w.clock.advance(10_000));
+    act(() => w.clock.advanceSync(10_000));
     expect(screen.getByText("saved to Downloads")).toBeTruthy();
   });
 

@@ -1,7 +1,7 @@
 // What the viewer window calls, by shape. `S` is the service client the
 // viewer builds from the stored session.
 import type { ViewedFileOps } from "../../files";
-import type { Clock } from "../shared/clock";
+import type { Clock } from "../../base";
 
 export interface ViewerFiles<S> extends ViewedFileOps<S> {
   copyImageToClipboard(url: string): Promise<void>;

@@ -1,12 +1,12 @@
 // The two typed lines with the block caret after the active line.
 import { useEffect, useMemo } from "preact/hooks";
+import { systemClock } from "../../base";
 import { shownLines, TypingAnimation } from "../../session";
-import { kRealTimers } from "../../sync";
 import { useStore } from "../use_store";
 import { kWelcomeLines } from "./texts";
 
 export function useTyping(): TypingAnimation {
-  const typing = useMemo(() => new TypingAnimation(kWelcomeLines, kRealTimers), []);
+  const typing = useMemo(() => new TypingAnimation(kWelcomeLines, systemClock), []);
   useEffect(() => {
     typing.start();
     return () => typing.dispose();

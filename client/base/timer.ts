@@ -1,17 +1,7 @@
-// Timers passed in, so the pairing polls and the team timer can be driven by
-// a test without waiting.
+// One pending one-shot timer on a Clock, for the polls and periodic jobs that
+// re-arm themselves after each run.
+import type { Clock } from "./clock";
 
-export interface Clock {
-  setTimeout(run: () => void, ms: number): unknown;
-  clearTimeout(handle: unknown): void;
-}
-
-export const realClock: Clock = {
-  setTimeout: (run, ms) => globalThis.setTimeout(run, ms),
-  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof globalThis.setTimeout>),
-};
-
-/** One pending one-shot timer; arming it again replaces what was pending. */
 export class Timer {
   readonly #clock: Clock;
   #handle: unknown = undefined;
@@ -26,6 +16,7 @@ export class Timer {
     return this.#pending;
   }
 
+  /** Runs `run` after `ms`; arming it again replaces what was pending. */
   arm(ms: number, run: () => void): void {
     this.stop();
     this.#pending = true;
