@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/linux/context_menu_rules.h"
+#include "platform/linux/gobject_ptr.h"
 
 namespace vemtra::platform {
 namespace {
@@ -56,7 +57,8 @@ GtkWebWindow::GtkWebWindow(std::uint64_t id, const WindowOptions& opts, GtkWindo
       on_destroyed_(std::move(on_destroyed)),
       window_(window),
       view_(view),
-      resizable_(opts.resizable) {
+      resizable_(opts.resizable),
+      shadow_(window, GTK_WIDGET(view), opts.background_rgb, opts.shadow && !opts.decorated) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), nullptr);
@@ -68,6 +70,29 @@ GtkWebWindow::GtkWebWindow(std::uint64_t id, const WindowOptions& opts, GtkWindo
     g_signal_connect_swapped(
         window_, signal, G_CALLBACK(+[](GtkWebWindow* self) { self->check_focus_soon(); }), this);
   }
+  if (shadow_.possible()) {
+    g_signal_connect(gtk_widget_get_screen(GTK_WIDGET(window_)), "composited-changed",
+                     G_CALLBACK(on_composited_changed), this);
+  }
+  update_shadow(false);
+
+  const int m = shadow_.margin();
+  gtk_window_set_default_size(window_, static_cast<int>(opts.size.width) + 2 * m,
+                              static_cast<int>(opts.size.height) + 2 * m);
+  // With a shadow the window itself is transparent and the shadow paints the
+  // background behind the content.
+  char rule[64];
+  if (shadow_.possible()) {
+    std::snprintf(rule, sizeof rule, "window { background-color: transparent; }");
+  } else {
+    std::snprintf(rule, sizeof rule, "window { background-color: #%06x; }",
+                  static_cast<unsigned>(opts.background_rgb & 0xffffff));
+  }
+  GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(css.get(), rule, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)),
+                                 GTK_STYLE_PROVIDER(css.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 GtkWebWindow::~GtkWebWindow() {
@@ -76,6 +101,7 @@ GtkWebWindow::~GtkWebWindow() {
   // destroys them, and may still signal.
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
+  g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(GTK_WIDGET(window_)), this);
 }
 
 Result<bool> GtkWebWindow::is_visible() { return gtk_widget_get_visible(GTK_WIDGET(window_)) != 0; }
@@ -87,21 +113,18 @@ Result<double> GtkWebWindow::scale_factor() {
 }
 
 Result<Rect> GtkWebWindow::outer_rect() {
-  const int s = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   GdkRectangle r{};
-  if (gdk != nullptr) {
+  if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_))) {
     gdk_window_get_frame_extents(gdk, &r);
   } else {
     gtk_window_get_position(window_, &r.x, &r.y);
     gtk_window_get_size(window_, &r.width, &r.height);
   }
-  return Rect{r.x * s, r.y * s, r.width * s, r.height * s};
+  return visible_part(r);
 }
 
 Result<Rect> GtkWebWindow::inner_rect() {
-  const int s = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
-  Rect r;
+  GdkRectangle r{};
   if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_))) {
     // Asked of the X server, like outer_rect: GTK's own idea of the size
     // lags behind while the window manager works through a resize, and the
@@ -111,7 +134,13 @@ Result<Rect> GtkWebWindow::inner_rect() {
   } else {
     gtk_window_get_size(window_, &r.width, &r.height);
   }
-  return Rect{r.x * s, r.y * s, r.width * s, r.height * s};
+  return visible_part(r);
+}
+
+Rect GtkWebWindow::visible_part(GdkRectangle r) const {
+  const int s = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  const int m = shadow_.margin();
+  return Rect{(r.x + m) * s, (r.y + m) * s, (r.width - 2 * m) * s, (r.height - 2 * m) * s};
 }
 
 Result<std::optional<Rect>> GtkWebWindow::work_area() {
@@ -200,13 +229,19 @@ Status GtkWebWindow::set_outer_rect(const Rect& rect) {
   const int s = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
   const Rect outer = outer_rect().value();
   const Rect inner = inner_rect().value();
-  const int width = (rect.width - (outer.width - inner.width)) / s;
-  const int height = (rect.height - (outer.height - inner.height)) / s;
-  gtk_window_move(window_, rect.x / s, rect.y / s);
-  gtk_window_resize(window_, std::max(1, width), std::max(1, height));
-  // GTK keeps a fixed-size window at least as large as its default size.
-  gtk_window_set_default_size(window_, std::max(1, width), std::max(1, height));
+  place(rect.x / s, rect.y / s, (rect.width - (outer.width - inner.width)) / s,
+        (rect.height - (outer.height - inner.height)) / s);
   return {};
+}
+
+void GtkWebWindow::place(int x, int y, int width, int height) {
+  const int m = shadow_.margin();
+  width = std::max(1, width) + 2 * m;
+  height = std::max(1, height) + 2 * m;
+  gtk_window_move(window_, x - m, y - m);
+  gtk_window_resize(window_, width, height);
+  // GTK keeps a fixed-size window at least as large as its default size.
+  gtk_window_set_default_size(window_, width, height);
 }
 
 Status GtkWebWindow::set_resizable(bool resizable) {
@@ -217,16 +252,42 @@ Status GtkWebWindow::set_resizable(bool resizable) {
 }
 
 Status GtkWebWindow::set_min_size(std::optional<LogicalSize> size) {
-  GdkGeometry geometry{};
-  if (!size) {
-    gtk_window_set_geometry_hints(window_, nullptr, &geometry, static_cast<GdkWindowHints>(0));
-  } else {
-    geometry.min_width = static_cast<int>(size->width);
-    geometry.min_height = static_cast<int>(size->height);
-    gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
-  }
+  min_size_ = size;
+  apply_min_size();
   apply_size_hints();
   return {};
+}
+
+void GtkWebWindow::apply_min_size() {
+  GdkGeometry geometry{};
+  if (!min_size_) {
+    gtk_window_set_geometry_hints(window_, nullptr, &geometry, static_cast<GdkWindowHints>(0));
+    return;
+  }
+  const int m = shadow_.margin();
+  geometry.min_width = static_cast<int>(min_size_->width) + 2 * m;
+  geometry.min_height = static_cast<int>(min_size_->height) + 2 * m;
+  gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+}
+
+// A maximised, full-screen or tiled window meets the screen's edges or its
+// neighbours and casts no shadow; nor does any window once the compositor
+// is gone, since nothing would blend the margin any more.
+void GtkWebWindow::update_shadow(bool keep_place) {
+  if (!shadow_.possible()) return;
+  constexpr int kFilling =
+      GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_TILED;
+  const bool cast = gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(window_))) &&
+                    (state_ & kFilling) == 0;
+  const int margin = cast ? kShadowMargin : 0;
+  if (margin == shadow_.margin()) return;
+  const bool realized = gtk_widget_get_window(GTK_WIDGET(window_)) != nullptr;
+  const int s = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  const Rect outer = outer_rect().value();
+  const Rect inner = inner_rect().value();
+  shadow_.set_margin(margin);
+  apply_min_size();
+  if (keep_place && realized) place(outer.x / s, outer.y / s, inner.width / s, inner.height / s);
 }
 
 // GTK hands new size hints to the window manager at its next layout pass,
@@ -386,8 +447,15 @@ void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
 }
 
 gboolean GtkWebWindow::on_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
-  static_cast<GtkWebWindow*>(self)->state_ = event->new_window_state;
+  auto* window = static_cast<GtkWebWindow*>(self);
+  window->state_ = event->new_window_state;
+  // The window manager has placed the window for its new state already.
+  window->update_shadow(false);
   return FALSE;
+}
+
+void GtkWebWindow::on_composited_changed(GdkScreen*, gpointer self) {
+  static_cast<GtkWebWindow*>(self)->update_shadow(true);
 }
 
 }  // namespace vemtra::platform

@@ -9,15 +9,21 @@
 #include <functional>
 #include <string>
 
+#include "platform/linux/window_shadow.h"
 #include "platform/window.h"
 
 namespace vemtra::platform {
 
 // UI thread only. Lives exactly as long as its GTK window: the window's
 // destruction calls `on_destroyed`, which deletes this object.
+//
+// A frameless window with a shadow is larger than what the user sees as the
+// window: the shadow's margin lies around it (see WindowShadow). Every rectangle
+// here, read or set, is the visible window without that margin.
 class GtkWebWindow final : public Window {
  public:
-  // `window` holds `view`; both are GTK's (the window is a toplevel). The
+  // `window` holds `view`; both are GTK's (the window is a toplevel, not yet
+  // realized). Its size, background and shadow are set from `opts` here. The
   // window's and the view's signals are connected here and disconnected
   // again when this object goes.
   GtkWebWindow(std::uint64_t id, const WindowOptions& opts, GtkWindow* window, WebKitWebView* view,
@@ -61,6 +67,17 @@ class GtkWebWindow final : public Window {
 
  private:
   void apply_size_hints();
+  void apply_min_size();
+  // Puts the visible window's top-left corner at (x, y) and sizes its client
+  // area, all in logical pixels.
+  void place(int x, int y, int width, int height);
+  // The shadow's margin as the window's state and the screen now allow;
+  // `keep_place` keeps the visible window where it is while the margin
+  // changes (the window manager places a maximised window itself).
+  void update_shadow(bool keep_place);
+  // `r` (logical pixels of the whole window) without the shadow's margin,
+  // in physical pixels.
+  Rect visible_part(GdkRectangle r) const;
   void check_focus_soon();
   void reload_after_crash(WebKitWebProcessTerminationReason reason);
 
@@ -71,6 +88,7 @@ class GtkWebWindow final : public Window {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static void on_composited_changed(GdkScreen*, gpointer self);
 
   std::uint64_t id_;
   std::string label_;
@@ -81,6 +99,8 @@ class GtkWebWindow final : public Window {
   GtkWindow* window_;    // owned by GTK; this object dies with it
   WebKitWebView* view_;  // child of window_
   bool resizable_;
+  std::optional<LogicalSize> min_size_;
+  WindowShadow shadow_;
   GdkWindowState state_ = static_cast<GdkWindowState>(0);
   bool reported_focus_ = false;
   guint focus_check_ = 0;  // the pending check_focus_soon timer, or 0

@@ -5,7 +5,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -184,17 +183,7 @@ Result<Window*> GtkHost::create_window(const WindowOptions& opts) {
   gtk_window_set_role(window, opts.label.c_str());
   gtk_window_set_decorated(window, opts.decorated ? TRUE : FALSE);
   gtk_window_set_resizable(window, opts.resizable ? TRUE : FALSE);
-  gtk_window_set_default_size(window, static_cast<int>(opts.size.width),
-                              static_cast<int>(opts.size.height));
   if (opts.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  char rule[64];
-  std::snprintf(rule, sizeof rule, "window { background-color: #%06x; }",
-                static_cast<unsigned>(opts.background_rgb & 0xffffff));
-  GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
-  gtk_css_provider_load_from_data(css.get(), rule, -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
-                                 GTK_STYLE_PROVIDER(css.get()),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   auto owned = std::make_unique<GtkWebWindow>(
