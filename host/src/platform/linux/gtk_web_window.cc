@@ -26,7 +26,7 @@ constexpr const char* kEmitScript = "window.__vemtraEvent && window.__vemtraEven
 constexpr const char* kRestartedQuery = "?restarted";
 // A web process that ends this soon after a restart would only end again
 // (a sandbox that cannot start, a page that crashes at once): no reload then.
-constexpr gint64 kRestartQuietUs = 5 * G_USEC_PER_SEC;
+constexpr gint64 kRestartQuietUs = gint64{5} * G_USEC_PER_SEC;
 
 // Fields keep the text-editing items; everything else ("open link", "save
 // image", "reload", "inspect") would act outside the host's rules.

@@ -28,7 +28,7 @@ std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
   std::vector<std::uint8_t> body;
   GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
   if (stream == nullptr) return body;
-  body.resize(std::max<std::size_t>(stream_length(stream.get()), 64 * 1024));
+  body.resize(std::max<std::size_t>(stream_length(stream.get()), std::size_t{64} * 1024));
   std::size_t size = 0;
   for (;;) {
     gssize n = 0;
