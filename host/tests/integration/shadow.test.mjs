@@ -121,4 +121,25 @@ test("a shadow in a margin the window manager is told of; the Client sees the vi
     async () => (await assertShadowAround(resized), true),
     "the shadow drawn after the resize",
   );
+
+  // Maximised, the window meets the screen's edges: no margin, so the page
+  // fills the work area; restored, the shadow comes back around the old box.
+  const id = await host.mainWindow();
+  const area = await host.ok("window.work_area");
+  await host.ok("window.toggle_maximize");
+  await waitFor(async () => {
+    const extents = await frameExtents(id);
+    const info = await windowInfo(id);
+    return (
+      (extents === null || extents.every((v) => v === 0)) &&
+      info.width === area.width &&
+      info.height === area.height
+    );
+  }, "the maximised window without a margin");
+  assert.deepEqual(await visibleBox(), area);
+  await host.ok("window.toggle_maximize");
+  await waitFor(
+    async () => (await assertShadowAround(resized), true),
+    "the shadow back around the restored window",
+  );
 });
