@@ -6,11 +6,11 @@ import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { Host, mainWindowOf, productBinary } from "./lib/host.mjs";
+import { automationBinary, Host } from "./lib/host.mjs";
 import { sh, waitFor } from "./lib/desktop.mjs";
 import { processTree, spawnOwned, stopChild } from "./lib/procs.mjs";
-import { screenshotWindow } from "./lib/screenshot.mjs";
 import { after, before, test } from "./lib/suite.mjs";
+import { Driver, freePort } from "./lib/webdriver.mjs";
 
 let host;
 
@@ -133,36 +133,56 @@ test("the engine's menu appears in text fields only", async () => {
   );
 });
 
-// The product binary as a user runs it: WebDriver's session ends with the
-// web process it drives, so the window is watched from outside.
-test("a killed web process is replaced and the page loaded again", async () => {
+// A host started here with the engine's remote inspector open: WebDriver's
+// session ends with the web process it drives ("deleted because of page
+// crash"), and a new one attaches to the same host to read the new page.
+test("a killed web process is replaced, the page loaded again and the notice shown", async () => {
   const home = await mkdtemp(join(tmpdir(), "vemtra-crash-home-"));
-  const child = spawnOwned(productBinary, [], {
+  const inspector = `127.0.0.1:${await freePort()}`;
+  const child = spawnOwned(automationBinary, [], {
     stdio: ["ignore", "ignore", "pipe"],
     // Its own runtime folder: no handover to the host the other tests drive.
-    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config"), XDG_RUNTIME_DIR: home },
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, ".config"),
+      XDG_RUNTIME_DIR: home,
+      WEBKIT_INSPECTOR_SERVER: inspector,
+    },
   });
   let stderr = "";
   child.stderr.on("data", (c) => (stderr += c));
+  const driver = await Driver.start({ target: inspector });
   try {
-    const window = await mainWindowOf(child.pid);
+    const attach = () => waitFor(() => driver.attachSession(), "a session on the running host", 30_000, 200);
     const webOf = async () => (await processTree(child.pid)).filter((p) => p.name.startsWith("WebKitWebProc"));
-    const drawn = async () => {
-      const { rgb } = await screenshotWindow(window, join(home, "shot.png"));
-      return rgb.some((v) => v > 0x40); // anything but the black background
-    };
-    await waitFor(async () => (await webOf()).length > 0 && (await drawn()), "the first page drawn", 30_000, 200);
+    const ended = await attach();
+    await waitFor(
+      () => ended.execute(() => document.readyState === "complete"),
+      "the first page",
+      30_000,
+    );
     const first = (await webOf()).map((p) => p.pid);
+    assert.ok(first.length > 0, "a web process");
     for (const pid of first) process.kill(pid, "SIGKILL");
     await waitFor(() => stderr.includes("crashed; reloading"), "the host noticing the crash", 20_000);
-    await waitFor(
-      async () => (await webOf()).some((p) => !first.includes(p.pid)) && (await drawn()),
-      "a new web process drawing the page",
-      30_000,
-      200,
+    // The driver keeps the ended session until it is deleted, and holds one
+    // at a time. Attached while the page loads again: the notice stays 4 s.
+    await ended.delete();
+    const fresh = await attach();
+    const notice = await waitFor(
+      () => fresh.execute(() => document.querySelector(".toast .toast-text")?.textContent),
+      "the notice",
+      20_000,
+    );
+    assert.equal(notice, "the window reloaded after its page stopped");
+    assert.ok(
+      (await webOf()).some((p) => !first.includes(p.pid)),
+      "a new web process draws the page",
     );
     assert.equal(child.exitCode, null, "the host runs on");
   } finally {
+    await driver.stop();
     await stopChild(child);
     await rm(home, { recursive: true, force: true });
   }

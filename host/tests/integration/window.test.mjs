@@ -57,6 +57,9 @@ describe("at start", () => {
     // The window manager draws no frame around an undecorated window.
     const extents = await sh("xprop", ["-id", String(await mainWindow()), "_NET_FRAME_EXTENTS"]);
     assert.match(extents, /= 0, 0, 0, 0/);
+    // Nor does the window keep a margin for a shadow: nothing composites here.
+    const shadow = await sh("xprop", ["-id", String(await mainWindow()), "_GTK_FRAME_EXTENTS"]);
+    assert.match(shadow, /not found|no such atom/);
     assert.deepEqual(await sizeHints(), { min: [520, 300], max: [520, 300] });
     await waitFor(async () => (await activeWindow()) === (await mainWindow()), "focus at start");
   });

@@ -14,7 +14,7 @@ import { ownPid, processTree } from "./procs.mjs";
 
 const repoRoot = resolve(import.meta.dirname, "../../../..");
 export const binDir = process.env.VEMTRA_BIN_DIR ?? join(repoRoot, "build/bin");
-const automationBinary = join(binDir, "vemtra-automation");
+export const automationBinary = join(binDir, "vemtra-automation");
 export const productBinary = join(binDir, "vemtra");
 // The clipboard watcher's own test fixture: an owner offering several targets.
 export const clipboardOwnerBinary =

@@ -1,7 +1,7 @@
 // Screenshots of a window as the X server shows it (xwd), written as PNG:
 // what the user sees, fonts and colours included.
 import { execFile } from "node:child_process";
-import { writeFile } from "node:fs/promises";
+import { readFile, writeFile } from "node:fs/promises";
 import { promisify } from "node:util";
 
 import { encodePng } from "./png.mjs";
@@ -53,4 +53,15 @@ export async function screenshotWindow(id, file, env = process.env) {
     }),
   );
   return image;
+}
+
+/**
+ * The whole screen as the display shows it, a compositor's blending
+ * included (xwd reads windows back as they drew themselves): the virtual
+ * display's own screen file, which scripts/with-desktop-session names.
+ */
+export async function screenImage() {
+  const file = process.env.VEMTRA_SCREEN_XWD;
+  if (!file) throw new Error("VEMTRA_SCREEN_XWD is unset: run inside scripts/with-desktop-session");
+  return decodeXwd(await readFile(file));
 }

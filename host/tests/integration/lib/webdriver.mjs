@@ -10,7 +10,7 @@ const SCRIPT_MS = 45_000;
 const REQUEST_MS = SCRIPT_MS + 10_000;
 
 /** A free loopback TCP port, found by letting the kernel pick one. */
-async function freePort() {
+export async function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once("error", reject);
@@ -31,10 +31,17 @@ class WebDriverError extends Error {
 
 /** A running WebKitWebDriver process on a loopback port. */
 export class Driver {
-  /** `env` is passed on to the driver and so to the programs it starts. */
-  static async start({ env = process.env } = {}) {
+  /**
+   * `env` is passed on to the driver and so to the programs it starts.
+   * With `target` ("127.0.0.1:PORT") every session attaches to the program
+   * already running there with its remote inspector on that port (see
+   * attachSession) instead of starting one.
+   */
+  static async start({ env = process.env, target } = {}) {
     const port = await freePort();
-    const child = spawnOwned(DRIVER, [`--port=${port}`, "--host=127.0.0.1"], {
+    const args = [`--port=${port}`, "--host=127.0.0.1"];
+    if (target) args.push(`--target=${target}`);
+    const child = spawnOwned(DRIVER, args, {
       stdio: ["ignore", "ignore", "pipe"],
       env,
     });
@@ -92,6 +99,14 @@ export class Driver {
           acceptInsecureCerts,
         },
       },
+    });
+    return new Session(this, value.sessionId, value.capabilities);
+  }
+
+  /** A new session on the running program of a driver started with `target`. */
+  async attachSession() {
+    const value = await this.request("POST", "/session", {
+      capabilities: { alwaysMatch: { timeouts: { script: SCRIPT_MS, pageLoad: 15_000 } } },
     });
     return new Session(this, value.sessionId, value.capabilities);
   }
