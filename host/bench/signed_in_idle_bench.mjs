@@ -7,6 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
+import { waitFor } from "../tests/integration/lib/desktop.mjs";
 import { endOwned } from "../tests/integration/lib/procs.mjs";
 import { startService } from "../tests/integration/lib/service.mjs";
 import { startDevices } from "../tests/e2e/lib/device.mjs";
@@ -41,7 +42,10 @@ async function run(label, serviceArgs) {
     await signIn(device, "Sign up", service.baseUrl, `idle${Date.now()}@example.com`, "correct horse battery");
     await sleep(SETTLE_MS);
     const shown = await idleCpu(device.host.pid, IDLE_SECONDS);
-    await device.page.click('[aria-label="Close to tray"]');
+    // Clicked from the page: a WebDriver click waits for the window to draw
+    // again, which a window hidden in the tray never does.
+    await device.run(() => document.querySelector('[aria-label="Close to tray"]').click());
+    await waitFor(() => device.run(() => document.visibilityState === "hidden"), "the window hidden in the tray");
     await sleep(SETTLE_MS);
     const hidden = await idleCpu(device.host.pid, IDLE_SECONDS);
     console.log(`idle CPU, signed in, ${label}, over ${IDLE_SECONDS} s each:`);
