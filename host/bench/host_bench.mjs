@@ -117,24 +117,35 @@ async function automationFigures() {
       for (let i = 0; i < chunkSize; i += 65536) crypto.getRandomValues(chunk.subarray(i, i + 65536));
       const h = window.vemtraHost;
       // A raw POST that the host answers without touching the disk: no x-path.
-      const rawStart = performance.now();
-      for (let i = 0; i < chunks; i++) {
+      const raw = async () => {
         const res = await fetch("vemtra-ipc://localhost/save_append", {
           method: "POST",
           headers: { "content-type": "application/octet-stream" },
           body: chunk,
         });
         if ((await res.text()) !== "missing x-path header") throw new Error(`unexpected answer ${res.status}`);
-      }
-      const rawMs = performance.now() - rawStart;
-      // The same bodies to the app scheme, whose handler never reads them:
-      // the engine's own road from the page to the host process, which no
-      // host command can make faster.
-      const engineStart = performance.now();
-      for (let i = 0; i < chunks; i++) {
+      };
+      // The same body to the app scheme, whose handler never reads it: the
+      // engine's own road from the page to the host process, which no host
+      // command can make faster.
+      const engine = async () => {
         await (await fetch("/engine-road", { method: "POST", body: chunk })).text();
+      };
+      const timed = async (post) => {
+        const start = performance.now();
+        for (let i = 0; i < chunks; i++) await post();
+        return performance.now() - start;
+      };
+      // The first bodies also pay for the engine's first allocations.
+      await raw();
+      await engine();
+      // Alternated, so that a burst of load elsewhere does not land on one of them alone.
+      let rawMs = 0;
+      let engineMs = 0;
+      for (let round = 0; round < 2; round++) {
+        rawMs += (await timed(raw)) / 2;
+        engineMs += (await timed(engine)) / 2;
       }
-      const engineMs = performance.now() - engineStart;
       const path = await h.invoke("save_begin", { fileName: "bench.bin" });
       const saveStart = performance.now();
       for (let i = 0; i < chunks; i++) await h.saveAppend(path, chunk);
