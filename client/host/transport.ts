@@ -33,6 +33,9 @@ export function createBridge(fetchImpl: FetchLike): Bridge {
 
   return {
     invoke: (command, args = {}) => call(command, JSON.stringify(args), { "content-type": "application/json" }),
+    // Raw bytes travel as a typed array, never as a Blob: a Blob body reaches
+    // the host as a reference that the engine cannot resolve on the host's
+    // side, and the host process stops when it reads the body.
     invokeRaw: (command, body, headers = {}) =>
       call(command, body as Uint8Array<ArrayBuffer>, {
         ...headers,

@@ -1,11 +1,12 @@
 // The host's figures, printed from one run inside a desktop session (see
 // bench/host.sh): idle CPU with the clipboard watcher running, memory next to
 // a bare WebKitGTK page, time from exec to the first finished load, and
-// save_append throughput next to raw bridge POSTs. Nothing here passes or
-// fails on a figure.
+// save_append throughput next to raw bridge POSTs and to the same bodies
+// posted where no host code reads them. Nothing here passes or fails on a
+// figure.
 import { spawn } from "node:child_process";
 import { mkdtemp, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
@@ -116,22 +117,41 @@ async function automationFigures() {
       for (let i = 0; i < chunkSize; i += 65536) crypto.getRandomValues(chunk.subarray(i, i + 65536));
       const h = window.vemtraHost;
       // A raw POST that the host answers without touching the disk: no x-path.
-      const rawStart = performance.now();
-      for (let i = 0; i < chunks; i++) {
+      const raw = async () => {
         const res = await fetch("vemtra-ipc://localhost/save_append", {
           method: "POST",
           headers: { "content-type": "application/octet-stream" },
           body: chunk,
         });
         if ((await res.text()) !== "missing x-path header") throw new Error(`unexpected answer ${res.status}`);
+      };
+      // The same body to the app scheme, whose handler never reads it: the
+      // engine's own road from the page to the host process, which no host
+      // command can make faster.
+      const engine = async () => {
+        await (await fetch("/engine-road", { method: "POST", body: chunk })).text();
+      };
+      const timed = async (post) => {
+        const start = performance.now();
+        for (let i = 0; i < chunks; i++) await post();
+        return performance.now() - start;
+      };
+      // The first bodies also pay for the engine's first allocations.
+      await raw();
+      await engine();
+      // Alternated, so that a burst of load elsewhere does not land on one of them alone.
+      let rawMs = 0;
+      let engineMs = 0;
+      for (let round = 0; round < 2; round++) {
+        rawMs += (await timed(raw)) / 2;
+        engineMs += (await timed(engine)) / 2;
       }
-      const rawMs = performance.now() - rawStart;
       const path = await h.invoke("save_begin", { fileName: "bench.bin" });
       const saveStart = performance.now();
       for (let i = 0; i < chunks; i++) await h.saveAppend(path, chunk);
       const saveMs = performance.now() - saveStart;
       await h.invoke("save_finish", { path });
-      return { rawMs, saveMs };
+      return { rawMs, engineMs, saveMs };
     }, CHUNK, CHUNKS);
     const clipboardLatency = await clipboardLatencies(host);
     return { startup, throughput, clipboardLatency };
@@ -155,9 +175,13 @@ printMemory("memory, bare WebKitGTK page", bare.memory);
 console.log(`PSS ratio host / bare page: ${(product.memory.pss / bare.memory.pss).toFixed(2)} (goal ≤ 0.85)`);
 console.log(`exec → first load finished: host ${automation.startup.toFixed(0)} ms (automation build, page's load event), ` +
   `bare page ${bare.startup.toFixed(0)} ms (load-changed)`);
-const { rawMs, saveMs } = automation.throughput;
-console.log(`raw bridge POST, ${CHUNKS} × 4 MiB: ${rawMs.toFixed(0)} ms, ${mibPerSecond(rawMs)} MiB/s (${(rawMs / CHUNKS).toFixed(1)} ms per chunk)`);
-console.log(`save_append,     ${CHUNKS} × 4 MiB: ${saveMs.toFixed(0)} ms, ${mibPerSecond(saveMs)} MiB/s (${(saveMs / CHUNKS).toFixed(1)} ms per chunk)`);
+const { rawMs, engineMs, saveMs } = automation.throughput;
+const perChunk = (label, ms) =>
+  console.log(`${label.padEnd(36)} ${CHUNKS} × 4 MiB: ${ms.toFixed(0)} ms, ${mibPerSecond(ms)} MiB/s (${(ms / CHUNKS).toFixed(1)} ms per chunk)`);
+perChunk("POST to the app scheme (engine only)", engineMs);
+perChunk("raw bridge POST", rawMs);
+perChunk("save_append", saveMs);
+console.log(`    load average at the end of the run: ${loadavg()[0].toFixed(2)}`);
 const lat = automation.clipboardLatency;
 console.log(`clipboard write → clipboard-text in the page, ${lat.length} samples: median ${lat[lat.length >> 1].toFixed(0)} ms, ` +
   `min ${lat[0].toFixed(0)} ms, max ${lat[lat.length - 1].toFixed(0)} ms (poll interval 400 ms)`);

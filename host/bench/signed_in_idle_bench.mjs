@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { Keys } from "../tests/integration/lib/page.mjs";
+import { waitFor } from "../tests/integration/lib/desktop.mjs";
 import { endOwned } from "../tests/integration/lib/procs.mjs";
 import { startService } from "../tests/integration/lib/service.mjs";
 import { startDevices } from "../tests/e2e/lib/device.mjs";
@@ -42,10 +42,10 @@ async function run(label, serviceArgs) {
     await signIn(device, "Sign up", service.baseUrl, `idle${Date.now()}@example.com`, "correct horse battery");
     await sleep(SETTLE_MS);
     const shown = await idleCpu(device.host.pid, IDLE_SECONDS);
-    // Hidden as the user hides it: WebKitWebDriver does not answer a click
-    // whose window goes away under it.
-    await device.page.session.execute(() => document.activeElement?.blur());
-    await device.page.press(Keys.Escape);
+    // Clicked from the page: a WebDriver click waits for the window to draw
+    // again, which a window hidden in the tray never does.
+    await device.run(() => document.querySelector('[aria-label="Close to tray"]').click());
+    await waitFor(() => device.run(() => document.visibilityState === "hidden"), "the window hidden in the tray");
     await sleep(SETTLE_MS);
     const hidden = await idleCpu(device.host.pid, IDLE_SECONDS);
     console.log(`idle CPU, signed in, ${label}, over ${IDLE_SECONDS} s each:`);

@@ -1,9 +1,10 @@
 // Copy on one computer → row on the other: two real hosts, each on its own
 // display with its own keyring, paired through their screens against one
-// real service (the set-up of the two-device tests). Prints the median and
-// the 95th percentile over the copies, and the load they were measured
-// under, once against a service that does not wait and once against one
-// that does. Nothing here passes or fails on a figure.
+// real service (the set-up of the two-device tests). Prints the time from
+// the approval on A to B holding the key, then the median and the 95th
+// percentile over the copies and the load they were measured under, once
+// against a service that does not wait and once against one that does.
+// Nothing here passes or fails on a figure.
 import { mkdtemp, rm } from "node:fs/promises";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
@@ -32,6 +33,26 @@ function watchRows() {
   look();
 }
 
+/** In A's page: when the approve button is clicked. */
+function watchApproval() {
+  document.addEventListener(
+    "click",
+    (event) => {
+      const button = event.target.closest?.("button");
+      if (button?.textContent.trim().startsWith("It matches, approve")) window.benchApprovedAt ??= Date.now();
+    },
+    true,
+  );
+}
+
+/** In B's page: when the pairing banner goes, which it does as the key arrives. */
+function watchReady() {
+  const look = () => {
+    if (!document.querySelector(".pairing-banner")) window.benchReadyAt ??= Date.now();
+  };
+  new MutationObserver(look).observe(document.body, { subtree: true, childList: true });
+}
+
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
 
 /** One run: a fresh service (started with `serviceArgs`), two devices paired, COPIES copies timed. */
@@ -47,7 +68,11 @@ async function run(label, serviceArgs) {
       baseUrl: service.baseUrl,
       email: `bench${Date.now()}@example.com`,
       password: "correct horse battery",
+      beforeApprove: () => Promise.all([a.run(watchApproval), b.run(watchReady)]),
     });
+    const approvedAt = await a.run(() => window.benchApprovedAt);
+    const readyAt = await waitFor(() => b.run(() => window.benchReadyAt ?? null), "B ready");
+    console.log(`approve on A → "ready" on B, ${label}: ${readyAt - approvedAt} ms (one pairing; sealing and opening the box included)`);
     await b.run(watchRows);
 
     const latencies = [];

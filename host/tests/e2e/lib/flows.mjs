@@ -104,8 +104,10 @@ export function codeDigits(shown) {
  * Signs up on `a` (which makes the account key) and logs in on `b` with the
  * same account, then pairs `b` as the user does: both screens show the same
  * six-digit code, `a` approves it and `b` confirms it. Answers the code.
+ * `beforeApprove`, when given, runs once `b` has confirmed and before `a`
+ * approves (a bench times the approval from there).
  */
-export async function signUpAndPair(a, b, { baseUrl, email, password }) {
+export async function signUpAndPair(a, b, { baseUrl, email, password, beforeApprove }) {
   await signIn(a, "Sign up", baseUrl, email, password);
   await waitReady(a);
   await a.shot("main-empty");
@@ -124,6 +126,7 @@ export async function signUpAndPair(a, b, { baseUrl, email, password }) {
   await b.shot("pairing-code");
 
   await b.page.clickButton("It matches");
+  await beforeApprove?.();
   await a.page.clickButton("It matches, approve");
   await waitReady(b);
   return codeOnA;
