@@ -79,6 +79,12 @@ export interface ClipStoreOptions {
   /** The page's own visibility; the document's by default. */
   readonly page?: PageVisibility | undefined;
   readonly onPairings?: (pairings: readonly PairingSummary[]) => void | Promise<void>;
+  /**
+   * Whether this device takes part in a pairing now. Each of its steps wakes
+   * every waiting device with a page that holds no clips, and the next step
+   * (the approval a requester waits for) must find a request parked again.
+   */
+  readonly pairingUnderWay?: () => boolean;
   /** The service refused a clip's key (`e2ee_key`). */
   readonly onKeyChanged?: () => void;
   /** Longest wait for one service call of a pass or a send. */
@@ -382,7 +388,7 @@ export class ClipStore extends Store<ClipStoreSnapshot> {
         limit,
         this.#clock,
       );
-      const empty = (answer.page?.changes.length ?? 0) === 0;
+      const empty = (answer.page?.changes.length ?? 0) === 0 && this.#options.pairingUnderWay?.() !== true;
       this.#feed = afterWait(this.#feed, { waits: answer.waits, empty, elapsedMs: Date.now() - started });
       return answer.page;
     } catch (error) {

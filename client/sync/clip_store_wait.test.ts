@@ -113,6 +113,17 @@ describe("waiting for the change feed", () => {
     store.dispose();
   });
 
+  test("while this device takes part in a pairing, its steps' wakes never slow waiting", async () => {
+    const service = waitingService();
+    const { store } = startStore(service, { pairingUnderWay: () => true });
+    for (let i = 0; i <= kEarlyEmptyLimit; i++) {
+      await vi.waitFor(() => expect(service.parked).toHaveLength(i + 1));
+      service.parked[i]?.answer(page(1));
+    }
+    await vi.waitFor(() => expect(service.parked).toHaveLength(kEarlyEmptyLimit + 2));
+    store.dispose();
+  });
+
   test("a pass that must run now cancels the parked request and reads at once", async () => {
     const service = waitingService();
     const { store } = startStore(service);

@@ -134,6 +134,10 @@ export class SignedIn {
       onPairings: async (list) => {
         await this.keys.engine?.onPairings(list);
       },
+      pairingUnderWay: () => {
+        const keys = this.keys.engine?.getSnapshot();
+        return Boolean(keys?.outgoing ?? keys?.incoming);
+      },
       onKeyChanged: () => {
         this.keys.engine?.syncTeams();
         void this.account.refresh();
