@@ -34,7 +34,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kIdentifier = "app.example.vemtra-wine-test";
 
-
 class SecretCommandsOnWinCred : public ::testing::Test {
  protected:
   void TearDown() override {

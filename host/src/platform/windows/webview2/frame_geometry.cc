@@ -18,6 +18,8 @@ Rect centered(int width, int height, const Rect& work_area) {
               work_area.y + std::max(0, (work_area.height - height) / 2), width, height};
 }
 
-int physical(double logical, double scale) { return static_cast<int>(std::lround(logical * scale)); }
+int physical(double logical, double scale) {
+  return static_cast<int>(std::lround(logical * scale));
+}
 
 }  // namespace vemtra::platform::webview2

@@ -13,8 +13,8 @@ COREWEBVIEW2_PERMISSION_STATE permission_answer(COREWEBVIEW2_PERMISSION_KIND kin
 bool is_text_editing_item(std::wstring_view name, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind) {
   if (kind != COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND) return false;
   static constexpr std::array<std::wstring_view, 9> kEditing = {
-      L"undo",  L"redo",      L"cut",   L"copy",      L"paste",
-      L"pasteAndMatchStyle", L"selectAll", L"emoji", L"spellCheck"};
+      L"undo",      L"redo",  L"cut",       L"copy", L"paste", L"pasteAndMatchStyle",
+      L"selectAll", L"emoji", L"spellCheck"};
   for (std::wstring_view editing : kEditing) {
     if (name == editing) return true;
   }

@@ -1,10 +1,11 @@
 // The pure rules of the WebView2 window host: the schemes' requests and
 // answers, the scripts run in the page, the context menu, process failures
 // and the frame.
+#include "platform/windows/webview2/page_rules.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/windows/webview2/frame_geometry.h"
-#include "platform/windows/webview2/page_rules.h"
 #include "platform/windows/webview2/scheme_answers.h"
 
 namespace vemtra::platform::webview2 {
@@ -62,7 +63,10 @@ TEST(PageRules, ScriptsCarryAnyTextAsOneStringLiteral) {
       {"back\\slash", R"("back\\slash")"},
       {"</script>", R"("</script>")"},
       // U+2028 and U+2029 end a line inside a script; other text stays UTF-8.
-      {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c \xC3\xA9", "\"a\\u2028b\\u2029c \xC3\xA9\""},
+      {"a\xE2\x80\xA8"
+       "b\xE2\x80\xA9"
+       "c \xC3\xA9",
+       "\"a\\u2028b\\u2029c \xC3\xA9\""},
   };
   for (const Case& c : cases) EXPECT_EQ(js_string(c.text), c.literal) << c.text;
 

@@ -69,10 +69,9 @@ std::vector<std::uint8_t> read_body(ICoreWebView2WebResourceRequest* request) {
   for (;;) {
     if (size == body.size()) body.resize(body.size() * 2);
     ULONG read = 0;
-    const HRESULT result = stream->Read(body.data() + size,
-                                        static_cast<ULONG>(std::min<std::size_t>(
-                                            body.size() - size, 0x7fffffff)),
-                                        &read);
+    const HRESULT result = stream->Read(
+        body.data() + size,
+        static_cast<ULONG>(std::min<std::size_t>(body.size() - size, 0x7fffffff)), &read);
     size += read;
     if (FAILED(result) || read == 0) break;
   }
@@ -84,9 +83,8 @@ ComPtr<ICoreWebView2WebResourceResponse> make_response(ICoreWebView2Environment*
                                                        const HttpResponse& answer) {
   ComPtr<IStream> content;
   if (!answer.body.empty()) {
-    content = ComPtr<IStream>::adopt(
-        SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
-                          static_cast<UINT>(answer.body.size())));
+    content = ComPtr<IStream>::adopt(SHCreateMemStream(
+        reinterpret_cast<const BYTE*>(answer.body.data()), static_cast<UINT>(answer.body.size())));
   }
   ComPtr<ICoreWebView2WebResourceResponse> response;
   environment->CreateWebResourceResponse(content.get(), answer.status,

@@ -48,7 +48,8 @@ class AppSide final : public WebHandler {
     }
     const BridgeDecision decision = check_bridge_request(request, config_.app_origin());
     if (decision.gate == BridgeGate::kRefuse) return respond(refusal_response());
-    if (decision.gate == BridgeGate::kPreflight) return respond(preflight_response(config_.app_origin()));
+    if (decision.gate == BridgeGate::kPreflight)
+      return respond(preflight_response(config_.app_origin()));
     dispatcher_.dispatch(decision.command, caller,
                          CallData{std::move(request.headers), std::move(request.body)},
                          [respond, origin = config_.app_origin()](Result<nlohmann::json> reply) {
@@ -90,16 +91,15 @@ class ViewEvents : public ::testing::Test {
                                 bool from_window = true) {
     auto args = make_com<FakeResourceArgs>(
         make_com<FakeRequest>(method, uri, std::move(headers), std::move(body)));
-    const HRESULT result = answer_resource_request(app_, {"vemtra", "vemtra-ipc"},
-                                                   from_window ? &window_ : nullptr,
-                                                   environment_.get(), args.get());
+    const HRESULT result =
+        answer_resource_request(app_, {"vemtra", "vemtra-ipc"}, from_window ? &window_ : nullptr,
+                                environment_.get(), args.get());
     EXPECT_EQ(result, S_OK);
     return args;
   }
   ComPtr<FakeResourceArgs> call(const std::string& command, const std::string& json) {
     return send(L"POST", L"vemtra-ipc://localhost/" + windows::widen(command),
-                {{L"Origin", L"vemtra://localhost"}, {L"Content-Type", L"application/json"}},
-                json);
+                {{L"Origin", L"vemtra://localhost"}, {L"Content-Type", L"application/json"}}, json);
   }
 
   AppSide app_;
@@ -121,7 +121,8 @@ TEST_F(ViewEvents, ABridgeCallReachesTheDispatcherAndItsAnswerComesBack) {
   EXPECT_EQ(set->response()->status, 200);
   EXPECT_EQ(set->response()->reason, "OK");
   EXPECT_EQ(set->response()->body, "null");
-  EXPECT_TRUE(has_header(set->response()->headers, "Access-Control-Allow-Origin: vemtra://localhost"))
+  EXPECT_TRUE(
+      has_header(set->response()->headers, "Access-Control-Allow-Origin: vemtra://localhost"))
       << set->response()->headers;
   EXPECT_EQ(set->completions, 1) << "the deferral is completed once";
 
@@ -166,8 +167,8 @@ TEST_F(ViewEvents, RequestsOutsideTheGateAreRefusedBeforeAnyCommand) {
     EXPECT_EQ(args->response()->status, c.status) << c.fault;
     if (c.status == 403) {
       EXPECT_EQ(args->response()->body, "forbidden") << c.fault;
-      EXPECT_FALSE(has_header(args->response()->headers,
-                              "Access-Control-Allow-Origin: vemtra://localhost"))
+      EXPECT_FALSE(
+          has_header(args->response()->headers, "Access-Control-Allow-Origin: vemtra://localhost"))
           << c.fault;
     }
   }
@@ -227,11 +228,12 @@ TEST_F(ViewEvents, TheAppSchemeServesTheBuiltInAssetsUnderThePolicy) {
     const EmbeddedAsset& expected = c.asset ? *c.asset : *document;
     EXPECT_EQ(response->status, 200) << uri;
     EXPECT_EQ(response->body, decompress_asset(expected).value()) << uri;
+    EXPECT_TRUE(
+        has_header(response->headers, "Content-Type: " + std::string(expected.content_type)))
+        << uri << "\n"
+        << response->headers;
     EXPECT_TRUE(has_header(response->headers,
-                           "Content-Type: " + std::string(expected.content_type)))
-        << uri << "\n" << response->headers;
-    EXPECT_TRUE(has_header(response->headers, "Content-Security-Policy: " +
-                                                  app_.config().content_security_policy))
+                           "Content-Security-Policy: " + app_.config().content_security_policy))
         << uri;
     EXPECT_TRUE(has_header(response->headers, "X-Content-Type-Options: nosniff")) << uri;
   }

@@ -44,9 +44,10 @@ HRESULT set_up_view(ICoreWebView2* view, const ViewContext& context) {
   HRESULT result = view->AddScriptToExecuteOnDocumentCreated(
       windows::widen(label_script(context.label)).c_str(),
       callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
-               IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-          [](HRESULT, LPCWSTR) { return S_OK; })
-          .get());
+               IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>([](HRESULT,
+                                                                                        LPCWSTR) {
+        return S_OK;
+      }).get());
   if (FAILED(result)) return result;
 
   for (const std::string& scheme : {context.schemes.app, context.schemes.bridge}) {

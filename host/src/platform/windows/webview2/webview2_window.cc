@@ -67,8 +67,8 @@ Result<std::unique_ptr<WebView2Window>> WebView2Window::create(std::uint64_t id,
   const std::uint32_t rgb = opts.background_rgb;
   window->background_ = CreateSolidBrush(RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff));
   const HWND hwnd = CreateWindowExW(0, kWindowClass, windows::widen(opts.title).c_str(),
-                                    frame_style(opts.resizable), CW_USEDEFAULT, CW_USEDEFAULT, 0,
-                                    0, nullptr, nullptr, GetModuleHandleW(nullptr), window.get());
+                                    frame_style(opts.resizable), CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
+                                    nullptr, nullptr, GetModuleHandleW(nullptr), window.get());
   if (hwnd == nullptr) return Error{windows::last_error_text()};
   // The frame reaches one pixel into the client area: enough for the
   // system to draw the shadow of a window with no visible frame. (DWM may
@@ -176,7 +176,8 @@ Result<std::optional<Rect>> WebView2Window::work_area() {
 
 Result<std::string> WebView2Window::title() {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
   return windows::narrow(text);
 }
 
@@ -247,7 +248,8 @@ Status WebView2Window::set_resizable(bool resizable) {
   Result<Rect> inner_before = inner_rect();
   if (!inner_before) return inner_before.error();
   resizable_ = resizable;
-  const LONG_PTR kept = GetWindowLongPtrW(hwnd_, GWL_STYLE) & (WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
+  const LONG_PTR kept =
+      GetWindowLongPtrW(hwnd_, GWL_STYLE) & (WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
   SetWindowLongPtrW(hwnd_, GWL_STYLE, static_cast<LONG_PTR>(frame_style(resizable)) | kept);
   SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
                SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -282,9 +284,9 @@ void WebView2Window::emit(std::string_view event, std::string_view payload_json)
   view_->ExecuteScript(
       windows::widen(event_script(event, payload_json)).c_str(),
       windows::callback<ICoreWebView2ExecuteScriptCompletedHandler,
-                        IID_ICoreWebView2ExecuteScriptCompletedHandler>(
-          [](HRESULT, LPCWSTR) { return S_OK; })
-          .get());
+                        IID_ICoreWebView2ExecuteScriptCompletedHandler>([](HRESULT, LPCWSTR) {
+        return S_OK;
+      }).get());
 }
 
 LRESULT CALLBACK WebView2Window::window_proc(HWND hwnd, UINT message, WPARAM wparam,

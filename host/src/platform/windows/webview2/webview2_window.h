@@ -30,8 +30,8 @@ class WebView2Window final : public Window {
   };
 
   // Creates the system window, hidden. Fails with the system's text.
-  static Result<std::unique_ptr<WebView2Window>> create(std::uint64_t id,
-                                                        const WindowOptions& opts, Links links);
+  static Result<std::unique_ptr<WebView2Window>> create(std::uint64_t id, const WindowOptions& opts,
+                                                        Links links);
   ~WebView2Window() override;
   WebView2Window(const WebView2Window&) = delete;
   WebView2Window& operator=(const WebView2Window&) = delete;

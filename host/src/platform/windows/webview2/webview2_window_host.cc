@@ -294,8 +294,7 @@ void WebView2Host::start_view(std::uint64_t id, const std::string& url, ViewDone
                 [this, id](COREWEBVIEW2_PROCESS_FAILED_KIND kind) { on_process_failed(id, kind); }};
             HRESULT setup = webview2::set_up_view(target->web_view(), context);
             if (SUCCEEDED(setup)) {
-              setup = target->web_view()->Navigate(
-                  windows::widen(app_origin_ + "/" + url).c_str());
+              setup = target->web_view()->Navigate(windows::widen(app_origin_ + "/" + url).c_str());
             }
             if (FAILED(setup)) target->detach_view();
             done(setup);
@@ -357,8 +356,7 @@ void WebView2Host::recreate_views() {
         environment_ = std::move(env);
         for (auto& window : windows_) {
           const std::string label = window->label();
-          start_view(window->id(),
-                     window->url() + std::string(webview2::kRestartedQuery),
+          start_view(window->id(), window->url() + std::string(webview2::kRestartedQuery),
                      [label](HRESULT view) {
                        if (FAILED(view)) {
                          std::fprintf(stderr, "vemtra: the web view of window %s: %s\n",
@@ -382,8 +380,8 @@ Result<std::unique_ptr<WindowHost>> make_window_host(const WindowHostOptions& op
   if (loader == nullptr) return Error{"WebView2Loader.dll: " + windows::last_error_text()};
   Result<std::string> version = runtime_version(loader);
   if (!version) return version.error();
-  const auto create = reinterpret_cast<CreateEnvironment>(reinterpret_cast<void*>(
-      GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
+  const auto create = reinterpret_cast<CreateEnvironment>(
+      reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
   if (create == nullptr) return Error{"WebView2Loader.dll: " + windows::last_error_text()};
 
   // The engine's objects live in this thread's single-threaded apartment.

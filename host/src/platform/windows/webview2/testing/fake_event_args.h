@@ -117,7 +117,8 @@ class FakeResponse final
     if (content == nullptr) return;
     char block[4096];
     ULONG read = 0;
-    while (SUCCEEDED(content->Read(block, sizeof block, &read)) && read > 0) body.append(block, read);
+    while (SUCCEEDED(content->Read(block, sizeof block, &read)) && read > 0)
+      body.append(block, read);
   }
   HRESULT STDMETHODCALLTYPE get_Content(IStream**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_Content(IStream*) override { return E_NOTIMPL; }
@@ -142,9 +143,9 @@ class FakeEnvironment final
       HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*) override {
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(
-      IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
-      ICoreWebView2WebResourceResponse** response) override {
+  HRESULT STDMETHODCALLTYPE
+  CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                            ICoreWebView2WebResourceResponse** response) override {
     *response = windows::make_com<FakeResponse>(content, status, reason, headers).release();
     return S_OK;
   }
@@ -266,9 +267,7 @@ class FakePermissionArgs final : public ComObject<ICoreWebView2PermissionRequest
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_PERMISSION_STATE*) override {
-    return E_NOTIMPL;
-  }
+  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_PERMISSION_STATE*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE value) override {
     state = value;
     return S_OK;
