@@ -35,7 +35,7 @@ target_compile_options(vemtra_brotlidec PRIVATE -w)
 # The WebView2 SDK: its header, plus the two things MinGW lacks for it.
 set(webview2 ${VEMTRA_WINDOWS_DEPS}/webview2/build/native)
 add_library(vemtra_webview2 INTERFACE)
-target_include_directories(vemtra_webview2 INTERFACE ${webview2}/include
+target_include_directories(vemtra_webview2 SYSTEM INTERFACE ${webview2}/include
                            ${PROJECT_SOURCE_DIR}/host/src/platform/windows/mingw_shims)
 set(VEMTRA_WEBVIEW2_LOADER ${webview2}/x64/WebView2Loader.dll)
 

@@ -23,6 +23,7 @@
 #include "platform/single_instance.h"
 #include "platform/thread.h"
 #include "platform/tray.h"
+#include "platform/windows/message_pump.h"
 #include "platform/windows/message_window.h"
 #include "platform/windows/win_text.h"
 
@@ -32,19 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kIdentifier = "app.example.vemtra-wine-test";
-
-// Runs the thread's messages until `done` or 10 s pass.
-template <typename Done>
-bool pump_until(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-  return true;
-}
 
 class SecretCommandsOnWinCred : public ::testing::Test {
  protected:
@@ -192,7 +180,8 @@ HANDLE start_second_copy(const std::string& identifier, const std::string& text)
 }
 
 DWORD exit_code_of(HANDLE process) {
-  pump_until([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; });
+  windows::pump_until([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; },
+                      std::chrono::seconds(10));
   DWORD code = 99;
   GetExitCodeProcess(process, &code);
   CloseHandle(process);

@@ -31,4 +31,11 @@ std::string error_text(DWORD code, HMODULE module) {
 
 std::string last_error_text() { return error_text(GetLastError()); }
 
+std::string hresult_text(HRESULT result) {
+  if (HRESULT_FACILITY(result) == FACILITY_WIN32) {
+    return error_text(static_cast<DWORD>(HRESULT_CODE(result)));
+  }
+  return error_text(static_cast<DWORD>(result));
+}
+
 }  // namespace vemtra::platform::windows

@@ -24,4 +24,8 @@ std::string error_text(DWORD code, HMODULE module = nullptr);
 // error_text(GetLastError()).
 std::string last_error_text();
 
+// The text of a COM result: a Win32 error wrapped in one reads as that
+// error.
+std::string hresult_text(HRESULT result);
+
 }  // namespace vemtra::platform::windows
