@@ -4,7 +4,11 @@ import { capturePicture, pictureEvent, pictureName, type PictureCapture, type Pi
 describe("pictureEvent", () => {
   it.each<[string, unknown, PictureEvent | null]>([
     ["a picture to fetch", { id: 3, size: 120 }, { kind: "copied", id: 3, size: 120 }],
-    ["one too large", { tooLarge: true, size: 40e6, limit: 33554432 }, { kind: "tooLarge", size: 40e6, limit: 33554432 }],
+    [
+      "one too large",
+      { tooLarge: true, size: 40e6, limit: 33554432 },
+      { kind: "tooLarge", size: 40e6, limit: 33554432 },
+    ],
     ["too large without its limit", { tooLarge: true, size: 40e6 }, null],
     ["no id", { size: 120 }, null],
     ["an id that is no whole number", { id: 1.5, size: 120 }, null],
@@ -53,9 +57,7 @@ describe("capturePicture", () => {
   it("says once why a picture was not sent, and sends nothing", async () => {
     const tooLarge = capture(() => Promise.reject(new Error("must not be fetched")));
     await capturePicture({ kind: "tooLarge", size: 40 * 1024 * 1024, limit: 32 * 1024 * 1024 }, tooLarge.deps);
-    expect(tooLarge.toasts).toEqual([
-      "couldn't send picture: 40.0 MB is over the 32.0 MB limit for copied pictures",
-    ]);
+    expect(tooLarge.toasts).toEqual(["couldn't send picture: 40.0 MB is over the 32.0 MB limit for copied pictures"]);
 
     const gone = capture(() => Promise.reject("the picture is no longer on the clipboard"));
     await capturePicture({ kind: "copied", id: 1, size: 10 }, gone.deps);

@@ -43,7 +43,8 @@ export type PictureEvent =
 
 export const kPictureType = "image/png";
 
-const isCount = (value: unknown): value is number => typeof value === "number" && Number.isSafeInteger(value) && value >= 0;
+const isCount = (value: unknown): value is number =>
+  typeof value === "number" && Number.isSafeInteger(value) && value >= 0;
 
 /** The event's payload as a PictureEvent; null for anything else. */
 export function pictureEvent(payload: unknown): PictureEvent | null {

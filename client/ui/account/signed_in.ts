@@ -7,14 +7,7 @@ import { kInitialKeySnapshot } from "../../keys";
 import { errorToast } from "../../keys/dialogs/dialog_logic";
 import { ServiceClient, type FetchFn, type SessionConfig } from "../../service";
 import { AccountRefresh } from "../../session";
-import {
-  ClipStore,
-  outboxOwner,
-  startCapture,
-  type PictureCapture,
-  type TextStorage,
-  type Timers,
-} from "../../sync";
+import { ClipStore, outboxOwner, startCapture, type PictureCapture, type TextStorage, type Timers } from "../../sync";
 import type { Store } from "../use_store";
 import type { KeyEngineFactory, KeyEnginePort, KeySnapshot } from "./key_engine_port";
 

@@ -153,9 +153,9 @@ void Application::report_clipboard(ClipboardReport report) {
   if (const std::string* text = std::get_if<std::string>(&report)) {
     emit_to_all("clipboard-text", dump_json(*text));
   } else if (const auto* large = std::get_if<PictureTooLarge>(&report)) {
-    emit_to_all("clipboard-picture",
-                nlohmann::json{{"tooLarge", true}, {"size", large->size}, {"limit", large->limit}}
-                    .dump());
+    emit_to_all(
+        "clipboard-picture",
+        nlohmann::json{{"tooLarge", true}, {"size", large->size}, {"limit", large->limit}}.dump());
   } else if (auto* picture = std::get_if<PictureReport>(&report)) {
     // Kept on the UI thread, where the page's fetch is answered; only the id
     // and size travel in the event.

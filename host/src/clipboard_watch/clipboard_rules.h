@@ -14,7 +14,7 @@
 namespace vemtra {
 
 inline constexpr std::size_t kLongestReportedText = 100'000;  // Unicode scalar values
-inline constexpr std::size_t kLongestReportedPicture = 32 * 1024 * 1024;  // bytes of PNG
+inline constexpr std::size_t kLongestReportedPicture = std::size_t{32} << 20;  // bytes of PNG
 
 // A picture told apart from another without keeping its bytes: its length
 // and a 64-bit hash of them. A picture over the limit was never read whole,

@@ -34,15 +34,14 @@ class DispatcherTest : public ::testing::Test {
     main_->actions.clear();
     credentials_ = platform::make_credential_store(config_.identifier);
     clipboard_ = platform::make_clipboard_writer();
-    dispatcher_ = std::make_unique<Dispatcher>(
-        HostServices{&config_, &host_, credentials_.get(), clipboard_.get(), &opener_, &viewer_key_,
-                     [](std::function<void()> work) {
-                       work();  // the fake host answers posts at once, so this stays synchronous
-                       return Status();
-                     },
-                     [](std::chrono::milliseconds) {},
-                     [this] { return Result<fs::path>(home_ / "Downloads"); }, &desktop_,
-                     &pictures_});
+    dispatcher_ = std::make_unique<Dispatcher>(HostServices{
+        &config_, &host_, credentials_.get(), clipboard_.get(), &opener_, &viewer_key_,
+        [](std::function<void()> work) {
+          work();  // the fake host answers posts at once, so this stays synchronous
+          return Status();
+        },
+        [](std::chrono::milliseconds) {}, [this] { return Result<fs::path>(home_ / "Downloads"); },
+        &desktop_, &pictures_});
   }
   void TearDown() override { fs::remove_all(home_); }
 
@@ -248,8 +247,9 @@ TEST_F(DispatcherTest, CopiedPictureIsHandedOverOnceAndOnlyTheNewest) {
 
   EXPECT_EQ(call("clipboard_picture", json{{"id", newest}}.dump()).error().message,
             kPictureGoneMessage);
-  EXPECT_EQ(call("clipboard_picture", R"({"id":"1"})").error().message.rfind(
-                "command clipboard_picture: invalid argument id", 0),
+  EXPECT_EQ(call("clipboard_picture", R"({"id":"1"})")
+                .error()
+                .message.rfind("command clipboard_picture: invalid argument id", 0),
             0u)
       << "a bad id fails as every bad argument does";
 }

@@ -33,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kReplyTimeout = std::chrono::seconds(1);
 // Far beyond any text that could be reported; guards against an owner that
 // sends without end.
-constexpr std::size_t kLongestRead = 64 * 1024 * 1024;
+constexpr std::size_t kLongestRead = std::size_t{64} << 20;
 // No owner may drip one transfer (or one that is drained after the limit)
 // for longer than this; a local X server moves kLongestRead well within it.
 constexpr auto kLongestTransfer = std::chrono::seconds(10);
@@ -141,13 +141,16 @@ class X11ClipboardSource final : public ClipboardSource {
   ClipboardPicture read_picture(std::size_t longest) override {
     const std::optional<std::vector<Atom>> targets = offered_targets();
     if (!targets) return {};
-    if (offers(*targets, own_copy_)) return {.kind = ClipboardPicture::Kind::kOwn, .png = {}, .size = 0};
+    if (offers(*targets, own_copy_))
+      return {.kind = ClipboardPicture::Kind::kOwn, .png = {}, .size = 0};
     if (!offers(*targets, png_)) return {};
     Transfer png = convert(png_, longest);
-    if (png.too_large) return {.kind = ClipboardPicture::Kind::kTooLarge, .png = {}, .size = png.size};
+    if (png.too_large)
+      return {.kind = ClipboardPicture::Kind::kTooLarge, .png = {}, .size = png.size};
     if (!png.property || png.property->format != 8) return {};
     const std::uint64_t size = png.property->bytes.size();
-    return {.kind = ClipboardPicture::Kind::kPng, .png = std::move(png.property->bytes), .size = size};
+    return {
+        .kind = ClipboardPicture::Kind::kPng, .png = std::move(png.property->bytes), .size = size};
   }
 
  private:

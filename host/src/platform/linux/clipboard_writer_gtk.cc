@@ -33,9 +33,8 @@ class GtkClipboardWriter final : public ClipboardWriter {
     GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
     gtk_target_list_unref(list);
     GdkPixbuf* served = pixbuf.value().release();
-    const gboolean taken =
-        gtk_clipboard_set_with_data(clipboard(), targets, static_cast<guint>(count), serve,
-                                    forget, served);
+    const gboolean taken = gtk_clipboard_set_with_data(
+        clipboard(), targets, static_cast<guint>(count), serve, forget, served);
     gtk_target_table_free(targets, count);
     if (!taken) {
       g_object_unref(served);

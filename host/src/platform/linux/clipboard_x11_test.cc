@@ -83,8 +83,9 @@ TEST_F(ClipboardX11Test, WrittenImageIsServedAsPng) {
   EXPECT_EQ(while_serving<std::optional<std::string>>([&] { return source->read_text(); }),
             std::nullopt)
       << "a picture holds no text";
-  EXPECT_EQ(while_serving<ClipboardPicture::Kind>([&] { return source->read_picture(1 << 20).kind; }),
-            ClipboardPicture::Kind::kOwn)
+  EXPECT_EQ(
+      while_serving<ClipboardPicture::Kind>([&] { return source->read_picture(1 << 20).kind; }),
+      ClipboardPicture::Kind::kOwn)
       << "our own picture is known as ours, not read back";
 }
 

@@ -138,8 +138,9 @@ class Win32ClipboardWriter final : public ClipboardWriter {
 
   Status write_text(const std::string& utf8) override {
     const std::wstring text = windows::widen(utf8);
-    return put({{CF_UNICODETEXT, {reinterpret_cast<const char*>(text.c_str()),
-                                  (text.size() + 1) * sizeof(wchar_t)}}});
+    return put(
+        {{CF_UNICODETEXT,
+          {reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t)}}});
   }
 
   Status write_image(std::uint32_t width, std::uint32_t height,

@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 // kLongestRead in well under that).
 constexpr auto kReplyTimeout = std::chrono::seconds(1);
 constexpr auto kLongestTransfer = std::chrono::seconds(10);
-constexpr std::size_t kLongestRead = 64 * 1024 * 1024;
+constexpr std::size_t kLongestRead = std::size_t{64} << 20;
 
 // Text types in the order we prefer them: the first two are UTF-8 by name.
 constexpr std::array<std::string_view, 4> kTextTypes = {"text/plain;charset=utf-8", "UTF8_STRING",
@@ -121,7 +121,8 @@ class WaylandClipboardSource final : public ClipboardSource {
     if (offers(kOwnCopyType)) return {.kind = ClipboardPicture::Kind::kOwn, .png = {}, .size = 0};
     if (!offers(kPngType)) return {};
     PipeRead png = read(kPngType, longest);
-    if (png.too_large) return {.kind = ClipboardPicture::Kind::kTooLarge, .png = {}, .size = png.size};
+    if (png.too_large)
+      return {.kind = ClipboardPicture::Kind::kTooLarge, .png = {}, .size = png.size};
     if (!png.content) return {};
     return {.kind = ClipboardPicture::Kind::kPng, .png = std::move(*png.content), .size = png.size};
   }
