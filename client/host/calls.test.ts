@@ -18,6 +18,7 @@ const kind: { [K in HostCallName]: K extends RawCallName ? "raw" : "json" } = {
   secret_delete: "json",
   viewer_key_get: "json",
   viewer_key_set: "json",
+  clipboard_picture: "json",
   "app.name": "json",
   "app.version": "json",
   "app.identifier": "json",

@@ -64,6 +64,8 @@ export type HostCalls = WindowCalls & {
   secret_delete: Json<{ readonly account: string }, null>;
   viewer_key_get: Json<NoArgs, string | null>;
   viewer_key_set: Json<{ readonly value?: string | null }, null>;
+  /** The PNG bytes of the copied picture the `clipboard-picture` event named; once each. */
+  clipboard_picture: Json<{ readonly id: number }, Blob>;
 
   "app.name": Json<NoArgs, string>;
   "app.version": Json<NoArgs, string>;

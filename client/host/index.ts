@@ -19,6 +19,7 @@ export type { DesktopFacts, DesktopStore } from "./desktop";
 export { currentWindowLabel, getWindow, windowLabels, createViewerWindow, onFocusChanged } from "./window";
 export type { HostWindow, PhysicalSize, PhysicalPosition, WorkArea } from "./window";
 export {
+  copiedPicture,
   writeText,
   writeImage,
   openUrl,

@@ -1,6 +1,16 @@
 // Clipboard writes, the opener and the application's facts. The clipboard
-// cannot be read from here: copied text arrives as the clipboard-text event.
+// cannot be read from here: copied text arrives as the clipboard-text event,
+// and a copied picture only as far as the clipboard-picture event names it.
 import { call, callRaw } from "./calls";
+
+/**
+ * The PNG of the copied picture that the clipboard-picture event named by
+ * `id`. The host hands each picture over once, and only while no newer one
+ * replaced it; otherwise this rejects with the host's error text.
+ */
+export function copiedPicture(id: number): Promise<Blob> {
+  return call("clipboard_picture", { id });
+}
 
 export function writeText(text: string): Promise<void> {
   return call("clipboard.write_text", { text }).then(() => undefined);

@@ -50,6 +50,15 @@ describe("invoke", () => {
     await expect(createBridge(host.fetch).invoke("save_append", {})).rejects.toBe("expected raw bytes");
   });
 
+  it("answers raw bytes as a Blob of exactly those bytes, never parsed as JSON", async () => {
+    const bytes = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0, 0xff, 0x22]);
+    const fetch: FetchLike = async () =>
+      new Response(bytes, { status: 200, headers: { "content-type": "application/octet-stream" } });
+    const answer = await createBridge(fetch).invoke<Blob>("clipboard_picture", { id: 1 });
+    expect(answer).toBeInstanceOf(Blob);
+    expect(new Uint8Array(await answer.arrayBuffer())).toEqual(bytes);
+  });
+
   it("rejects with text when the bridge cannot be reached", async () => {
     const failing: FetchLike = () => Promise.reject(new TypeError("Load failed"));
     await expect(createBridge(failing).invoke("app.name")).rejects.toBe("host bridge unreachable: Load failed");

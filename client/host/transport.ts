@@ -1,10 +1,12 @@
 // The transport of host commands: a POST to the host's bridge scheme per
 // call. JSON arguments travel as an application/json body; raw bytes as an
 // application/octet-stream body with request headers. A 200 answer carries
-// the JSON result; any other status carries the host's error text, which
+// the JSON result, or raw bytes typed application/octet-stream, which
+// arrive as a Blob; any other status carries the host's error text, which
 // becomes the rejection value of the call (a plain string).
 
 export const BRIDGE_ORIGIN = "vemtra-ipc://localhost";
+const kRawType = "application/octet-stream";
 
 export type FetchLike = (url: string, init: RequestInit) => Promise<Response>;
 
@@ -26,8 +28,10 @@ export function createBridge(fetchImpl: FetchLike): Bridge {
       // Rejected with text, like every host failure.
       throw `host bridge unreachable: ${messageOf(error)}`;
     }
+    if (!response.ok) throw await response.text();
+    // A Blob, not an ArrayBuffer: the bytes need not pass through the page's own memory.
+    if (response.headers.get("content-type") === kRawType) return (await response.blob()) as T;
     const text = await response.text();
-    if (!response.ok) throw text;
     return (text === "" ? null : JSON.parse(text)) as T;
   }
 
@@ -39,7 +43,7 @@ export function createBridge(fetchImpl: FetchLike): Bridge {
     invokeRaw: (command, body, headers = {}) =>
       call(command, body as Uint8Array<ArrayBuffer>, {
         ...headers,
-        "content-type": "application/octet-stream",
+        "content-type": kRawType,
       }),
   };
 }

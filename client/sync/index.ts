@@ -10,7 +10,20 @@ export {
   type PushResult,
   type StoreKeys,
 } from "./clip_store";
-export { captureText, copyText, shouldCapture, startCapture, type Toast } from "./capture";
+export {
+  capturePicture,
+  captureText,
+  copyText,
+  kPictureType,
+  pictureEvent,
+  pictureName,
+  pictureTexts,
+  shouldCapture,
+  startCapture,
+  type PictureCapture,
+  type PictureEvent,
+  type Toast,
+} from "./capture";
 export type { ClipView } from "./display_list";
 export { isHeld, isRetryable, MissingKeyError, statusFromFailure, type SyncStatus } from "./failures";
 export { kOutboxKey, outboxOwner, type OutboxItem, type TextStorage } from "./outbox";

@@ -1,12 +1,14 @@
 // Everything that lives while one session is signed in: the ServiceClient,
 // the key engine (made through a factory once the user id is known), the
-// ClipStore, AccountRefresh and the capture subscription.
+// ClipStore, AccountRefresh, the upload queue and the capture subscription.
 import { type Clock, Store } from "../../base";
+import { createUploadQueue, sendFile, type UploadQueue } from "../../files";
+import { copiedPicture } from "../../host";
 import { kInitialKeySnapshot } from "../../keys";
 import { errorToast } from "../../keys/dialogs/dialog_logic";
 import { ServiceClient, type FetchFn, type SessionConfig } from "../../service";
 import { AccountRefresh } from "../../session";
-import { ClipStore, outboxOwner, startCapture, type TextStorage } from "../../sync";
+import { ClipStore, outboxOwner, startCapture, type PictureCapture, type TextStorage } from "../../sync";
 import type { KeyEngineFactory, KeyEnginePort, KeySnapshot } from "./key_engine_port";
 
 export interface SignedInOptions {
@@ -21,8 +23,8 @@ export interface SignedInOptions {
   readonly onBanned: (message: string) => void;
   /** The HTTP client of the service calls; the platform's by default. */
   readonly fetch?: FetchFn;
-  /** Listens for copied text; defaults to the host's `clipboard-text`. */
-  readonly capture?: (clips: ClipStore, toast: (text: string) => void) => () => void;
+  /** Listens for copied texts and pictures; defaults to the host's events. */
+  readonly capture?: (clips: ClipStore, toast: (text: string) => void, pictures: PictureCapture) => () => void;
 }
 
 export const kNoKeyYetMessage = "This computer has no key yet.";
@@ -112,6 +114,8 @@ export class SignedIn {
   readonly keys = new KeysBinding();
   readonly clips: ClipStore;
   readonly account: AccountRefresh;
+  /** Files dropped, pasted, picked or copied as pictures, sent one after another. */
+  readonly uploads: UploadQueue;
   readonly #stops: (() => void)[] = [];
   #userId: string | undefined;
   #teamIds: string | undefined;
@@ -144,6 +148,23 @@ export class SignedIn {
       },
     });
     this.clips.setKeys({ ring: kInitialKeySnapshot.ring, loading: true });
+    this.uploads = createUploadQueue({
+      sendFile: (file, sendTarget, onProgress) =>
+        sendFile(file, sendTarget, onProgress, {
+          client: this.client,
+          keys: () => this.keys.getSnapshot().ring,
+          store: this.clips,
+        }),
+      toast: options.toast,
+      refreshAccount: () => void this.account.refresh(),
+    });
+    // A copied picture goes where a copied text goes.
+    const pictures: PictureCapture = {
+      fetch: copiedPicture,
+      send: (file) => this.uploads.add([file], "all"),
+      toast: options.toast,
+      now: () => new Date(),
+    };
     let keysBefore = this.keys.getSnapshot();
     this.#stops.push(
       this.keys.subscribe(() => {
@@ -154,7 +175,7 @@ export class SignedIn {
         if (failure !== null) options.toast(failure);
       }),
       this.account.subscribe(() => this.#onAccount(options)),
-      (options.capture ?? startCapture)(this.clips, options.toast),
+      (options.capture ?? startCapture)(this.clips, options.toast, pictures),
     );
     this.account.start();
     this.clips.start();

@@ -3,13 +3,11 @@
 import { MembersBinding } from "../team_members/members_binding";
 import {
   copyImageToClipboard,
-  createUploadQueue,
   downloadPlainFile,
   getFileUrl,
   holdPreview,
   listPreviewUrl,
   saveEncryptedFile,
-  sendFile,
 } from "../../files";
 
 import { copyText } from "../../sync";
@@ -28,13 +26,7 @@ function memoryStorage(): Pick<Storage, "getItem" | "setItem"> {
 }
 
 function uploadsFor(signedIn: SignedIn): UploadsPort {
-  const { client, clips, keys } = signedIn;
-  const queue = createUploadQueue({
-    sendFile: (file, sendTarget, onProgress) =>
-      sendFile(file, sendTarget, onProgress, { client, keys: () => keys.getSnapshot().ring, store: clips }),
-    toast: (text) => toasts.show(text),
-    refreshAccount: () => void signedIn.account.refresh(),
-  });
+  const queue = signedIn.uploads;
   return {
     subscribe: (listener) => queue.subscribe(listener),
     getSnapshot: () => queue.getSnapshot(),

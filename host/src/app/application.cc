@@ -63,7 +63,7 @@ int Application::run(const LaunchOptions& launch) {
   dispatcher_ = std::make_unique<Dispatcher>(HostServices{
       &config_, host_.get(), credentials_.get(), clipboard_.get(), opener_.get(), &viewer_key_,
       spawn_worker, [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); },
-      platform::downloads_folder, &desktop_});
+      platform::downloads_folder, &desktop_, &newest_picture_});
 
   Result<platform::InstanceCheck> instance =
       platform::check_single_instance(config_.identifier, launch.handover_text,
@@ -85,7 +85,7 @@ int Application::run(const LaunchOptions& launch) {
   set_up_shortcut();
   Status watching = start_clipboard_watcher(
       platform::make_clipboard_source(),
-      [this](const std::string& text) { emit_to_all("clipboard-text", dump_json(text)); });
+      [this](ClipboardReport report) { report_clipboard(std::move(report)); });
   if (!watching.ok()) return fatal(watching.error().message);
 
   return host_->run();
@@ -147,6 +147,25 @@ void Application::emit_to_all(const std::string& event, const std::string& paylo
   host_->post([this, event, payload_json] {
     for (platform::Window* window : host_->windows()) window->emit(event, payload_json);
   });
+}
+
+void Application::report_clipboard(ClipboardReport report) {
+  if (const std::string* text = std::get_if<std::string>(&report)) {
+    emit_to_all("clipboard-text", dump_json(*text));
+  } else if (const auto* large = std::get_if<PictureTooLarge>(&report)) {
+    emit_to_all(
+        "clipboard-picture",
+        nlohmann::json{{"tooLarge", true}, {"size", large->size}, {"limit", large->limit}}.dump());
+  } else if (auto* picture = std::get_if<PictureReport>(&report)) {
+    // Kept on the UI thread, where the page's fetch is answered; only the id
+    // and size travel in the event.
+    host_->post([this, png = std::move(picture->png)]() mutable {
+      const std::uint64_t size = png->size();
+      const std::uint64_t id = newest_picture_.keep(std::move(png));
+      const std::string payload = nlohmann::json{{"id", id}, {"size", size}}.dump();
+      for (platform::Window* window : host_->windows()) window->emit("clipboard-picture", payload);
+    });
+  }
 }
 
 platform::HttpResponse Application::serve_asset(std::string_view path) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "clipboard_watch/clipboard_rules.h"
+#include "commands/clipboard_picture.h"
 #include "commands/desktop_facts.h"
 #include "commands/dispatcher.h"
 #include "commands/viewer_key.h"
@@ -51,10 +53,13 @@ class Application final : public platform::WebHandler {
   void desktop_changed();
   // Any thread: delivers the event to every window from the UI thread.
   void emit_to_all(const std::string& event, const std::string& payload_json);
+  // The watcher's thread: tells every window of a copied text or picture.
+  void report_clipboard(ClipboardReport report);
 
   AppConfig config_;
   std::vector<std::string> icon_pngs_;  // decompressed program icon, by size
   ViewerKey viewer_key_;
+  NewestPicture newest_picture_;  // UI thread only
   DesktopFacts desktop_;
   std::unique_ptr<platform::WindowHost> host_;
   std::unique_ptr<platform::ClipboardWriter> clipboard_;

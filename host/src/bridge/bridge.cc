@@ -44,7 +44,12 @@ std::string dump_json(const nlohmann::json& value) {
 platform::HttpResponse reply_response(const Result<nlohmann::json>& reply,
                                       std::string_view app_origin) {
   platform::HttpResponse response;
-  if (reply.ok()) {
+  if (reply.ok() && reply.value().is_binary()) {
+    const nlohmann::json::binary_t& bytes = reply.value().get_binary();
+    response.status = 200;
+    response.content_type = "application/octet-stream";
+    response.body.assign(bytes.begin(), bytes.end());
+  } else if (reply.ok()) {
     response.status = 200;
     response.content_type = "application/json";
     response.body = dump_json(reply.value());

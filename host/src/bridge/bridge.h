@@ -26,7 +26,8 @@ struct BridgeDecision {
 BridgeDecision check_bridge_request(const platform::BridgeRequest& request,
                                     std::string_view app_origin);
 
-// A command's answer: 200 with the JSON value, or 400 with the error text as
+// A command's answer: 200 with the JSON value (a binary value as its raw
+// bytes, typed application/octet-stream), or 400 with the error text as
 // UTF-8 plain text.
 platform::HttpResponse reply_response(const Result<nlohmann::json>& reply,
                                       std::string_view app_origin);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "bridge/call_args.h"
 
 namespace vemtra {
@@ -87,6 +89,16 @@ TEST(BridgeReplies, SuccessIsJsonFailureIsTextRefusalIsUnreadable) {
   EXPECT_FALSE(header(refusal_response(), "Access-Control-Allow-Origin").has_value());
   EXPECT_EQ(header(preflight_response(kOrigin), "Access-Control-Allow-Headers"),
             "content-type, x-path, x-width, x-height");
+}
+
+TEST(BridgeReplies, BinaryResultTravelsAsItsRawBytes) {
+  // Bytes that are not UTF-8 and hold a zero: a JSON or text path would mangle them.
+  const std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', 0x00, 0xff};
+  platform::HttpResponse r = reply_response(nlohmann::json::binary(bytes), kOrigin);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.content_type, "application/octet-stream");
+  EXPECT_EQ(r.body, std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), kOrigin);
 }
 
 TEST(BridgeReplies, InvalidUtf8InAResultIsReplacedNotThrown) {

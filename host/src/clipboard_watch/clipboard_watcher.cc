@@ -39,7 +39,7 @@ void await_change(platform::ClipboardSource& source, const WatcherTiming& timing
 // Runs for the life of the process. Nothing may escape: a failure to read
 // or to emit only costs that one change.
 void watch(std::unique_ptr<platform::ClipboardSource> source,
-           const std::function<void(const std::string&)>& emit, const WatcherTiming& timing) {
+           const std::function<void(ClipboardReport)>& emit, const WatcherTiming& timing) {
   WatchState state;
   try {
     state.previous_sequence = source->sequence_number();
@@ -58,8 +58,12 @@ void watch(std::unique_ptr<platform::ClipboardSource> source,
         change.sequence = sequence;
         change.excluded = source->offers_excluded_content();
         if (!change.excluded) change.text = read_valid_text(*source);
-        if (std::optional<std::string> text = take_clipboard_change(state, std::move(change))) {
-          emit(*text);
+        if (!change.excluded && !change.text) {
+          change.picture = source->read_picture(kLongestReportedPicture);
+        }
+        if (std::optional<ClipboardReport> report =
+                take_clipboard_change(state, std::move(change))) {
+          emit(std::move(*report));
         }
       }
     } catch (...) {
@@ -71,7 +75,7 @@ void watch(std::unique_ptr<platform::ClipboardSource> source,
 }  // namespace
 
 Status start_clipboard_watcher(std::unique_ptr<platform::ClipboardSource> source,
-                               std::function<void(const std::string& text)> emit,
+                               std::function<void(ClipboardReport report)> emit,
                                WatcherTiming timing) {
   if (!source || !emit) return Error{"failed to spawn clipboard watcher"};
   try {

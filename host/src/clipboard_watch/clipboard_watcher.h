@@ -1,6 +1,6 @@
-// The clipboard watcher: a thread that notices new clipboard text and hands
-// it to `emit`. Which changes count is decided by the pure rules in
-// clipboard_rules.h.
+// The clipboard watcher: a thread that notices new clipboard text, or a
+// picture where there is no text, and hands it to `emit`. Which changes
+// count is decided by the pure rules in clipboard_rules.h.
 #pragma once
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "clipboard_watch/clipboard_rules.h"
 #include "common/status.h"
 #include "platform/clipboard.h"
 
@@ -33,11 +34,11 @@ struct WatcherTiming {
 
 // Starts the detached thread "clipboard-watch", which owns `source` and runs
 // for the life of the process. `emit` is called on that thread with each
-// reported text; it must not block for long (post to the main loop
-// instead). Fails with "failed to spawn clipboard watcher" when the thread
-// cannot be started or `source` is null.
+// report; it must not block for long (post to the main loop instead). Fails
+// with "failed to spawn clipboard watcher" when the thread cannot be started
+// or `source` is null.
 Status start_clipboard_watcher(std::unique_ptr<platform::ClipboardSource> source,
-                               std::function<void(const std::string& text)> emit,
+                               std::function<void(ClipboardReport report)> emit,
                                WatcherTiming timing = {});
 
 }  // namespace vemtra

@@ -98,9 +98,9 @@ std::shared_ptr<Script> start_watching(bool events) {
     ++script->checks;
     script->changed.notify_all();
   };
-  const auto emit = [script](const std::string& text) {
+  const auto emit = [script](ClipboardReport report) {
     std::lock_guard lock(script->mutex);
-    script->reported.push_back(text);
+    script->reported.push_back(std::get<std::string>(report));
   };
   EXPECT_TRUE(
       start_clipboard_watcher(std::make_unique<ScriptedSource>(script, events), emit, timing).ok());

@@ -27,6 +27,8 @@ namespace vemtra {
 
 using SleepFn = std::function<void(std::chrono::milliseconds)>;
 
+class NewestPicture;
+
 // Everything the commands act on. Not owned; outlives the dispatcher and
 // every worker it starts.
 struct HostServices {
@@ -43,6 +45,8 @@ struct HostServices {
   DownloadsFolder downloads_folder;
   // Kept up to date by the app; read on the main loop.
   const DesktopFacts* desktop = nullptr;
+  // The copied picture the page may fetch; main loop only.
+  NewestPicture* pictures = nullptr;
 };
 
 // One call as its handler sees it.

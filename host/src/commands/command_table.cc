@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "commands/clipboard_picture.h"
 #include "commands/desktop_commands.h"
 #include "commands/resize_window.h"
 #include "commands/save_commands.h"
@@ -30,6 +31,7 @@ const std::vector<Command>& table() {
       {"secret_delete", kMain, handle_secret_delete},
       {"viewer_key_get", kMain, handle_viewer_key_get},
       {"viewer_key_set", kMain, handle_viewer_key_set},
+      {"clipboard_picture", kMain, handle_clipboard_picture},
 
       {"app.name", kMain, handle_app_name},
       {"app.version", kMain, handle_app_version},

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/clipboard_picture.h"
 #include "common/version.h"
 #include "platform/dummy/fake_window.h"
 #include "platform/dummy/recording_opener.h"
@@ -33,14 +34,14 @@ class DispatcherTest : public ::testing::Test {
     main_->actions.clear();
     credentials_ = platform::make_credential_store(config_.identifier);
     clipboard_ = platform::make_clipboard_writer();
-    dispatcher_ = std::make_unique<Dispatcher>(
-        HostServices{&config_, &host_, credentials_.get(), clipboard_.get(), &opener_, &viewer_key_,
-                     [](std::function<void()> work) {
-                       work();  // the fake host answers posts at once, so this stays synchronous
-                       return Status();
-                     },
-                     [](std::chrono::milliseconds) {},
-                     [this] { return Result<fs::path>(home_ / "Downloads"); }, &desktop_});
+    dispatcher_ = std::make_unique<Dispatcher>(HostServices{
+        &config_, &host_, credentials_.get(), clipboard_.get(), &opener_, &viewer_key_,
+        [](std::function<void()> work) {
+          work();  // the fake host answers posts at once, so this stays synchronous
+          return Status();
+        },
+        [](std::chrono::milliseconds) {}, [this] { return Result<fs::path>(home_ / "Downloads"); },
+        &desktop_, &pictures_});
   }
   void TearDown() override { fs::remove_all(home_); }
 
@@ -65,6 +66,7 @@ class DispatcherTest : public ::testing::Test {
   platform::RecordingOpener opener_;
   ViewerKey viewer_key_;
   DesktopFacts desktop_;
+  NewestPicture pictures_;
   std::unique_ptr<platform::CredentialStore> credentials_;
   std::unique_ptr<platform::ClipboardWriter> clipboard_;
   std::unique_ptr<Dispatcher> dispatcher_;
@@ -226,6 +228,30 @@ TEST_F(DispatcherTest, ViewerKeyIsSharedByBothWindows) {
     ASSERT_TRUE(call("viewer_key_set", empty).ok()) << empty;
     EXPECT_TRUE(call("viewer_key_get", "{}", "application/json", {}, viewer)->is_null()) << empty;
   }
+}
+
+// The page fetches a copied picture once, and only the newest: an older id
+// or a second fetch would hand out bytes that are no longer the clipboard's.
+TEST_F(DispatcherTest, CopiedPictureIsHandedOverOnceAndOnlyTheNewest) {
+  const std::string png("\x89PNG\r\n\x1a\n\0\xff", 10);
+  const std::uint64_t older = pictures_.keep(std::make_shared<const std::string>("older"));
+  const std::uint64_t newest = pictures_.keep(std::make_shared<const std::string>(png));
+  EXPECT_EQ(call("clipboard_picture", json{{"id", older}}.dump()).error().message,
+            kPictureGoneMessage);
+
+  Result<json> fetched = call("clipboard_picture", json{{"id", newest}}.dump());
+  ASSERT_TRUE(fetched.ok()) << fetched.error().message;
+  ASSERT_TRUE(fetched.value().is_binary());
+  const auto& bytes = fetched.value().get_binary();
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), png);
+
+  EXPECT_EQ(call("clipboard_picture", json{{"id", newest}}.dump()).error().message,
+            kPictureGoneMessage);
+  EXPECT_EQ(call("clipboard_picture", R"({"id":"1"})")
+                .error()
+                .message.rfind("command clipboard_picture: invalid argument id", 0),
+            0u)
+      << "a bad id fails as every bad argument does";
 }
 
 TEST_F(DispatcherTest, SecretsRoundTripAndMissingIsNull) {

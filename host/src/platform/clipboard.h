@@ -3,6 +3,7 @@
 // never offered to the Client.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +13,24 @@
 #include "common/status.h"
 
 namespace vemtra::platform {
+
+// Offered, without data, beside every picture this program puts on the
+// clipboard: the watcher leaves its own copies alone by it, since the PNG a
+// system serves back is a re-encoding of the pixels that were written.
+inline constexpr const char* kOwnCopyType = "application/x-vemtra-own-copy";
+
+// What read_picture() found on the clipboard.
+struct ClipboardPicture {
+  enum class Kind {
+    kNone,      // no image/png offered, no owner, or it did not answer in time
+    kPng,       // `png` holds the bytes the owner sent as image/png
+    kTooLarge,  // the owner sent more than the limit; `size` is how much
+    kOwn,       // put there by this program (offers kOwnCopyType); not read
+  };
+  Kind kind = Kind::kNone;
+  std::string png;
+  std::uint64_t size = 0;  // bytes the owner sent (kPng, kTooLarge)
+};
 
 // Reads the clipboard for the watcher. Owns its own connection to the display
 // server, so it may be used only by the one thread that created it (or that it
@@ -48,6 +67,15 @@ class ClipboardSource {
   // program can own the clipboard), or nullopt when it holds no text (only a
   // picture or files, no owner) or the owner did not answer in time.
   virtual std::optional<std::string> read_text() = 0;
+
+  // The picture the owner offers as image/png, when it offers at most
+  // `longest` bytes; more is drained and dropped, so the owner's transfer
+  // ends cleanly, and answered as kTooLarge. The bytes are not checked. A
+  // source that reads no pictures answers kNone.
+  virtual ClipboardPicture read_picture(std::size_t longest) {
+    (void)longest;
+    return {};
+  }
 };
 
 // Linux: a Wayland connection of its own with a data-control device where

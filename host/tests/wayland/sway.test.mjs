@@ -30,7 +30,9 @@ before(async () => {
   await host.page(async () => {
     window.reported = [];
     window.captured = [];
+    window.pictures = [];
     await window.vemtraHost.listen("clipboard-text", (text) => window.reported.push(text));
+    await window.vemtraHost.listen("clipboard-picture", (picture) => window.pictures.push(picture));
     // The capture path with a store that only records what it is given.
     const store = {
       getSnapshot: () => ({ latest: null }),
@@ -101,7 +103,8 @@ test("the page's picture goes on the clipboard through the same protocol", async
   // One red pixel, 8-bit RGBA.
   await host.page(() => window.vemtraHost.writeImage(1, 1, new Uint8Array([255, 0, 0, 255])));
   const types = await sh("wl-paste", ["--list-types"]);
-  assert.deepEqual(types.split("\n").filter(Boolean), ["image/png"]);
+  // The empty type beside it tells our own watcher the picture is ours.
+  assert.deepEqual(types.split("\n").filter(Boolean), ["image/png", "application/x-vemtra-own-copy"]);
   const png = await new Promise((done, fail) => {
     execFile("wl-paste", ["--type", "image/png"], { encoding: "buffer", timeout: 15_000 }, (e, out) =>
       e ? fail(e) : done(out),
@@ -112,4 +115,24 @@ test("the page's picture goes on the clipboard through the same protocol", async
   const before = await seen();
   await sleep(QUIET_MS);
   assert.deepEqual(await seen(), before);
+});
+
+test("another program's picture is told of by its size and handed over once; the page's own is not", async () => {
+  const pictures = await host.session.execute(() => window.pictures);
+  assert.deepEqual(
+    pictures.map((p) => p.size),
+    [PNG.length],
+    "the picture alone copied above, and not the page's own picture",
+  );
+  const fetch = (id) =>
+    host.page(async (wanted) => {
+      try {
+        const png = await window.vemtraHost.copiedPicture(wanted);
+        return [...new Uint8Array(await png.arrayBuffer())];
+      } catch (error) {
+        return String(error);
+      }
+    }, id);
+  assert.deepEqual(await fetch(pictures[0].id), [...PNG]);
+  assert.equal(await fetch(pictures[0].id), "the picture is no longer on the clipboard");
 });

@@ -33,7 +33,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kReplyTimeout = std::chrono::seconds(1);
 // Far beyond any text that could be reported; guards against an owner that
 // sends without end.
-constexpr std::size_t kLongestRead = 64 * 1024 * 1024;
+constexpr std::size_t kLongestRead = std::size_t{64} << 20;
+// No owner may drip one transfer (or one that is drained after the limit)
+// for longer than this; a local X server moves kLongestRead well within it.
+constexpr auto kLongestTransfer = std::chrono::seconds(10);
 
 struct XFreeDeleter {
   void operator()(unsigned char* data) const {
@@ -48,6 +51,7 @@ struct Property {
   int format = 0;
   std::string bytes;
   std::vector<Atom> atoms;
+  std::uint64_t unread = 0;  // bytes left behind by a read cut at its limit
 };
 
 class X11ClipboardSource final : public ClipboardSource {
@@ -59,15 +63,17 @@ class X11ClipboardSource final : public ClipboardSource {
     // PropertyNotify drives the INCR protocol for long texts.
     XSelectInput(display_, window_, PropertyChangeMask);
 
-    std::array<const char*, 8> names = {"CLIPBOARD",
-                                        "TARGETS",
-                                        "UTF8_STRING",
-                                        "INCR",
-                                        "VEMTRA_CLIPBOARD_WATCH",
-                                        "ExcludeClipboardContentFromMonitorProcessing",
-                                        "Clipboard Viewer Ignore",
-                                        "x-kde-passwordManagerHint"};
-    std::array<Atom, 8> atoms{};
+    std::array<const char*, 10> names = {"CLIPBOARD",
+                                         "TARGETS",
+                                         "UTF8_STRING",
+                                         "INCR",
+                                         "VEMTRA_CLIPBOARD_WATCH",
+                                         "ExcludeClipboardContentFromMonitorProcessing",
+                                         "Clipboard Viewer Ignore",
+                                         "x-kde-passwordManagerHint",
+                                         "image/png",
+                                         kOwnCopyType};
+    std::array<Atom, 10> atoms{};
     XInternAtoms(display_, const_cast<char**>(names.data()), names.size(), False, atoms.data());
     clipboard_ = atoms[0];
     targets_ = atoms[1];
@@ -77,6 +83,8 @@ class X11ClipboardSource final : public ClipboardSource {
     exclude_ = atoms[5];
     viewer_ignore_ = atoms[6];
     password_hint_ = atoms[7];
+    png_ = atoms[8];
+    own_copy_ = atoms[9];
 
     XFixesSelectSelectionInput(display_, window_, clipboard_,
                                XFixesSetSelectionOwnerNotifyMask |
@@ -113,25 +121,36 @@ class X11ClipboardSource final : public ClipboardSource {
   }
 
   bool offers_excluded_content() override {
-    if (XGetSelectionOwner(display_, clipboard_) == None) return false;
-    const std::optional<Property> targets = convert(targets_);
+    const std::optional<std::vector<Atom>> targets = offered_targets();
     if (!targets) return false;
-    const auto offers = [&](Atom atom) {
-      return std::find(targets->atoms.begin(), targets->atoms.end(), atom) != targets->atoms.end();
-    };
-    if (offers(exclude_) || offers(viewer_ignore_)) return true;
-    if (!offers(password_hint_)) return false;
-    const std::optional<Property> hint = convert(password_hint_);
+    if (offers(*targets, exclude_) || offers(*targets, viewer_ignore_)) return true;
+    if (!offers(*targets, password_hint_)) return false;
+    const std::optional<Property> hint = convert(password_hint_).property;
     return hint && hint->bytes == "secret";
   }
 
   std::optional<std::string> read_text() override {
     if (XGetSelectionOwner(display_, clipboard_) == None) return std::nullopt;
-    std::optional<Property> text = convert(utf8_string_);
+    std::optional<Property> text = convert(utf8_string_).property;
     // Some owners send their one format whatever was asked for (a picture
     // typed image/png): only a reply typed as text is text.
     if (!text || text->type != utf8_string_ || text->format != 8) return std::nullopt;
     return std::move(text->bytes);
+  }
+
+  ClipboardPicture read_picture(std::size_t longest) override {
+    const std::optional<std::vector<Atom>> targets = offered_targets();
+    if (!targets) return {};
+    if (offers(*targets, own_copy_))
+      return {.kind = ClipboardPicture::Kind::kOwn, .png = {}, .size = 0};
+    if (!offers(*targets, png_)) return {};
+    Transfer png = convert(png_, longest);
+    if (png.too_large)
+      return {.kind = ClipboardPicture::Kind::kTooLarge, .png = {}, .size = png.size};
+    if (!png.property || png.property->format != 8) return {};
+    const std::uint64_t size = png.property->bytes.size();
+    return {
+        .kind = ClipboardPicture::Kind::kPng, .png = std::move(png.property->bytes), .size = size};
   }
 
  private:
@@ -173,20 +192,43 @@ class X11ClipboardSource final : public ClipboardSource {
            event.xproperty.atom == property_ && event.xproperty.state == PropertyNewValue;
   }
 
-  // Reads and deletes our property. nullopt when it is missing or too long.
-  std::optional<Property> take_property() {
+  // What one conversion brought: the property, or nothing when the owner
+  // failed or sent more than the limit (`too_large`, with `size` the bytes
+  // it sent in all).
+  struct Transfer {
+    std::optional<Property> property;
+    bool too_large = false;
+    std::uint64_t size = 0;
+  };
+
+  static bool offers(const std::vector<Atom>& targets, Atom atom) {
+    return std::find(targets.begin(), targets.end(), atom) != targets.end();
+  }
+
+  // The owner's TARGETS; nullopt when there is no owner or it did not answer.
+  std::optional<std::vector<Atom>> offered_targets() {
+    if (XGetSelectionOwner(display_, clipboard_) == None) return std::nullopt;
+    std::optional<Property> targets = convert(targets_).property;
+    if (!targets) return std::nullopt;
+    return std::move(targets->atoms);
+  }
+
+  // Reads and deletes our property. nullopt when it is missing; `too_large`
+  // when it holds more than `longest` bytes.
+  std::optional<Property> take_property(std::size_t longest, bool& too_large) {
     Property property;
     unsigned long count = 0;
     unsigned long bytes_after = 0;
     unsigned char* raw = nullptr;
-    const long longest_in_words = static_cast<long>(kLongestRead / 4);
-    if (XGetWindowProperty(display_, window_, property_, 0, longest_in_words, True, AnyPropertyType,
-                           &property.type, &property.format, &count, &bytes_after,
+    const long longest_in_words = static_cast<long>(longest / 4 + 1);
+    if (XGetWindowProperty(display_, window_, property_, 0, longest_in_words, False,
+                           AnyPropertyType, &property.type, &property.format, &count, &bytes_after,
                            &raw) != Success) {
       return std::nullopt;
     }
     XData data(raw);
-    if (property.type == None || bytes_after > 0) return std::nullopt;
+    XDeleteProperty(display_, window_, property_);
+    if (property.type == None) return std::nullopt;
     if (property.format == 8) {
       property.bytes.assign(reinterpret_cast<const char*>(data.get()), count);
     } else if (property.format == 32) {
@@ -194,12 +236,16 @@ class X11ClipboardSource final : public ClipboardSource {
       const auto* items = reinterpret_cast<const unsigned long*>(data.get());
       property.atoms.assign(items, items + count);
     }
+    property.unread = bytes_after;
+    too_large = bytes_after > 0 || property.bytes.size() > longest;
     return property;
   }
 
   // Asks the owner for `target` and returns what it sent, following the
-  // INCR protocol when it sends in pieces.
-  std::optional<Property> convert(Atom target) {
+  // INCR protocol when it sends in pieces. Content longer than `longest` is
+  // drained to its end (an owner left in the middle of a transfer would
+  // send its next piece into the next one) and dropped.
+  Transfer convert(Atom target, std::size_t longest = kLongestRead) {
     XDeleteProperty(display_, window_, property_);
     XConvertSelection(display_, clipboard_, target, property_, window_, CurrentTime);
     const std::optional<XEvent> reply = wait_for(
@@ -208,28 +254,44 @@ class X11ClipboardSource final : public ClipboardSource {
                  event.xselection.selection == clipboard_ && event.xselection.target == target;
         },
         Clock::now() + kReplyTimeout);
-    if (!reply || reply->xselection.property == None) return std::nullopt;
+    if (!reply || reply->xselection.property == None) return {};
 
-    std::optional<Property> property = take_property();
-    if (!property || property->type != incr_) return property;
+    Transfer transfer;
+    transfer.property = take_property(longest, transfer.too_large);
+    if (!transfer.property) return {};
+    if (transfer.property->type != incr_) {
+      transfer.size = transfer.property->bytes.size() + transfer.property->unread;
+      if (transfer.too_large) transfer.property.reset();
+      return transfer;
+    }
 
     // INCR: deleting the property (done by take_property) asks for the
     // first piece; each piece arrives as a new value and an empty one ends.
     Property whole;
+    const Clock::time_point end = Clock::now() + kLongestTransfer;
     for (;;) {
       if (!wait_for([&](const XEvent& event) { return is_new_value(event); },
-                    Clock::now() + kReplyTimeout)) {
-        return std::nullopt;
+                    std::min(end, Clock::now() + kReplyTimeout))) {
+        return {};
       }
-      std::optional<Property> piece = take_property();
-      if (!piece) return std::nullopt;
-      if (piece->bytes.empty() && piece->atoms.empty()) return whole;
+      bool piece_too_large = false;
+      std::optional<Property> piece = take_property(kLongestRead, piece_too_large);
+      if (!piece || piece_too_large) return {};
+      if (piece->bytes.empty() && piece->atoms.empty()) break;
+      transfer.size += piece->bytes.size();
+      if (transfer.size > longest) transfer.too_large = true;
+      if (transfer.too_large) continue;
       whole.type = piece->type;
       whole.format = piece->format;
-      if (whole.bytes.size() + piece->bytes.size() > kLongestRead) return std::nullopt;
       whole.bytes += piece->bytes;
       whole.atoms.insert(whole.atoms.end(), piece->atoms.begin(), piece->atoms.end());
     }
+    if (transfer.too_large) {
+      transfer.property.reset();
+    } else {
+      transfer.property = std::move(whole);
+    }
+    return transfer;
   }
 
   Display* display_;
@@ -243,6 +305,8 @@ class X11ClipboardSource final : public ClipboardSource {
   Atom exclude_ = None;
   Atom viewer_ignore_ = None;
   Atom password_hint_ = None;
+  Atom png_ = None;
+  Atom own_copy_ = None;
   std::uint32_t sequence_ = 1;
   std::uint32_t reported_sequence_ = 1;  // what sequence_number() last answered
 };

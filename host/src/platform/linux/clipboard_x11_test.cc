@@ -83,6 +83,36 @@ TEST_F(ClipboardX11Test, WrittenImageIsServedAsPng) {
   EXPECT_EQ(while_serving<std::optional<std::string>>([&] { return source->read_text(); }),
             std::nullopt)
       << "a picture holds no text";
+  EXPECT_EQ(
+      while_serving<ClipboardPicture::Kind>([&] { return source->read_picture(1 << 20).kind; }),
+      ClipboardPicture::Kind::kOwn)
+      << "our own picture is known as ours, not read back";
+}
+
+TEST_F(ClipboardX11Test, PictureOfAnotherProgramIsReadUpToTheLimit) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  for (int i = 0; png.size() < 300'000; ++i) png += static_cast<char>(i * 7);  // zeros included
+  FILE* xclip = ::popen("xclip -selection clipboard -t image/png -i", "w");
+  ASSERT_NE(xclip, nullptr);
+  std::fwrite(png.data(), 1, png.size(), xclip);
+  ASSERT_EQ(::pclose(xclip), 0);
+
+  std::unique_ptr<ClipboardSource> source = make_clipboard_source();
+  ClipboardPicture read;
+  for (int tries = 0; tries < 100 && read.png != png; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // xclip owns it in the background
+    read = source->read_picture(png.size());
+  }
+  EXPECT_EQ(read.kind, ClipboardPicture::Kind::kPng);
+  EXPECT_EQ(read.png, png) << "exactly the limit is read whole";
+  EXPECT_EQ(read.size, png.size());
+
+  const ClipboardPicture over = source->read_picture(png.size() - 1);
+  EXPECT_EQ(over.kind, ClipboardPicture::Kind::kTooLarge);
+  EXPECT_EQ(over.size, png.size()) << "drained to the end, so its size is known";
+  EXPECT_TRUE(over.png.empty());
+  EXPECT_EQ(source->read_picture(png.size()).png, png) << "the owner is still fine after that";
+  EXPECT_EQ(source->read_text(), std::nullopt);
 }
 
 TEST_F(ClipboardX11Test, ImageSizeMustMatchItsPixels) {

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 #include <thread>
 
 #include "platform/clipboard.h"
@@ -47,6 +49,9 @@ constexpr std::array<const wchar_t*, 2> kExcludingFormats = {
 constexpr std::array<const wchar_t*, 2> kZeroMeansExcludedFormats = {
     L"CanIncludeInClipboardHistory", L"CanUploadToCloudClipboard"};
 
+// Offered beside every picture this program writes: see kOwnCopyType.
+UINT own_copy_format() { return RegisterClipboardFormatW(windows::widen(kOwnCopyType).c_str()); }
+
 class Win32ClipboardSource final : public ClipboardSource {
  public:
   std::uint32_t sequence_number() override { return GetClipboardSequenceNumber(); }
@@ -88,6 +93,27 @@ class Win32ClipboardSource final : public ClipboardSource {
     GlobalUnlock(data);
     return text;
   }
+
+  // The registered format "PNG", as screenshot tools and browsers offer it;
+  // a bare bitmap (CF_DIB) is not converted.
+  ClipboardPicture read_picture(std::size_t longest) override {
+    if (IsClipboardFormatAvailable(own_copy_format())) {
+      return {.kind = ClipboardPicture::Kind::kOwn, .png = {}, .size = 0};
+    }
+    const UINT png = RegisterClipboardFormatW(L"PNG");
+    if (!IsClipboardFormatAvailable(png)) return {};
+    ClipboardOpen clipboard(nullptr);
+    if (!clipboard.ok()) return {};
+    HANDLE data = GetClipboardData(png);
+    if (data == nullptr) return {};
+    const std::size_t size = GlobalSize(data);
+    if (size > longest) return {.kind = ClipboardPicture::Kind::kTooLarge, .png = {}, .size = size};
+    const auto* bytes = static_cast<const char*>(GlobalLock(data));
+    if (bytes == nullptr) return {};
+    std::string copy(bytes, size);
+    GlobalUnlock(data);
+    return {.kind = ClipboardPicture::Kind::kPng, .png = std::move(copy), .size = size};
+  }
 };
 
 // Movable global memory holding `size` bytes copied from `bytes`, as
@@ -112,7 +138,9 @@ class Win32ClipboardWriter final : public ClipboardWriter {
 
   Status write_text(const std::string& utf8) override {
     const std::wstring text = windows::widen(utf8);
-    return put(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    return put(
+        {{CF_UNICODETEXT,
+          {reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t)}}});
   }
 
   Status write_image(std::uint32_t width, std::uint32_t height,
@@ -144,20 +172,29 @@ class Win32ClipboardWriter final : public ClipboardWriter {
       pixels[i + 2] = rgba[i];
       pixels[i + 3] = rgba[i + 3];
     }
-    return put(CF_DIBV5, dib.data(), dib.size());
+    // The mark holds one byte: a block of none cannot be allocated.
+    return put({{CF_DIBV5, dib}, {own_copy_format(), std::string_view("", 1)}});
   }
 
  private:
-  Status put(UINT format, const void* bytes, std::size_t size) {
+  struct Content {
+    UINT format;
+    std::string_view bytes;
+  };
+
+  // Replaces the clipboard's content with `contents`, one block per format.
+  Status put(std::initializer_list<Content> contents) {
     ClipboardOpen clipboard(owner_->hwnd());
     if (!clipboard.ok()) return Error{windows::last_error_text()};
     if (!EmptyClipboard()) return Error{windows::last_error_text()};
-    HGLOBAL memory = global_copy(bytes, size);
-    if (memory == nullptr) return Error{windows::last_error_text()};
-    if (SetClipboardData(format, memory) == nullptr) {
-      const DWORD code = GetLastError();
-      GlobalFree(memory);
-      return Error{windows::error_text(code)};
+    for (const Content& content : contents) {
+      HGLOBAL memory = global_copy(content.bytes.data(), content.bytes.size());
+      if (memory == nullptr) return Error{windows::last_error_text()};
+      if (SetClipboardData(content.format, memory) == nullptr) {
+        const DWORD code = GetLastError();
+        GlobalFree(memory);
+        return Error{windows::error_text(code)};
+      }
     }
     return {};  // the clipboard owns the memory now
   }

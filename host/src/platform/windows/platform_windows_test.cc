@@ -133,6 +133,8 @@ TEST(Win32Clipboard, WritesMoveTheSequenceNumberAndReadBack) {
   const std::uint8_t red_pixel[4] = {255, 0, 0, 255};
   ASSERT_TRUE(writer->write_image(1, 1, red_pixel).ok());
   EXPECT_EQ(source->read_text(), std::nullopt) << "a picture alone is no text";
+  EXPECT_EQ(source->read_picture(1 << 20).kind, ClipboardPicture::Kind::kOwn)
+      << "our own picture is known as ours, not read back";
   EXPECT_FALSE(writer->write_image(2, 1, red_pixel).ok()) << "size mismatch is refused";
 }
 

@@ -19,11 +19,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // As for X11 owners: an owner silent for this long has no text to give, and
-// no owner may send without end, nor drip its text for longer than
-// kLongestTransfer (a local pipe moves kLongestRead in well under that).
+// no owner may send without end, nor drip its content (or what is drained
+// past a limit) for longer than kLongestTransfer (a local pipe moves
+// kLongestRead in well under that).
 constexpr auto kReplyTimeout = std::chrono::seconds(1);
-constexpr auto kLongestTransfer = std::chrono::seconds(5);
-constexpr std::size_t kLongestRead = 64 * 1024 * 1024;
+constexpr auto kLongestTransfer = std::chrono::seconds(10);
+constexpr std::size_t kLongestRead = std::size_t{64} << 20;
 
 // Text types in the order we prefer them: the first two are UTF-8 by name.
 constexpr std::array<std::string_view, 4> kTextTypes = {"text/plain;charset=utf-8", "UTF8_STRING",
@@ -31,17 +32,27 @@ constexpr std::array<std::string_view, 4> kTextTypes = {"text/plain;charset=utf-
 constexpr std::array<std::string_view, 2> kExclusionTypes = {
     "ExcludeClipboardContentFromMonitorProcessing", "Clipboard Viewer Ignore"};
 constexpr std::string_view kPasswordHint = "x-kde-passwordManagerHint";
+constexpr std::string_view kPngType = "image/png";
 
-// Reads the pipe to its end. nullopt when the owner stays silent for
-// kReplyTimeout, the pipe fails, or the content passes kLongestRead or
-// takes longer than kLongestTransfer.
-std::optional<std::string> read_to_end(const UniqueFd& pipe) {
+// What one pipe brought: its content, or nothing when the owner failed or
+// sent more than the limit (`too_large`, with `size` the bytes it sent).
+struct PipeRead {
+  std::optional<std::string> content;
+  bool too_large = false;
+  std::uint64_t size = 0;
+};
+
+// Reads the pipe to its end. No content when the owner stays silent for
+// kReplyTimeout, the pipe fails, or the transfer takes longer than
+// kLongestTransfer; content past `longest` is drained and dropped.
+PipeRead read_to_end(const UniqueFd& pipe, std::size_t longest) {
   const Clock::time_point end = Clock::now() + kLongestTransfer;
+  PipeRead read;
   std::string content;
   char buffer[64 * 1024];
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
-    if (left.count() <= 0) return std::nullopt;
+    if (left.count() <= 0) return {};
     pollfd readable{pipe.get(), POLLIN, 0};
     const int wait_ms = static_cast<int>(
         std::min(left, std::chrono::duration_cast<std::chrono::milliseconds>(kReplyTimeout))
@@ -49,16 +60,23 @@ std::optional<std::string> read_to_end(const UniqueFd& pipe) {
     int ready = 0;
     while ((ready = ::poll(&readable, 1, wait_ms)) < 0 && errno == EINTR) {
     }
-    if (ready <= 0) return std::nullopt;
+    if (ready <= 0) return {};
     const ssize_t n = ::read(pipe.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      return std::nullopt;
+      return {};
     }
-    if (n == 0) return content;
-    if (content.size() + static_cast<std::size_t>(n) > kLongestRead) return std::nullopt;
+    if (n == 0) break;
+    read.size += static_cast<std::uint64_t>(n);
+    if (read.size > longest) {
+      read.too_large = true;
+      content = std::string();
+      continue;
+    }
     content.append(buffer, static_cast<std::size_t>(n));
   }
+  if (!read.too_large) read.content = std::move(content);
+  return read;
 }
 
 class WaylandClipboardSource final : public ClipboardSource {
@@ -88,15 +106,25 @@ class WaylandClipboardSource final : public ClipboardSource {
       return true;
     }
     if (!offers(kPasswordHint)) return false;
-    const std::optional<std::string> hint = read(kPasswordHint);
+    const std::optional<std::string> hint = read(kPasswordHint, kLongestRead).content;
     return hint && *hint == "secret";
   }
 
   std::optional<std::string> read_text() override {
     for (std::string_view type : kTextTypes) {
-      if (offers(type)) return read(type);
+      if (offers(type)) return read(type, kLongestRead).content;
     }
     return std::nullopt;  // a picture or files only, or no selection
+  }
+
+  ClipboardPicture read_picture(std::size_t longest) override {
+    if (offers(kOwnCopyType)) return {.kind = ClipboardPicture::Kind::kOwn, .png = {}, .size = 0};
+    if (!offers(kPngType)) return {};
+    PipeRead png = read(kPngType, longest);
+    if (png.too_large)
+      return {.kind = ClipboardPicture::Kind::kTooLarge, .png = {}, .size = png.size};
+    if (!png.content) return {};
+    return {.kind = ClipboardPicture::Kind::kPng, .png = std::move(*png.content), .size = png.size};
   }
 
  private:
@@ -105,10 +133,10 @@ class WaylandClipboardSource final : public ClipboardSource {
     return std::find(types.begin(), types.end(), type) != types.end();
   }
 
-  std::optional<std::string> read(std::string_view type) {
+  PipeRead read(std::string_view type, std::size_t longest) {
     std::optional<UniqueFd> pipe = control_->receive(std::string(type));
-    if (!pipe) return std::nullopt;
-    return read_to_end(*pipe);
+    if (!pipe) return {};
+    return read_to_end(*pipe, longest);
   }
 
   std::unique_ptr<DataControl> control_;

@@ -19,7 +19,7 @@ namespace {
 
 const std::vector<std::string> kTextTypes = {"text/plain;charset=utf-8", "text/plain",
                                              "UTF8_STRING", "STRING", "TEXT"};
-const std::vector<std::string> kPictureTypes = {"image/png"};
+const std::vector<std::string> kPictureTypes = {"image/png", kOwnCopyType};
 
 // One answer in flight: removed from the main loop when all is written or
 // the reader went away.
