@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "clipboard_watch/capture_gate.h"
 #include "commands/desktop_facts.h"
 #include "commands/dispatcher.h"
 #include "commands/viewer_key.h"
@@ -47,6 +48,7 @@ class Application final : public platform::WebHandler {
  private:
   void set_up_tray();
   void set_up_shortcut();
+  Status start_watching_clipboard();
   // Tells every window the new DesktopFacts as "desktop-changed".
   void desktop_changed();
   // Any thread: delivers the event to every window from the UI thread.
@@ -56,6 +58,8 @@ class Application final : public platform::WebHandler {
   std::vector<std::string> icon_pngs_;  // decompressed program icon, by size
   ViewerKey viewer_key_;
   DesktopFacts desktop_;
+  // Shared with the watcher's thread, which outlives this object at exit.
+  std::shared_ptr<CaptureGate> capture_gate_ = std::make_shared<CaptureGate>();
   std::unique_ptr<platform::WindowHost> host_;
   std::unique_ptr<platform::ClipboardWriter> clipboard_;
   std::unique_ptr<platform::Opener> opener_;

@@ -119,6 +119,17 @@ bool ArgReader::boolean(const char* name) {
   return v->get<bool>();
 }
 
+std::vector<std::string> ArgReader::text_list(const char* name) {
+  const nlohmann::json* v = member(name, true);
+  if (v == nullptr) return {};
+  const auto is_text = [](const nlohmann::json& item) { return item.is_string(); };
+  if (!v->is_array() || !std::all_of(v->begin(), v->end(), is_text)) {
+    fail(name, "an array of strings");
+    return {};
+  }
+  return v->get<std::vector<std::string>>();
+}
+
 double ArgReader::positive_number(const char* name) {
   const nlohmann::json* v = member(name, true);
   if (v == nullptr) return 0;

@@ -1,6 +1,6 @@
 // The clipboard watcher: a thread that notices new clipboard text and hands
 // it to `emit`. Which changes count is decided by the pure rules in
-// clipboard_rules.h.
+// clipboard_rules.h, which changes may be read at all by the CaptureGate.
 #pragma once
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "clipboard_watch/capture_gate.h"
 #include "common/status.h"
 #include "platform/clipboard.h"
 
@@ -31,13 +32,21 @@ struct WatcherTiming {
   std::function<void()> checked;
 };
 
+// One reported copy: its text and the name of the program that owned the
+// clipboard (empty where the source cannot tell).
+struct CopiedText {
+  std::string text;
+  std::string program;
+};
+
 // Starts the detached thread "clipboard-watch", which owns `source` and runs
 // for the life of the process. `emit` is called on that thread with each
-// reported text; it must not block for long (post to the main loop
-// instead). Fails with "failed to spawn clipboard watcher" when the thread
-// cannot be started or `source` is null.
+// reported copy; it must not block for long (post to the main loop
+// instead). A copy the gate keeps out is neither read nor remembered; with
+// no gate every copy may be read. Fails with "failed to spawn clipboard
+// watcher" when the thread cannot be started or `source` is null.
 Status start_clipboard_watcher(std::unique_ptr<platform::ClipboardSource> source,
-                               std::function<void(const std::string& text)> emit,
-                               WatcherTiming timing = {});
+                               std::function<void(const CopiedText& copied)> emit,
+                               std::shared_ptr<const CaptureGate> gate, WatcherTiming timing = {});
 
 }  // namespace vemtra

@@ -42,6 +42,7 @@ constexpr const char* kItemXml = R"xml(<node>
     <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+    <signal name="NewToolTip"/>
   </interface>
 </node>)xml";
 
@@ -100,6 +101,18 @@ class LinuxTray final : public Tray {
       G_GNUC_END_IGNORE_DEPRECATIONS
     }
     if (menu_ != nullptr) gtk_widget_destroy(menu_);
+  }
+
+  void set_tooltip(const std::string& text) override {
+    opts_.tooltip = text;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    if (status_icon_) gtk_status_icon_set_tooltip_text(status_icon_.get(), text.c_str());
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    // Panels read the ToolTip property again when told it changed.
+    if (connection_ && object_id_ != 0) {
+      g_dbus_connection_emit_signal(connection_.get(), nullptr, kItemPath,
+                                    "org.kde.StatusNotifierItem", "NewToolTip", nullptr, nullptr);
+    }
   }
 
   void start() {

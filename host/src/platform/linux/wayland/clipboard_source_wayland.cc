@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "platform/clipboard_marks.h"
 #include "platform/linux/clipboard_backends.h"
 #include "platform/linux/wayland/data_control.h"
 
@@ -28,9 +29,6 @@ constexpr std::size_t kLongestRead = 64 * 1024 * 1024;
 // Text types in the order we prefer them: the first two are UTF-8 by name.
 constexpr std::array<std::string_view, 4> kTextTypes = {"text/plain;charset=utf-8", "UTF8_STRING",
                                                         "text/plain", "STRING"};
-constexpr std::array<std::string_view, 2> kExclusionTypes = {
-    "ExcludeClipboardContentFromMonitorProcessing", "Clipboard Viewer Ignore"};
-constexpr std::string_view kPasswordHint = "x-kde-passwordManagerHint";
 
 // Reads the pipe to its end. nullopt when the owner stays silent for
 // kReplyTimeout, the pipe fails, or the content passes kLongestRead or
@@ -83,13 +81,13 @@ class WaylandClipboardSource final : public ClipboardSource {
   }
 
   bool offers_excluded_content() override {
-    if (std::any_of(kExclusionTypes.begin(), kExclusionTypes.end(),
+    if (std::any_of(kExcludingFormats.begin(), kExcludingFormats.end(),
                     [&](std::string_view type) { return offers(type); })) {
       return true;
     }
-    if (!offers(kPasswordHint)) return false;
-    const std::optional<std::string> hint = read(kPasswordHint);
-    return hint && *hint == "secret";
+    if (!offers(kPasswordHintFormat)) return false;
+    const std::optional<std::string> hint = read(kPasswordHintFormat);
+    return hint && *hint == kPasswordHintSecret;
   }
 
   std::optional<std::string> read_text() override {
