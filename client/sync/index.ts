@@ -10,7 +10,34 @@ export {
   type PushResult,
   type StoreKeys,
 } from "./clip_store";
-export { captureText, copyText, shouldCapture, startCapture, type Toast } from "./capture";
+export { captureText, copyText, shouldCapture, startCapture, type Captured, type Toast } from "./capture";
+export {
+  CaptureSettings,
+  type CaptureHost,
+  type CaptureSettingsOptions,
+  type CaptureSnapshot,
+  type LastCapture,
+} from "./capture_settings";
+export {
+  addProgram,
+  kDefaultExcludedPrograms,
+  kExcludedProgramsKey,
+  readExcludedPrograms,
+  removeProgram,
+  sameProgram,
+} from "./excluded_programs";
+export {
+  currentPause,
+  isPaused,
+  kNotPaused,
+  kPauseKey,
+  kShortPauseMs,
+  pauseText,
+  requestPause,
+  trayTooltip,
+  type Pause,
+  type PauseRequest,
+} from "./pause";
 export type { ClipView } from "./display_list";
 export {
   isHeld,

@@ -5,7 +5,7 @@ import { kInitialKeySnapshot } from "../../keys";
 import { errorToast } from "../../keys/dialogs/dialog_logic";
 import { ServiceClient, type FetchFn, type SessionConfig } from "../../service";
 import { AccountRefresh } from "../../session";
-import { ClipStore, outboxOwner, startCapture, type TextStorage, type Timers } from "../../sync";
+import { ClipStore, outboxOwner, startCapture, type Captured, type TextStorage, type Timers } from "../../sync";
 import type { Store } from "../use_store";
 import type { KeyEngineFactory, KeyEnginePort, KeySnapshot } from "./key_engine_port";
 
@@ -22,7 +22,9 @@ export interface SignedInOptions {
   /** The HTTP client of the service calls; the platform's by default. */
   readonly fetch?: FetchFn;
   /** Listens for copied text; defaults to the host's `clipboard-text`. */
-  readonly capture?: (clips: ClipStore, toast: (text: string) => void) => () => void;
+  readonly capture?: (clips: ClipStore, toast: (text: string) => void, captured?: Captured) => () => void;
+  /** Told of each captured text and the program it was copied in. */
+  readonly onCaptured?: Captured;
 }
 
 export const kNoKeyYetMessage = "This computer has no key yet.";
@@ -156,7 +158,7 @@ export class SignedIn {
         if (failure !== null) options.toast(failure);
       }),
       this.account.subscribe(() => this.#onAccount(options)),
-      (options.capture ?? startCapture)(this.clips, options.toast),
+      (options.capture ?? startCapture)(this.clips, options.toast, options.onCaptured),
     );
     this.account.start();
     this.clips.start();

@@ -12,7 +12,7 @@ import {
   sendFile,
 } from "../../files";
 
-import { copyText } from "../../sync";
+import { copyText, type CaptureSettings } from "../../sync";
 import type { SignedIn } from "../account";
 import { mainHostPort } from "../main_window/host_port";
 import { type MainWindowDeps, type UploadsPort } from "../main_window/ports";
@@ -46,6 +46,7 @@ export function mainWindowDeps(
   signedIn: SignedIn,
   storage: Pick<Storage, "getItem" | "setItem"> | undefined,
   signOut: () => void,
+  capture: CaptureSettings,
 ): MainWindowDeps {
   const { client, session } = signedIn;
   const place = storage ?? memoryStorage();
@@ -56,6 +57,7 @@ export function mainWindowDeps(
     account: signedIn.account,
     refreshAccount: () => void signedIn.account.refresh(),
     toasts,
+    capture,
     files: {
       getFileUrl: (clip) => getFileUrl(client, clip),
       getPreviewUrl: (clip) => listPreviewUrl(client, clip),

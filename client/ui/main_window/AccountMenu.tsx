@@ -1,6 +1,7 @@
 import "../components.css";
 import type { JSX } from "preact";
 import { useEffect, useRef } from "preact/hooks";
+import type { PauseRequest } from "../../sync";
 import { Icon } from "../shared/icons";
 import { kTexts } from "./texts";
 
@@ -16,6 +17,10 @@ export interface AccountMenuProps {
   readonly onEncryption: () => void;
   /** Offered while the account has teams with other members. */
   readonly onTeamMembers?: () => void;
+  /** Capture is paused now: the menu offers to resume, else to pause. */
+  readonly paused: boolean;
+  readonly onPause: (request: PauseRequest) => void;
+  readonly onPrograms: () => void;
   readonly onSignOut: () => void;
   /** Given where no tray shows the icon, so "Quit" is out of reach there. */
   readonly onQuit?: (() => void) | undefined;
@@ -81,6 +86,36 @@ export function AccountMenu(props: AccountMenuProps): JSX.Element {
               {kTexts.menuTeamMembers}
             </button>
           )}
+          <div class="menu-separator" />
+          {props.paused ? (
+            <button class="menu-item" role="menuitem" onClick={choose(() => props.onPause("resume"))}>
+              <span class="mark-accent">
+                <Icon name="play" size={13} />
+              </span>
+              {kTexts.resume}
+            </button>
+          ) : (
+            <>
+              <button class="menu-item" role="menuitem" onClick={choose(() => props.onPause("pause-10-minutes"))}>
+                <span class="mark-muted">
+                  <Icon name="pause" size={13} />
+                </span>
+                {kTexts.pauseShort}
+              </button>
+              <button class="menu-item" role="menuitem" onClick={choose(() => props.onPause("pause-until-resumed"))}>
+                <span class="mark-muted">
+                  <Icon name="pause" size={13} />
+                </span>
+                {kTexts.pauseUntilResumed}
+              </button>
+            </>
+          )}
+          <button class="menu-item" role="menuitem" onClick={choose(props.onPrograms)}>
+            <span class="mark-muted">
+              <Icon name="ban" size={13} />
+            </span>
+            {kTexts.menuPrograms}
+          </button>
           <div class="menu-separator" />
           <button class="menu-item" role="menuitem" onClick={choose(props.onSignOut)}>
             {kTexts.signOut}

@@ -1,6 +1,7 @@
 // What the main window calls, declared by shape: the stores and services it
 // shows are built elsewhere and handed in when the signed-in screen starts.
 import type { AccountInfo, SendTarget } from "../../service";
+import type { CaptureSnapshot, PauseRequest } from "../../sync";
 import type { DesktopFacts } from "../../host";
 import type { MemberRoster } from "../../keys";
 import type { Store } from "../use_store";
@@ -78,6 +79,13 @@ export interface HostPort {
   onShown(handler: () => void): () => void;
 }
 
+/** This computer's capture pause and excluded programs. */
+export interface CapturePort extends Store<CaptureSnapshot> {
+  pause(request: PauseRequest): void;
+  exclude(program: string): void;
+  include(program: string): void;
+}
+
 export interface SessionPort {
   readonly email: string | null;
   readonly apiUrl: string;
@@ -103,6 +111,7 @@ export interface MainWindowDeps {
   readonly account: Store<AccountInfo | undefined>;
   refreshAccount(): void;
   readonly toasts: ToastsPort;
+  readonly capture: CapturePort;
   readonly files: FilesPort;
   readonly uploads: UploadsPort;
   readonly host: HostPort;

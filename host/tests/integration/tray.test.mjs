@@ -1,6 +1,8 @@
 // The tray as a panel drives it over D-Bus (StatusNotifierItem and its
-// dbusmenu): the left-click toggle, "Show vemtra", and "Quit" ending the
-// product binary with status 0, after which a new start opens a fresh window.
+// dbusmenu): the left-click toggle, "Show vemtra", the capture items that
+// pause and resume through the Client and the tooltip that says so, and
+// "Quit" ending the product binary with status 0, after which a new start
+// opens a fresh window.
 import assert from "node:assert/strict";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -67,7 +69,33 @@ after(async () => {
 test("the tray offers the title and the menu", async () => {
   const props = await tray("/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "Title");
   assert.match(props, /'vemtra'/);
-  assert.deepEqual((await menuItems()).map(([, label]) => label), ["Show vemtra", "-", "Quit"]);
+  assert.deepEqual((await menuItems()).map(([, label]) => label), [
+    "Show vemtra",
+    "-",
+    "pause for 10 minutes",
+    "pause until I resume",
+    "resume",
+    "-",
+    "Quit",
+  ]);
+});
+
+/** The tooltip's title, as a panel reads it again after NewToolTip. */
+async function tooltip() {
+  const reply = await tray("/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip");
+  return /\], '([^']*)', ''\)>,\)$/.exec(reply.trim())?.[1] ?? reply;
+}
+
+test("the capture items pause and resume capture in the Client, and the tooltip says so", async () => {
+  await waitFor(async () => (await tooltip()) === "vemtra", "the Client's first tooltip");
+  await click("pause until I resume");
+  await waitFor(async () => (await tooltip()) === "vemtra · paused until you resume", "the tooltip paused");
+  await click("resume");
+  await waitFor(async () => (await tooltip()) === "vemtra", "the tooltip back");
+  await click("pause for 10 minutes");
+  await waitFor(async () => /^vemtra · paused until \d\d:\d\d$/.test(await tooltip()), "the tooltip paused for a while");
+  await click("resume");
+  await waitFor(async () => (await tooltip()) === "vemtra", "the tooltip back again");
 });
 
 test("a left click hides a shown window and reveals a hidden one", async () => {
