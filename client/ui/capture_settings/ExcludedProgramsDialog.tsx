@@ -34,6 +34,20 @@ export function ExcludedProgramsDialog(props: ExcludedProgramsDialogProps): JSX.
         </p>
       )}
       <p class="dim programs-hint">{t.hint}</p>
+      <form class="programs-add" onSubmit={add}>
+        <input
+          class="dialog-field"
+          data-autofocus
+          aria-label={t.addLabel}
+          placeholder={t.addPlaceholder}
+          value={name}
+          spellcheck={false}
+          onInput={(event) => setName((event.currentTarget as HTMLInputElement).value)}
+        />
+        <button class="text-button" type="submit" disabled={name.trim() === ""}>
+          {t.add}
+        </button>
+      </form>
       <div class="programs-list" role="list">
         {props.programs.length === 0 && <div class="dim programs-none">{t.none}</div>}
         {props.programs.map((program) => (
@@ -46,21 +60,8 @@ export function ExcludedProgramsDialog(props: ExcludedProgramsDialogProps): JSX.
           </div>
         ))}
       </div>
-      <form class="programs-add" onSubmit={add}>
-        <input
-          class="programs-field"
-          aria-label={t.addLabel}
-          placeholder={t.addPlaceholder}
-          value={name}
-          spellcheck={false}
-          onInput={(event) => setName((event.currentTarget as HTMLInputElement).value)}
-        />
-        <button class="text-button" type="submit" disabled={name.trim() === ""}>
-          {t.add}
-        </button>
-      </form>
       <div class="programs-actions">
-        <button class="text-button" data-autofocus onClick={props.onClose}>
+        <button class="text-button" onClick={props.onClose}>
           {t.close}
         </button>
       </div>

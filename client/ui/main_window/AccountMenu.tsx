@@ -2,8 +2,23 @@ import "../components.css";
 import type { JSX } from "preact";
 import { useEffect, useRef } from "preact/hooks";
 import type { PauseRequest } from "../../sync";
-import { Icon } from "../shared/icons";
+import { Icon, type IconName } from "../shared/icons";
 import { kTexts } from "./texts";
+
+interface CaptureItem {
+  readonly request: PauseRequest;
+  readonly text: string;
+  readonly icon: IconName;
+  readonly mark: string;
+}
+// While capture runs the menu offers the two pauses; while paused, to resume.
+const kPauseItems: readonly CaptureItem[] = [
+  { request: "pause-10-minutes", text: kTexts.pauseShort, icon: "pause", mark: "mark-muted" },
+  { request: "pause-until-resumed", text: kTexts.pauseUntilResumed, icon: "pause", mark: "mark-muted" },
+];
+const kResumeItems: readonly CaptureItem[] = [
+  { request: "resume", text: kTexts.resume, icon: "play", mark: "mark-accent" },
+];
 
 export interface AccountMenuProps {
   readonly email: string | null;
@@ -87,29 +102,14 @@ export function AccountMenu(props: AccountMenuProps): JSX.Element {
             </button>
           )}
           <div class="menu-separator" />
-          {props.paused ? (
-            <button class="menu-item" role="menuitem" onClick={choose(() => props.onPause("resume"))}>
-              <span class="mark-accent">
-                <Icon name="play" size={13} />
+          {(props.paused ? kResumeItems : kPauseItems).map(({ request, text, icon, mark }) => (
+            <button key={request} class="menu-item" role="menuitem" onClick={choose(() => props.onPause(request))}>
+              <span class={mark}>
+                <Icon name={icon} size={13} />
               </span>
-              {kTexts.resume}
+              {text}
             </button>
-          ) : (
-            <>
-              <button class="menu-item" role="menuitem" onClick={choose(() => props.onPause("pause-10-minutes"))}>
-                <span class="mark-muted">
-                  <Icon name="pause" size={13} />
-                </span>
-                {kTexts.pauseShort}
-              </button>
-              <button class="menu-item" role="menuitem" onClick={choose(() => props.onPause("pause-until-resumed"))}>
-                <span class="mark-muted">
-                  <Icon name="pause" size={13} />
-                </span>
-                {kTexts.pauseUntilResumed}
-              </button>
-            </>
-          )}
+          ))}
           <button class="menu-item" role="menuitem" onClick={choose(props.onPrograms)}>
             <span class="mark-muted">
               <Icon name="ban" size={13} />

@@ -358,21 +358,35 @@ async function copyBackSelected() {
   );
 }
 
+async function pauseUntilResumed() {
+  await page.click(".account-button");
+  await page.clickButton("pause until I resume");
+  await page.waitText(".status-line.paused .ellipsis", "paused until you resume");
+}
+
+/**
+ * While paused (as the status line says): a copy, then a copy back from the
+ * list; resumed from the status line, a later copy is sent and the paused
+ * one is not. `tag` tells the texts of one test from another's.
+ */
+async function expectPausedCopyNotSent(tag) {
+  await page.waitText(".status-line.paused .ellipsis", "paused until you resume", 15_000);
+  await copyText(`copied while paused${tag}`);
+  await copyBackSelected();
+  await shot("main-paused.png");
+  await page.clickButton("resume");
+  assert.equal(await page.text(".status-line.paused"), null);
+  await copyText(`copied after resuming${tag}`);
+  await waitSent(`copied after resuming${tag}`);
+  assert.ok(!(await sentTexts()).includes(`copied while paused${tag}`));
+}
+
 test(
   "a pause from the account menu keeps copies from the service; resumed from the status line, they are sent",
   { timeout: 60_000 },
   async () => {
-    await page.click(".account-button");
-    await page.clickButton("pause until I resume");
-    await page.waitText(".status-line.paused .ellipsis", "paused until you resume");
-    await copyText("copied while paused");
-    await copyBackSelected();
-    await shot("main-paused.png");
-    await page.clickButton("resume");
-    assert.equal(await page.text(".status-line.paused"), null);
-    await copyText("copied after resuming");
-    await waitSent("copied after resuming");
-    assert.ok(!(await sentTexts()).includes("copied while paused"));
+    await pauseUntilResumed();
+    await expectPausedCopyNotSent("");
   },
 );
 
@@ -399,9 +413,7 @@ test(
   "a pause until resumed outlives a restart",
   { timeout: 90_000 },
   async () => {
-    await page.click(".account-button");
-    await page.clickButton("pause until I resume");
-    await page.waitText(".status-line.paused .ellipsis", "paused until you resume");
+    await pauseUntilResumed();
     await host.stop();
     host = undefined;
     await startHost();
@@ -409,13 +421,7 @@ test(
     await page.press(Keys.Enter);
     await page.waitText(".who .email", email);
     await page.press(Keys.Enter);
-    await page.waitText(".status-line.paused .ellipsis", "paused until you resume", 15_000);
-    await copyText("copied while paused after the restart");
-    await copyBackSelected();
-    await page.clickButton("resume");
-    await copyText("copied after the restart and resuming");
-    await waitSent("copied after the restart and resuming");
-    assert.ok(!(await sentTexts()).includes("copied while paused after the restart"));
+    await expectPausedCopyNotSent(" after the restart");
   },
 );
 
