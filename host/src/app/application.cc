@@ -40,6 +40,7 @@ std::vector<std::string> load_icons() {
 
 std::vector<platform::IconImage> icon_images(const std::vector<std::string>& pngs) {
   std::vector<platform::IconImage> images;
+  images.reserve(pngs.size());
   for (const std::string& png : pngs) {
     images.push_back({0, {reinterpret_cast<const std::uint8_t*>(png.data()), png.size()}});
   }

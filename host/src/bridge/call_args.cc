@@ -89,7 +89,13 @@ SecretText ArgReader::take_secret(const char* name) {
   return value;
 }
 
-ArgReader::~ArgReader() { wipe_strings(args_); }
+ArgReader::~ArgReader() {
+  // Destructors never throw; a wipe cut short leaves no more than was there.
+  try {
+    wipe_strings(args_);
+  } catch (...) {
+  }
+}
 
 void wipe_strings(nlohmann::json& value) {
   if (value.is_string()) {

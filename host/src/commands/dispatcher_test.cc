@@ -35,7 +35,7 @@ class DispatcherTest : public ::testing::Test {
     clipboard_ = platform::make_clipboard_writer();
     dispatcher_ = std::make_unique<Dispatcher>(HostServices{
         &config_, &host_, credentials_.get(), clipboard_.get(), &opener_, &viewer_key_,
-        [](std::function<void()> work) {
+        [](const std::function<void()>& work) {
           work();  // the fake host answers posts at once, so this stays synchronous
           return Status();
         },

@@ -11,6 +11,7 @@ class HiddenTray final : public Tray {
 
 }  // namespace
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the interface's signature
 Result<std::unique_ptr<Tray>> make_tray(const TrayOptions&, TrayEvents events) {
   if (events.on_shown_changed) events.on_shown_changed(false);
   return std::unique_ptr<Tray>(std::make_unique<HiddenTray>());

@@ -35,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kReplyTimeout = std::chrono::seconds(1);
 // Far beyond any text that could be reported; guards against an owner that
 // sends without end.
-constexpr std::size_t kLongestRead = 64 * 1024 * 1024;
+constexpr std::size_t kLongestRead = std::size_t{64} * 1024 * 1024;
 
 struct XFreeDeleter {
   void operator()(unsigned char* data) const {

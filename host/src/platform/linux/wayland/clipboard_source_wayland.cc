@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 // kLongestTransfer (a local pipe moves kLongestRead in well under that).
 constexpr auto kReplyTimeout = std::chrono::seconds(1);
 constexpr auto kLongestTransfer = std::chrono::seconds(5);
-constexpr std::size_t kLongestRead = 64 * 1024 * 1024;
+constexpr std::size_t kLongestRead = std::size_t{64} * 1024 * 1024;
 
 // Text types in the order we prefer them: the first two are UTF-8 by name.
 constexpr std::array<std::string_view, 4> kTextTypes = {"text/plain;charset=utf-8", "UTF8_STRING",
