@@ -86,16 +86,22 @@ async function tooltip() {
   return /\], '([^']*)', ''\)>,\)$/.exec(reply.trim())?.[1] ?? reply;
 }
 
+/**
+ * Chooses the capture item `label` until the tooltip matches `expected`: the
+ * items reach the Client's page, which may still be loading after the
+ * window shows, and each item may be chosen again without harm.
+ */
+const chooseUntil = (label, expected) =>
+  waitFor(async () => {
+    await click(label);
+    return expected.test(await tooltip());
+  }, `the tooltip after "${label}"`);
+
 test("the capture items pause and resume capture in the Client, and the tooltip says so", async () => {
-  await waitFor(async () => (await tooltip()) === "vemtra", "the Client's first tooltip");
-  await click("pause until I resume");
-  await waitFor(async () => (await tooltip()) === "vemtra · paused until you resume", "the tooltip paused");
-  await click("resume");
-  await waitFor(async () => (await tooltip()) === "vemtra", "the tooltip back");
-  await click("pause for 10 minutes");
-  await waitFor(async () => /^vemtra · paused until \d\d:\d\d$/.test(await tooltip()), "the tooltip paused for a while");
-  await click("resume");
-  await waitFor(async () => (await tooltip()) === "vemtra", "the tooltip back again");
+  await chooseUntil("pause until I resume", /^vemtra · paused until you resume$/);
+  await chooseUntil("resume", /^vemtra$/);
+  await chooseUntil("pause for 10 minutes", /^vemtra · paused until \d\d:\d\d$/);
+  await chooseUntil("resume", /^vemtra$/);
 });
 
 test("a left click hides a shown window and reveals a hidden one", async () => {
