@@ -67,7 +67,8 @@ GVariant* icon_pixmaps(const std::vector<GObjectPtr<GdkPixbuf>>& pixbufs) {
     argb.reserve(static_cast<size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        const guchar* p = pixels + static_cast<std::ptrdiff_t>(y) * stride + x * channels;
+        const guchar* p = pixels + static_cast<std::ptrdiff_t>(y) * stride +
+                          static_cast<std::ptrdiff_t>(x) * channels;
         argb.push_back(channels == 4 ? p[3] : 0xff);
         argb.push_back(p[0]);
         argb.push_back(p[1]);
