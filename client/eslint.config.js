@@ -39,6 +39,21 @@ const kLayers = [
     ["app_root", "main_window", "viewer", "welcome", "sign_in", "account", "clip_row", "composer", "team_members"],
   ],
   [
+    "ui/capture_settings",
+    [
+      "app_root",
+      "main_window",
+      "viewer",
+      "welcome",
+      "sign_in",
+      "account",
+      "clip_row",
+      "composer",
+      "title_bar",
+      "team_members",
+    ],
+  ],
+  [
     "ui/team_members",
     ["app_root", "main_window", "viewer", "welcome", "sign_in", "account", "clip_row", "composer", "title_bar"],
   ],

@@ -12,6 +12,11 @@ export class FakeClock implements Clock {
   #next = 1;
   readonly #timers = new Map<number, Due>();
 
+  /** `start`: the clock's first reading, for tests whose texts show the time of day. */
+  constructor(start = 0) {
+    this.#now = start;
+  }
+
   now = (): number => this.#now;
   setTimeout = (run: () => void, ms: number): unknown => this.#add(run, ms, null);
   setInterval = (run: () => void, ms: number): unknown => this.#add(run, ms, ms);

@@ -48,6 +48,8 @@ const kind: { [K in HostCallName]: K extends RawCallName ? "raw" : "json" } = {
   "window.create_viewer": "json",
   "clipboard.write_text": "json",
   "clipboard.write_image": "raw",
+  "clipboard.capture": "json",
+  "tray.set_tooltip": "json",
   "opener.open_url": "json",
   "opener.show_in_folder": "json",
 };

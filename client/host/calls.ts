@@ -88,6 +88,9 @@ export type HostCalls = WindowCalls & {
   "clipboard.write_text": Json<{ readonly text: string }, null>;
   /** 8-bit RGBA rows as the body; the size in decimal headers. */
   "clipboard.write_image": Raw<{ readonly "x-width": string; readonly "x-height": string }, null>;
+  /** What the watcher may take: nothing while paused, nothing owned by an excluded program. */
+  "clipboard.capture": Json<{ readonly paused: boolean; readonly excluded: readonly string[] }, null>;
+  "tray.set_tooltip": Json<{ readonly text: string }, null>;
   "opener.open_url": Json<{ readonly url: string }, null>;
   "opener.show_in_folder": Json<{ readonly path: string }, null>;
 };

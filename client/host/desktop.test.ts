@@ -27,19 +27,19 @@ describe("desktopStore", () => {
     const store = desktopStore();
     store.subscribe(() => notified++);
     expect(store.getSnapshot()).toBe(kUnknownDesktop);
-    answer({ trayShown: true, shortcutWorks: null });
+    answer({ trayShown: true, shortcutWorks: null, clipboardOwners: true });
     await Promise.resolve();
-    expect(store.getSnapshot()).toEqual({ trayShown: true, shortcutWorks: null });
-    changed({ trayShown: false, shortcutWorks: true });
-    expect(store.getSnapshot()).toEqual({ trayShown: false, shortcutWorks: true });
+    expect(store.getSnapshot()).toEqual({ trayShown: true, shortcutWorks: null, clipboardOwners: true });
+    changed({ trayShown: false, shortcutWorks: true, clipboardOwners: true });
+    expect(store.getSnapshot()).toEqual({ trayShown: false, shortcutWorks: true, clipboardOwners: true });
     expect(notified).toBe(2);
   });
 
   it("keeps a change that overtook the answer, which is older", async () => {
     const store = desktopStore();
-    changed({ trayShown: false, shortcutWorks: false });
-    answer({ trayShown: null, shortcutWorks: null });
+    changed({ trayShown: false, shortcutWorks: false, clipboardOwners: false });
+    answer({ trayShown: null, shortcutWorks: null, clipboardOwners: null });
     await Promise.resolve();
-    expect(store.getSnapshot()).toEqual({ trayShown: false, shortcutWorks: false });
+    expect(store.getSnapshot()).toEqual({ trayShown: false, shortcutWorks: false, clipboardOwners: false });
   });
 });

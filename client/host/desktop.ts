@@ -1,7 +1,8 @@
 // What the host has learnt about the desktop around it: whether a tray shows
 // its icon (without one, "Quit" is out of reach and the Client offers its
-// own) and whether the global shortcut works. Each is null until the desktop
-// has answered the host.
+// own), whether the global shortcut works and whether the clipboard tells
+// which program made a copy. Each is null until the desktop has answered
+// the host.
 import { type ReadableStore, Store } from "../base";
 import { call } from "./calls";
 import { listen } from "./events";
@@ -9,9 +10,11 @@ import { listen } from "./events";
 export interface DesktopFacts {
   readonly trayShown: boolean | null;
   readonly shortcutWorks: boolean | null;
+  /** Whether programs can be excluded from capture here. */
+  readonly clipboardOwners: boolean | null;
 }
 
-export const kUnknownDesktop: DesktopFacts = { trayShown: null, shortcutWorks: null };
+export const kUnknownDesktop: DesktopFacts = { trayShown: null, shortcutWorks: null, clipboardOwners: null };
 
 /** The facts as a store: asked once, then replaced at every "desktop-changed". */
 export type DesktopStore = ReadableStore<DesktopFacts>;

@@ -14,6 +14,14 @@ export type {
   ResizeWindowArgs,
 } from "./calls";
 export { listen } from "./events";
+export {
+  kTrayCaptureItems,
+  onClipboardOwner,
+  onTrayCaptureItem,
+  setCaptureRules,
+  setTrayTooltip,
+  type TrayCaptureItem,
+} from "./capture";
 export { desktopStore, quitApp, kUnknownDesktop } from "./desktop";
 export type { DesktopFacts, DesktopStore } from "./desktop";
 export { currentWindowLabel, getWindow, windowLabels, createViewerWindow, onFocusChanged } from "./window";

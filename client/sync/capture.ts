@@ -2,7 +2,7 @@
 // the Client's own clipboard writes and text that already is the newest clip;
 // a copied picture becomes a file clip. The host leaves out the pictures the
 // Client itself put on the clipboard and a picture copied again in a row.
-import { listen, writeText } from "../host";
+import { listen, onClipboardOwner, writeText } from "../host";
 import { formatSize } from "../service";
 import type { ClipStore } from "./clip_store";
 
@@ -27,13 +27,19 @@ export function shouldCapture(
 }
 
 export type Toast = (text: string) => void;
+/** Told of each text that is captured and the program it was copied in (null: unknown). */
+export type Captured = (text: string, program: string | null) => void;
 
-/** Captures one reported text; a failure that cannot wait is shown as a toast. */
-export function captureText(store: ClipStore, text: string, toast: Toast): void {
-  if (!shouldCapture(text, lastWrittenText, store.getSnapshot().latest?.content)) return;
+/**
+ * Captures one reported text; a failure that cannot wait is shown as a
+ * toast. Answers whether the text was taken.
+ */
+export function captureText(store: ClipStore, text: string, toast: Toast): boolean {
+  if (!shouldCapture(text, lastWrittenText, store.getSnapshot().latest?.content)) return false;
   store.push(text, "all").catch((error: unknown) => {
     toast(`sync failed: ${messageOf(error)}`);
   });
+  return true;
 }
 
 /** The host's `clipboard-picture` event: a picture to fetch, or one it did not read. */
@@ -97,18 +103,29 @@ export async function capturePicture(event: PictureEvent, deps: PictureCapture):
 }
 
 /**
- * Listens for the host's `clipboard-text` and, given `pictures`, its
- * `clipboard-picture`; answers the function that stops both.
+ * Listens for the host's `clipboard-text`, the `clipboard-owner` that comes
+ * just before each report and, given `pictures`, its `clipboard-picture`;
+ * answers the function that stops them.
  */
-export function startCapture(store: ClipStore, toast: Toast, pictures?: PictureCapture): () => void {
+export function startCapture(
+  store: ClipStore,
+  toast: Toast,
+  pictures?: PictureCapture,
+  captured?: Captured,
+): () => void {
+  let owner: string | null = null;
   const stops = [
+    onClipboardOwner((program) => (owner = program)),
     listen<unknown>("clipboard-text", (payload) => {
-      if (typeof payload === "string") captureText(store, payload, toast);
+      const program = owner;
+      owner = null;
+      if (typeof payload === "string" && captureText(store, payload, toast)) captured?.(payload, program);
     }),
   ];
   if (pictures) {
     stops.push(
       listen<unknown>("clipboard-picture", (payload) => {
+        owner = null;
         const event = pictureEvent(payload);
         if (event) void capturePicture(event, pictures);
       }),

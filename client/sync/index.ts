@@ -11,6 +11,33 @@ export {
   type StoreKeys,
 } from "./clip_store";
 export {
+  CaptureSettings,
+  type CaptureHost,
+  type CaptureSettingsOptions,
+  type CaptureSnapshot,
+  type LastCapture,
+} from "./capture_settings";
+export {
+  addProgram,
+  kDefaultExcludedPrograms,
+  kExcludedProgramsKey,
+  readExcludedPrograms,
+  removeProgram,
+  sameProgram,
+} from "./excluded_programs";
+export {
+  currentPause,
+  isPaused,
+  kNotPaused,
+  kPauseKey,
+  kShortPauseMs,
+  pauseText,
+  requestPause,
+  trayTooltip,
+  type Pause,
+  type PauseRequest,
+} from "./pause";
+export {
   capturePicture,
   captureText,
   copyText,
@@ -20,6 +47,7 @@ export {
   pictureTexts,
   shouldCapture,
   startCapture,
+  type Captured,
   type PictureCapture,
   type PictureEvent,
   type Toast,

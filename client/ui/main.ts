@@ -8,6 +8,7 @@ import "./components.css";
 import { h, render } from "preact";
 import { currentWindowLabel } from "../host";
 import { AppRoot, makeAppRootStore } from "./app_root/AppRoot";
+import { makeCaptureSettings } from "./app_root/capture_settings";
 import { viewerDeps } from "./app_root/viewer_deps";
 import { kRestartedNotice, takeRestartMark } from "./restart_notice";
 import { toasts } from "./toasts";
@@ -18,7 +19,10 @@ if (root) {
   if (currentWindowLabel() === "viewer") {
     render(h(Viewer, { deps: viewerDeps() }), root);
   } else {
-    render(h(AppRoot, { root: makeAppRootStore() }), root);
+    // Told to the host first: its watcher takes nothing until then.
+    const capture = makeCaptureSettings();
+    capture.start();
+    render(h(AppRoot, { root: makeAppRootStore(), capture }), root);
     if (takeRestartMark(location, history)) toasts.show(kRestartedNotice);
   }
 }

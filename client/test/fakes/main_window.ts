@@ -3,6 +3,14 @@
 import type { DesktopFacts } from "../../host";
 import type { AccountInfo, SendTarget } from "../../service";
 import { makeClipRecord } from "../../service/testing";
+import {
+  addProgram,
+  kDefaultExcludedPrograms,
+  kNotPaused,
+  removeProgram,
+  requestPause,
+  type CaptureSnapshot,
+} from "../../sync";
 import type { KeyEnginePort, KeySnapshot } from "../../keys/dialogs/ports";
 import { kInitialKeySnapshot } from "../../keys/engine";
 import type { UploadStatus } from "../../ui/composer/ports";
@@ -43,6 +51,7 @@ export interface FakeWorld {
   readonly toast: FakeStore<Toast | null>;
   readonly upload: FakeStore<UploadStatus | null>;
   readonly desktop: FakeStore<DesktopFacts>;
+  readonly capture: FakeStore<CaptureSnapshot>;
   readonly clock: FakeClock;
   /** Every call the window made, in order, as short texts. */
   readonly calls: string[];
@@ -81,7 +90,12 @@ export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: st
   const account = new FakeStore<AccountInfo | undefined>(fakeAccount());
   const toast = new FakeStore<Toast | null>(null);
   const upload = new FakeStore<UploadStatus | null>(null);
-  const desktop = new FakeStore<DesktopFacts>({ trayShown: true, shortcutWorks: true });
+  const desktop = new FakeStore<DesktopFacts>({ trayShown: true, shortcutWorks: true, clipboardOwners: true });
+  const capture = new FakeStore<CaptureSnapshot>({
+    pause: kNotPaused,
+    excluded: kDefaultExcludedPrograms,
+    lastCapture: null,
+  });
   const op =
     <A extends unknown[], R>(name: string, result: (...args: A) => R) =>
     async (...args: A): Promise<R> => {
@@ -136,6 +150,22 @@ export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: st
         toast.set(action ? { text, action } : { text });
       },
       dismiss: () => toast.set(null),
+    },
+    capture: {
+      subscribe: capture.subscribe,
+      getSnapshot: capture.getSnapshot,
+      pause: (request) => {
+        calls.push(`pause ${request}`);
+        capture.update((c) => ({ ...c, pause: requestPause(request, clock.now()) }));
+      },
+      exclude: (program) => {
+        calls.push(`exclude ${program}`);
+        capture.update((c) => ({ ...c, excluded: addProgram(c.excluded, program) }));
+      },
+      include: (program) => {
+        calls.push(`include ${program}`);
+        capture.update((c) => ({ ...c, excluded: removeProgram(c.excluded, program) }));
+      },
     },
     files: {
       getFileUrl: op("getFileUrl", () => "data:image/gif;base64,R0lGODlhAQABAAAAACw="),
@@ -192,6 +222,7 @@ export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: st
     toast,
     upload,
     desktop,
+    capture,
     clock,
     calls,
     storage,

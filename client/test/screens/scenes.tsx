@@ -133,6 +133,11 @@ const search = async (text: string) => {
   }
   await wait();
 };
+const openPrograms = async () => {
+  click("ada");
+  await wait();
+  click("programs never captured");
+};
 const kMain = [440, 600] as const;
 const kViewer = [960, 720] as const;
 
@@ -367,6 +372,32 @@ export const kScenes: Readonly<Record<string, Scene>> = {
     },
   },
   "account-menu": { size: kMain, world: () => world(sampleClips()), after: () => click("ada") },
+  "main-paused": {
+    size: kMain,
+    world: () => {
+      const w = world(sampleClips());
+      const newest = w.clips.getSnapshot().clips[1] as Clip;
+      w.clips.update((s) => ({ ...s, latest: newest }));
+      w.capture.update((c) => ({
+        ...c,
+        pause: { kind: "untilResumed" },
+        lastCapture: { text: newest.content, program: "SecretKeeper" },
+      }));
+      return w;
+    },
+    // The newest clip selected shows its buttons, the exclusion among them.
+    after: () => press("ArrowDown"),
+  },
+  "excluded-programs": { size: kMain, world: () => world(sampleClips()), after: () => openPrograms() },
+  "excluded-programs-unavailable": {
+    size: kMain,
+    world: () => {
+      const w = world(sampleClips());
+      w.desktop.set({ trayShown: true, shortcutWorks: true, clipboardOwners: false });
+      return w;
+    },
+    after: () => openPrograms(),
+  },
   "target-menu": {
     size: kMain,
     world: () => world(sampleClips()),

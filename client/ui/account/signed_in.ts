@@ -8,7 +8,7 @@ import { kInitialKeySnapshot } from "../../keys";
 import { errorToast } from "../../keys/dialogs/dialog_logic";
 import { ServiceClient, type FetchFn, type SessionConfig } from "../../service";
 import { AccountRefresh } from "../../session";
-import { ClipStore, outboxOwner, startCapture, type PictureCapture, type TextStorage } from "../../sync";
+import { ClipStore, outboxOwner, startCapture, type Captured, type PictureCapture, type TextStorage } from "../../sync";
 import type { KeyEngineFactory, KeyEnginePort, KeySnapshot } from "./key_engine_port";
 
 export interface SignedInOptions {
@@ -24,7 +24,14 @@ export interface SignedInOptions {
   /** The HTTP client of the service calls; the platform's by default. */
   readonly fetch?: FetchFn;
   /** Listens for copied texts and pictures; defaults to the host's events. */
-  readonly capture?: (clips: ClipStore, toast: (text: string) => void, pictures: PictureCapture) => () => void;
+  readonly capture?: (
+    clips: ClipStore,
+    toast: (text: string) => void,
+    pictures: PictureCapture,
+    captured?: Captured,
+  ) => () => void;
+  /** Told of each captured text and the program it was copied in. */
+  readonly onCaptured?: Captured;
 }
 
 export const kNoKeyYetMessage = "This computer has no key yet.";
@@ -175,7 +182,7 @@ export class SignedIn {
         if (failure !== null) options.toast(failure);
       }),
       this.account.subscribe(() => this.#onAccount(options)),
-      (options.capture ?? startCapture)(this.clips, options.toast, pictures),
+      (options.capture ?? startCapture)(this.clips, options.toast, pictures, options.onCaptured),
     );
     this.account.start();
     this.clips.start();

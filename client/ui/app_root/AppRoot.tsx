@@ -6,6 +6,7 @@ import { getWindow, onFocusChanged } from "../../host";
 import { KeyEngine, makeKeyStore, makePinStore } from "../../keys";
 import { ServiceClient, type SessionConfig } from "../../service";
 import { clearSession, loadSession, saveSession } from "../../session";
+import type { CaptureSettings } from "../../sync";
 import { SignedIn, type KeyEngineFactory } from "../account";
 import { MainWindow } from "../main_window/MainWindow";
 import { toasts, Toasts } from "../toasts";
@@ -42,7 +43,12 @@ const realKeyEngine: KeyEngineFactory = ({ client, userId, refreshMe }) =>
     migrateFile: (clip, key) => migrateFile(client, clip, key),
   });
 
-function signedInFor(session: SessionConfig, root: AppRootStore, makeKeyEngine: KeyEngineFactory): SignedIn {
+function signedInFor(
+  session: SessionConfig,
+  root: AppRootStore,
+  makeKeyEngine: KeyEngineFactory,
+  capture: CaptureSettings,
+): SignedIn {
   return new SignedIn({
     session,
     makeKeyEngine,
@@ -52,6 +58,7 @@ function signedInFor(session: SessionConfig, root: AppRootStore, makeKeyEngine: 
     onFocus: (run) => onFocusChanged((focused) => focused && run()),
     toast: (text) => toasts.show(text),
     onBanned: (message) => void root.suspended(message),
+    onCaptured: (text, program) => capture.noteCapture(text, program),
   });
 }
 
@@ -59,23 +66,28 @@ function MainScreen({
   session,
   root,
   makeKeyEngine,
+  capture,
 }: {
   session: SessionConfig;
   root: AppRootStore;
   makeKeyEngine: KeyEngineFactory;
+  capture: CaptureSettings;
 }) {
   // A new main screen for every distinct service and token.
-  const signedIn = useMemo(() => signedInFor(session, root, makeKeyEngine), [session.apiUrl, session.token]);
+  const signedIn = useMemo(() => signedInFor(session, root, makeKeyEngine, capture), [session.apiUrl, session.token]);
   useEffect(() => () => signedIn.dispose(), [signedIn]);
-  const deps = useMemo(() => mainWindowDeps(signedIn, places.storage, () => void root.signOut()), [signedIn]);
+  const deps = useMemo(() => mainWindowDeps(signedIn, places.storage, () => void root.signOut(), capture), [signedIn]);
   return <MainWindow deps={deps} />;
 }
 
 export function AppRoot({
   root,
+  capture,
   makeKeyEngine = realKeyEngine,
 }: {
   root: AppRootStore;
+  /** This computer's capture settings, started before the first screen. */
+  capture: CaptureSettings;
   makeKeyEngine?: KeyEngineFactory;
 }) {
   const state = useStore(root);
@@ -83,7 +95,7 @@ export function AppRoot({
   return (
     <div class={state.fading ? "app-root fading" : "app-root"}>
       {state.screen === "main" && state.session ? (
-        <MainScreen session={state.session} root={root} makeKeyEngine={makeKeyEngine} />
+        <MainScreen session={state.session} root={root} makeKeyEngine={makeKeyEngine} capture={capture} />
       ) : (
         <WelcomeScreen
           session={state.session}

@@ -10,7 +10,7 @@ import {
   saveEncryptedFile,
 } from "../../files";
 
-import { copyText } from "../../sync";
+import { copyText, type CaptureSettings } from "../../sync";
 import type { SignedIn } from "../account";
 import { mainHostPort } from "../main_window/host_port";
 import { type MainWindowDeps, type UploadsPort } from "../main_window/ports";
@@ -38,6 +38,7 @@ export function mainWindowDeps(
   signedIn: SignedIn,
   storage: Pick<Storage, "getItem" | "setItem"> | undefined,
   signOut: () => void,
+  capture: CaptureSettings,
 ): MainWindowDeps {
   const { client, session } = signedIn;
   const place = storage ?? memoryStorage();
@@ -48,6 +49,7 @@ export function mainWindowDeps(
     account: signedIn.account,
     refreshAccount: () => void signedIn.account.refresh(),
     toasts,
+    capture,
     files: {
       getFileUrl: (clip) => getFileUrl(client, clip),
       getPreviewUrl: (clip) => listPreviewUrl(client, clip),

@@ -29,6 +29,7 @@ function row(extra: Partial<Clip>) {
       onTogglePin={none}
       onDelete={none}
       onOpenLink={none}
+      onExcludeProgram={none}
     />,
   ).container;
 }

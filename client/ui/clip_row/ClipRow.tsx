@@ -42,6 +42,9 @@ export interface ClipRowProps {
   readonly onTogglePin: (clip: Clip) => void;
   readonly onDelete: (clip: Clip) => void;
   readonly onOpenLink: (url: string) => void;
+  /** The program this clip was copied in, offered for exclusion: on the newest clip captured here only. */
+  readonly excludeProgram?: string | undefined;
+  readonly onExcludeProgram: (program: string) => void;
 }
 
 const kFileIcons: Readonly<Record<FileIcon, IconName>> = {
@@ -165,7 +168,23 @@ function Buttons(props: ClipRowProps): JSX.Element {
         );
     }
   };
-  return <span class="buttons">{rowButtons(clip).map(one)}</span>;
+  const program = props.excludeProgram;
+  return (
+    <span class="buttons">
+      {rowButtons(clip).map(one)}
+      {program !== undefined && (
+        <button
+          class="row-button"
+          title={kRowTexts.excludeProgram(program)}
+          aria-label={kRowTexts.excludeProgram(program)}
+          data-exclude-program={program}
+          onClick={stop(() => props.onExcludeProgram(program))}
+        >
+          <Icon name="ban" size={12} />
+        </button>
+      )}
+    </span>
+  );
 }
 
 function isWebLink(text: string): boolean {

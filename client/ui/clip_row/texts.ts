@@ -25,4 +25,5 @@ export const kRowTexts = {
   copied: "Copied",
   space: "Space",
   del: "Del",
+  excludeProgram: (program: string) => `exclude the program of the last clip: ${program}`,
 } as const;

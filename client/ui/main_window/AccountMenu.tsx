@@ -1,8 +1,24 @@
 import "../components.css";
 import type { JSX } from "preact";
 import { useEffect, useRef } from "preact/hooks";
-import { Icon } from "../shared/icons";
+import type { PauseRequest } from "../../sync";
+import { Icon, type IconName } from "../shared/icons";
 import { kTexts } from "./texts";
+
+interface CaptureItem {
+  readonly request: PauseRequest;
+  readonly text: string;
+  readonly icon: IconName;
+  readonly mark: string;
+}
+// While capture runs the menu offers the two pauses; while paused, to resume.
+const kPauseItems: readonly CaptureItem[] = [
+  { request: "pause-10-minutes", text: kTexts.pauseShort, icon: "pause", mark: "mark-muted" },
+  { request: "pause-until-resumed", text: kTexts.pauseUntilResumed, icon: "pause", mark: "mark-muted" },
+];
+const kResumeItems: readonly CaptureItem[] = [
+  { request: "resume", text: kTexts.resume, icon: "play", mark: "mark-accent" },
+];
 
 export interface AccountMenuProps {
   readonly email: string | null;
@@ -16,6 +32,10 @@ export interface AccountMenuProps {
   readonly onEncryption: () => void;
   /** Offered while the account has teams with other members. */
   readonly onTeamMembers?: () => void;
+  /** Capture is paused now: the menu offers to resume, else to pause. */
+  readonly paused: boolean;
+  readonly onPause: (request: PauseRequest) => void;
+  readonly onPrograms: () => void;
   readonly onSignOut: () => void;
   /** Given where no tray shows the icon, so "Quit" is out of reach there. */
   readonly onQuit?: (() => void) | undefined;
@@ -81,6 +101,21 @@ export function AccountMenu(props: AccountMenuProps): JSX.Element {
               {kTexts.menuTeamMembers}
             </button>
           )}
+          <div class="menu-separator" />
+          {(props.paused ? kResumeItems : kPauseItems).map(({ request, text, icon, mark }) => (
+            <button key={request} class="menu-item" role="menuitem" onClick={choose(() => props.onPause(request))}>
+              <span class={mark}>
+                <Icon name={icon} size={13} />
+              </span>
+              {text}
+            </button>
+          ))}
+          <button class="menu-item" role="menuitem" onClick={choose(props.onPrograms)}>
+            <span class="mark-muted">
+              <Icon name="ban" size={13} />
+            </span>
+            {kTexts.menuPrograms}
+          </button>
           <div class="menu-separator" />
           <button class="menu-item" role="menuitem" onClick={choose(props.onSignOut)}>
             {kTexts.signOut}

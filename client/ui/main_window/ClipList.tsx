@@ -39,7 +39,13 @@ function heightOf(clip: Clip): number {
   return guess;
 }
 
-export type RowShared = Omit<ClipRowProps, "clip" | "selected" | "copied" | "holding">;
+export type RowShared = Omit<ClipRowProps, "clip" | "selected" | "copied" | "holding" | "excludeProgram">;
+
+/** The clip whose program may be excluded from its row, and that program. */
+export interface ExcludableClip {
+  readonly id: string;
+  readonly program: string;
+}
 
 export interface ClipListProps {
   readonly clips: readonly Clip[];
@@ -48,10 +54,19 @@ export interface ClipListProps {
   readonly holdingId: string | null;
   /** Changes each time the window is shown again: the list goes back to its top. */
   readonly shownRound: number;
+  readonly excludable: ExcludableClip | null;
   readonly row: RowShared;
 }
 
-export function ClipList({ clips, selectedId, copiedId, holdingId, shownRound, row }: ClipListProps): JSX.Element {
+export function ClipList({
+  clips,
+  selectedId,
+  copiedId,
+  holdingId,
+  shownRound,
+  excludable,
+  row,
+}: ClipListProps): JSX.Element {
   const scroller = useRef<HTMLDivElement>(null);
   // Where the list is scrolled to, as drawn; a scroll by the user renders again.
   const scrollTop = useRef(0);
@@ -166,6 +181,7 @@ export function ClipList({ clips, selectedId, copiedId, holdingId, shownRound, r
           selected={clip.id === selectedId}
           copied={clip.id === copiedId}
           holding={clip.id === holdingId}
+          excludeProgram={clip.id === excludable?.id ? excludable.program : undefined}
         />
       </div>,
     );

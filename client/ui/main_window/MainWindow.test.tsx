@@ -401,7 +401,7 @@ describe("a desktop without a tray or a shortcut", () => {
     await openMenu();
     expect(screen.queryByRole("menuitem", { name: "quit vemtra" })).toBeNull();
     await openMenu(); // closes it again
-    act(() => world.desktop.set({ trayShown: false, shortcutWorks: true }));
+    act(() => world.desktop.set({ trayShown: false, shortcutWorks: true, clipboardOwners: true }));
     await openMenu();
     fireEvent.click(screen.getByRole("menuitem", { name: "quit vemtra" }));
     await settle();
@@ -412,12 +412,87 @@ describe("a desktop without a tray or a shortcut", () => {
     const world = fakeWorld(abc());
     await show(world);
     expect(world.toast.getSnapshot()).toBeNull();
-    act(() => world.desktop.set({ trayShown: false, shortcutWorks: false }));
+    act(() => world.desktop.set({ trayShown: false, shortcutWorks: false, clipboardOwners: true }));
     await settle();
     expect(world.toast.getSnapshot()?.text).toMatch(/^ctrl\+shift\+v is not available/);
     act(() => world.toast.set(null));
-    act(() => world.desktop.set({ trayShown: true, shortcutWorks: false }));
+    act(() => world.desktop.set({ trayShown: true, shortcutWorks: false, clipboardOwners: true }));
     await settle();
     expect(world.toast.getSnapshot()).toBeNull();
+  });
+});
+
+describe("capture: pause and excluded programs", () => {
+  const openMenu = async () => {
+    fireEvent.click(screen.getByRole("button", { name: /ada/ }));
+    await settle();
+  };
+
+  it("pauses from the account menu, says so in the status line, and resumes from either", async () => {
+    const world = fakeWorld(abc(), { now: new Date(2026, 11, 14, 14, 3).getTime() });
+    await show(world);
+    await openMenu();
+    expect(screen.queryByRole("menuitem", { name: "resume" })).toBeNull();
+    fireEvent.click(screen.getByRole("menuitem", { name: "pause for 10 minutes" }));
+    await settle();
+    expect(document.querySelector(".status-line")?.textContent).toBe("paused until 14:13resume");
+
+    await openMenu();
+    expect(screen.queryByRole("menuitem", { name: "pause until I resume" })).toBeNull();
+    fireEvent.click(screen.getByRole("menuitem", { name: "resume" }));
+    await settle();
+    expect(document.querySelector(".status-line.paused")).toBeNull();
+
+    act(() => world.deps.capture.pause("pause-until-resumed"));
+    await settle();
+    fireEvent.click(screen.getByRole("button", { name: "resume" }));
+    await settle();
+    expect(world.calls.filter((c) => c.startsWith("pause "))).toEqual([
+      "pause pause-10-minutes",
+      "pause resume",
+      "pause pause-until-resumed",
+      "pause resume",
+    ]);
+  });
+
+  it("offers to exclude the program of the newest clip captured here, on that row only", async () => {
+    const world = fakeWorld(abc());
+    act(() => world.capture.update((c) => ({ ...c, lastCapture: { text: "clip a", program: "SecretKeeper" } })));
+    await show(world);
+    const offered = () => [...document.querySelectorAll("[data-exclude-program]")];
+    // Row a is selected and b under the pointer: both show their buttons.
+    fireEvent.mouseEnter(document.querySelector('[data-clip-id="b"]') as Element);
+    await settle();
+    expect(document.querySelectorAll('[data-clip-id="b"] .row-button').length).toBeGreaterThan(0);
+    expect(offered().map((b) => b.closest("[data-clip-id]")?.getAttribute("data-clip-id"))).toEqual(["a"]);
+    expect(offered().map((b) => b.getAttribute("title"))).toEqual([
+      "exclude the program of the last clip: SecretKeeper",
+    ]);
+    fireEvent.click(offered()[0] as Element);
+    await settle();
+    expect(world.calls).toContain("exclude SecretKeeper");
+    expect(world.toast.getSnapshot()?.text).toBe("copies made in SecretKeeper are no longer captured");
+    expect(offered()).toEqual([]);
+  });
+
+  it("lists the excluded programs, removes and adds them, and says where owners are hidden", async () => {
+    const world = fakeWorld(abc());
+    await show(world);
+    await openMenu();
+    fireEvent.click(screen.getByRole("menuitem", { name: "programs never captured" }));
+    await settle();
+    const names = () => [...document.querySelectorAll("[data-program]")].map((row) => row.getAttribute("data-program"));
+    expect(names()).toEqual(["keepassx", "keeweb", "proton-pass", "qtpass", "seahorse"]);
+    expect(screen.queryByText("exclusions by program are not available on this desktop")).toBeNull();
+
+    fireEvent.click(document.querySelector('[data-program="keeweb"] button') as Element);
+    fireEvent.input(screen.getByLabelText("program"), { target: { value: "Remote Desktop" } });
+    fireEvent.submit(document.querySelector(".programs-add") as Element);
+    await settle();
+    expect(names()).toEqual(["keepassx", "proton-pass", "qtpass", "seahorse", "Remote Desktop"]);
+
+    act(() => world.desktop.set({ trayShown: true, shortcutWorks: true, clipboardOwners: false }));
+    await settle();
+    expect(screen.getByText("exclusions by program are not available on this desktop")).toBeTruthy();
   });
 });

@@ -9,6 +9,8 @@ import { StatusDialog } from "../../keys/dialogs/StatusDialog";
 import { UnlockDialog } from "../../keys/dialogs/UnlockDialog";
 import type { MemberRoster } from "../../keys";
 import { settingsWithDefaults, type SendTarget } from "../../service";
+import { isPaused, pauseText, type PauseRequest } from "../../sync";
+import { ExcludedProgramsDialog } from "../capture_settings/ExcludedProgramsDialog";
 import { Composer } from "../composer/Composer";
 import { describeTarget, effectiveTarget, readStoredTarget, storeTarget } from "../composer/send_target";
 import type { Clip } from "../shared/clip";
@@ -24,6 +26,7 @@ import { banners, kUpdatePath, updateHost, updatePage } from "./banner_list";
 import { Banners } from "./Banners";
 import { ClipFilterMemo, warmSearchTexts, type ClipFilter } from "./clip_list";
 import { ClipList, type RowShared } from "./ClipList";
+import { excludableClip } from "./excludable";
 import type { FocusPlace } from "./key_map";
 import type { MainWindowDeps } from "./ports";
 import { FilterTabs, SearchRow } from "./SearchRow";
@@ -94,6 +97,7 @@ export function MainWindow({ deps }: MainWindowProps): JSX.Element {
   const toast = useStore(deps.toasts);
   const upload = useStore(deps.uploads);
   const desktop = useStore(deps.host.desktop);
+  const capture = useStore(deps.capture);
   const members = deps.members ?? kNoMembers;
   const roster = useStore(members);
   const isMac = deps.userAgent.includes("Mac");
@@ -239,6 +243,9 @@ export function MainWindow({ deps }: MainWindowProps): JSX.Element {
       toggleAccountMenu: () => void dispatch({ kind: "toggleAccountMenu" }),
       closeAccountMenu: () => void dispatch({ kind: "closeAccountMenu" }),
       openEncryption: () => void dispatch({ kind: "openEncryption", phase: phaseRef.current }),
+      openPrograms: () => void dispatch({ kind: "openPrograms" }),
+      pause: (request: PauseRequest) => deps.capture.pause(request),
+      resume: () => deps.capture.pause("resume"),
     }),
     [deps],
   );
@@ -328,12 +335,21 @@ export function MainWindow({ deps }: MainWindowProps): JSX.Element {
       onTogglePin: (clip: Clip) => void actions.current.togglePin(clip),
       onDelete: (clip: Clip) => void actions.current.remove(clip),
       onOpenLink: (url: string) => void deps.host.openUrl(url).catch(() => undefined),
+      onExcludeProgram: (program: string) => {
+        deps.capture.exclude(program);
+        deps.toasts.show(kTexts.excluded(program));
+      },
     }),
     [now, isMac, deps],
   );
 
   const accountLoaded = !!account;
   const hasMembers = roster.members.length > 0;
+  const paused = isPaused(capture.pause, now);
+  const excludable = useMemo(
+    () => excludableClip(capture, clipSnap.latest, desktop.clipboardOwners),
+    [capture, clipSnap.latest, desktop.clipboardOwners],
+  );
   const titleBar = useMemo(
     () => (
       <TitleBar window={deps.host} brand>
@@ -347,12 +363,15 @@ export function MainWindow({ deps }: MainWindowProps): JSX.Element {
           onClose={edge.closeAccountMenu}
           onEncryption={edge.openEncryption}
           {...(hasMembers ? { onTeamMembers: edge.openMembers } : {})}
+          paused={paused}
+          onPause={edge.pause}
+          onPrograms={edge.openPrograms}
           onSignOut={deps.session.signOut}
           onQuit={desktop.trayShown === false ? () => void deps.host.quit() : undefined}
         />
       </TitleBar>
     ),
-    [deps, isMac, view.accountMenu, accountLoaded, keySnap.phase, edge, hasMembers, desktop.trayShown],
+    [deps, isMac, view.accountMenu, accountLoaded, keySnap.phase, edge, hasMembers, desktop.trayShown, paused],
   );
 
   const holdingId = view.hold?.shown ? view.hold.id : null;
@@ -381,6 +400,7 @@ export function MainWindow({ deps }: MainWindowProps): JSX.Element {
           copiedId={view.copiedId}
           holdingId={holdingId}
           shownRound={view.shownRound}
+          excludable={excludable}
           row={row}
         />
       ) : (
@@ -397,7 +417,13 @@ export function MainWindow({ deps }: MainWindowProps): JSX.Element {
         clock={clock}
         field={composerField}
       />
-      <StatusLine file={selected?.file} isPicture={selected?.contentType === "image"} holding={holdingId !== null} />
+      <StatusLine
+        file={selected?.file}
+        isPicture={selected?.contentType === "image"}
+        holding={holdingId !== null}
+        paused={pauseText(capture.pause, now)}
+        onResume={edge.resume}
+      />
       {view.dragging && <DropOverlay label={describeTarget(target, teams).label} />}
       {view.dialog === "unlock" && keySnap.phase === "locked" && (
         <UnlockDialog
@@ -412,6 +438,15 @@ export function MainWindow({ deps }: MainWindowProps): JSX.Element {
       )}
       {view.dialog === "status" && keySnap.phase === "ready" && (
         <StatusDialog snapshot={keySnap} engine={deps.keys} copyText={deps.copyText} onClose={edge.closeDialog} />
+      )}
+      {view.dialog === "programs" && (
+        <ExcludedProgramsDialog
+          programs={capture.excluded}
+          available={desktop.clipboardOwners}
+          onAdd={(program) => deps.capture.exclude(program)}
+          onRemove={(program) => deps.capture.include(program)}
+          onClose={edge.closeDialog}
+        />
       )}
       {view.dialog === "members" && (
         <TeamMembersDialog

@@ -1,8 +1,9 @@
 // The window's lower edge and its overlays: the empty state, the toast bar
-// with the saved notice, the key hints and the drop overlay.
+// with the saved notice, the key hints (or the capture pause) and the drop
+// overlay.
 import type { JSX } from "preact";
 import { memo } from "preact/compat";
-import { KeyCap } from "../shared/icons";
+import { Icon, KeyCap } from "../shared/icons";
 import type { Toast } from "./ports";
 import { previewKind } from "../../files";
 import { kTexts } from "./texts";
@@ -71,13 +72,29 @@ function StatusLineView({
   file,
   isPicture,
   holding,
+  paused,
+  onResume,
 }: {
   /** The selected clip's file: moving between two text clips changes nothing here. */
   readonly file: Clip["file"];
   readonly isPicture: boolean;
   readonly holding: boolean;
+  /** What the pause says ("paused until 14:03"), or null while copies are taken. */
+  readonly paused: string | null;
+  readonly onResume: () => void;
 }): JSX.Element {
   if (holding) return <div class="status-line holding">{kTexts.holding}</div>;
+  if (paused !== null) {
+    return (
+      <div class="status-line paused" role="status">
+        <Icon name="pause" size={12} />
+        <span class="ellipsis">{paused}</span>
+        <button class="link-button" onClick={onResume}>
+          {kTexts.resume}
+        </button>
+      </div>
+    );
+  }
   const opens = !!file && previewKind(file) !== "other";
   const saves = !!file && !isPicture;
   return (

@@ -4,6 +4,7 @@ import type { TeamSummary } from "../../service";
 import { makeClipRecord } from "../../service/testing";
 import { banners, type BannerInputs } from "./banner_list";
 import { ClipFilterMemo, filterClips, searchText, warmSearchTexts } from "./clip_list";
+import { excludableClip } from "./excludable";
 import { keyAction, type KeyPress, type KeyState } from "./key_map";
 import { scrollToShow } from "./selection";
 import { isOlderVersion } from "./version";
@@ -415,5 +416,37 @@ describe("banners", () => {
       b.kind === "keys" ? `keys:${b.text}${b.hint ? "+hint" : ""}` : "text" in b ? `${b.kind}:${b.text}` : b.kind,
     );
     expect(list).toEqual(want);
+  });
+});
+
+describe("the row that offers to exclude the program of the last clip", () => {
+  const captured = { lastCapture: { text: "content a", program: "SecretKeeper" }, excluded: ["keeweb"] };
+  it.each([
+    { latest: clip("a"), capture: captured, owners: true, offered: "a", why: "the newest clip is the captured text" },
+    { latest: clip("b"), capture: captured, owners: true, offered: null, why: "a newer clip came from elsewhere" },
+    {
+      latest: clip("a", { file: { name: "a.png", mime: "image/png", size: 1 } }),
+      capture: captured,
+      owners: true,
+      offered: null,
+      why: "a file clip is not that text",
+    },
+    {
+      latest: clip("a"),
+      capture: { ...captured, excluded: ["secretkeeper"] },
+      owners: true,
+      offered: null,
+      why: "the program is excluded already",
+    },
+    { latest: clip("a"), capture: captured, owners: false, offered: null, why: "this desktop hides owners" },
+    {
+      latest: clip("a"),
+      capture: { ...captured, lastCapture: null },
+      owners: true,
+      offered: null,
+      why: "no capture yet",
+    },
+  ])("$why", ({ latest, capture, owners, offered }) => {
+    expect(excludableClip(capture, latest, owners)?.id ?? null).toBe(offered);
   });
 });

@@ -2,6 +2,7 @@
 // shows are built elsewhere and handed in when the signed-in screen starts.
 import type { Clock, ReadableStore } from "../../base";
 import type { AccountInfo, SendTarget } from "../../service";
+import type { CaptureSnapshot, PauseRequest } from "../../sync";
 import type { DesktopFacts } from "../../host";
 import type { MemberRoster } from "../../keys";
 import type { KeyEnginePort } from "../../keys/dialogs/ports";
@@ -77,6 +78,13 @@ export interface HostPort {
   onShown(handler: () => void): () => void;
 }
 
+/** This computer's capture pause and excluded programs. */
+export interface CapturePort extends ReadableStore<CaptureSnapshot> {
+  pause(request: PauseRequest): void;
+  exclude(program: string): void;
+  include(program: string): void;
+}
+
 export interface SessionPort {
   readonly email: string | null;
   readonly apiUrl: string;
@@ -102,6 +110,7 @@ export interface MainWindowDeps {
   readonly account: ReadableStore<AccountInfo | undefined>;
   refreshAccount(): void;
   readonly toasts: ToastsPort;
+  readonly capture: CapturePort;
   readonly files: FilesPort;
   readonly uploads: UploadsPort;
   readonly host: HostPort;

@@ -184,6 +184,16 @@ describe("dialogs and the account menu", () => {
     expect(run([{ kind: "openUnlock", phase: "ready" }], "a").state.dialog).toBe("none");
   });
 
+  it("the excluded programs open from the menu in any phase and stay through phase changes", () => {
+    const model = run(
+      [{ kind: "toggleAccountMenu" }, { kind: "openPrograms" }, { kind: "phase", phase: "locked" }, key("Enter")],
+      "a",
+    );
+    expect(model.state.dialog).toBe("programs");
+    expect(model.state.accountMenu).toBe(false);
+    expect(model.effects).toEqual([]);
+  });
+
   it("keys do not reach the list while a dialog is open", () => {
     const model = run([open("ready"), key("Enter"), key("Delete")], "a");
     expect(model.effects).toEqual([]);

@@ -13,7 +13,7 @@ export const kCopiedMs = 1_200;
 export const kSavedMs = 8_000;
 
 export type Phase = "loading" | "locked" | "ready";
-export type Dialog = "none" | "unlock" | "status" | "members";
+export type Dialog = "none" | "unlock" | "status" | "members" | "programs";
 
 /**
  * Which row is selected. Until the user moves it the selection is the top
@@ -94,6 +94,7 @@ export type WindowEvent =
   | { readonly kind: "openEncryption"; readonly phase: Phase }
   | { readonly kind: "openUnlock"; readonly phase: Phase }
   | { readonly kind: "openMembers"; readonly phase: Phase }
+  | { readonly kind: "openPrograms" }
   | { readonly kind: "closeDialog" }
   | { readonly kind: "phase"; readonly phase: Phase }
   | { readonly kind: "toggleAccountMenu" }
@@ -140,8 +141,9 @@ export function selectedIndex(selection: Selection, list: readonly Clip[], lastD
 
 /** Whether the dialog can be drawn in this phase; one that cannot is not kept. */
 function dialogFits(dialog: Dialog, phase: Phase): boolean {
-  // Team members' identities are shown whatever this computer's key is doing.
-  if (dialog === "none" || dialog === "members") return true;
+  // Team members' identities and the excluded programs are shown whatever
+  // this computer's key is doing.
+  if (dialog === "none" || dialog === "members" || dialog === "programs") return true;
   return dialog === "unlock" ? phase === "locked" : phase === "ready";
 }
 
@@ -292,6 +294,8 @@ export function windowStep(state: WindowState, event: WindowEvent): Step {
       return openDialog(state, "unlock", event.phase);
     case "openMembers":
       return openDialog(state, "members", event.phase);
+    case "openPrograms":
+      return openDialog(state, "programs", "loading");
     case "closeDialog":
       return step(state.dialog === "none" ? state : { ...state, dialog: "none" });
     case "phase":

@@ -34,6 +34,9 @@ const kPaths = {
   maximize: "M4 4h16v16H4z",
   fit: "M4 9V4h5M20 9V4h-5M4 15v5h5M20 15v5h-5",
   logo: "M4 5h10v10H4zM10 9h10v10H10z",
+  pause: "M8 5v14M16 5v14",
+  play: "M7 4l12 8-12 8z",
+  ban: "M12 22a10 10 0 1 0 0-20 10 10 0 0 0 0 20zM5 5l14 14",
 } as const;
 
 export type IconName = keyof typeof kPaths;

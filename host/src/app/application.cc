@@ -16,6 +16,13 @@ namespace {
 
 constexpr const char* kFatalRunMessage = "error while running vemtra";
 
+// The tray's capture items: each is handed to the Client, which owns the
+// pause, as a "tray-menu" event carrying the item's id.
+const std::vector<platform::TrayMenuItem> kCaptureItems = {
+    {"pause-10-minutes", "pause for 10 minutes"},
+    {"pause-until-resumed", "pause until I resume"},
+    {"resume", "resume"}};
+
 int fatal(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   return kFatalExitStatus;
@@ -33,6 +40,7 @@ std::vector<std::string> load_icons() {
 
 std::vector<platform::IconImage> icon_images(const std::vector<std::string>& pngs) {
   std::vector<platform::IconImage> images;
+  images.reserve(pngs.size());
   for (const std::string& png : pngs) {
     images.push_back({0, {reinterpret_cast<const std::uint8_t*>(png.data()), png.size()}});
   }
@@ -63,7 +71,10 @@ int Application::run(const LaunchOptions& launch) {
   dispatcher_ = std::make_unique<Dispatcher>(HostServices{
       &config_, host_.get(), credentials_.get(), clipboard_.get(), opener_.get(), &viewer_key_,
       spawn_worker, [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); },
-      platform::downloads_folder, &desktop_, &newest_picture_});
+      platform::downloads_folder, &desktop_, &newest_picture_, capture_gate_.get(),
+      [this](const std::string& text) {
+        if (tray_) tray_->set_tooltip(text);
+      }});
 
   Result<platform::InstanceCheck> instance =
       platform::check_single_instance(config_.identifier, launch.handover_text,
@@ -83,24 +94,42 @@ int Application::run(const LaunchOptions& launch) {
 
   set_up_tray();
   set_up_shortcut();
-  Status watching = start_clipboard_watcher(
-      platform::make_clipboard_source(),
-      [this](ClipboardReport report) { report_clipboard(std::move(report)); });
-  if (!watching.ok()) return fatal(watching.error().message);
+  if (Status watching = start_watching_clipboard(); !watching.ok()) {
+    return fatal(watching.error().message);
+  }
 
   return host_->run();
 }
 
+Status Application::start_watching_clipboard() {
+  std::unique_ptr<platform::ClipboardSource> source = platform::make_clipboard_source();
+  desktop_.clipboard_owners = source != nullptr && source->knows_owners();
+  desktop_changed();
+  // The owner goes first, as its own event, so that `clipboard-text` keeps
+  // its payload; both are posted in order and arrive in order.
+  return start_clipboard_watcher(
+      std::move(source),
+      [this](Copied copied) {
+        emit_to_all("clipboard-owner",
+                    dump_json(copied.program.empty() ? nlohmann::json(nullptr)
+                                                     : nlohmann::json(copied.program)));
+        report_clipboard(std::move(copied.report));
+      },
+      capture_gate_);
+}
+
 void Application::set_up_tray() {
-  platform::TrayOptions options{
-      "main",
-      config_.product_name,
-      icon_images(icon_pngs_),
-      {{"show", "Show " + config_.product_name}, {"", ""}, {"quit", "Quit"}}};
+  std::vector<platform::TrayMenuItem> menu = {{"show", "Show " + config_.product_name}, {"", ""}};
+  menu.insert(menu.end(), kCaptureItems.begin(), kCaptureItems.end());
+  menu.insert(menu.end(), {{"", ""}, {"quit", "Quit"}});
+  platform::TrayOptions options{"main", config_.product_name, icon_images(icon_pngs_), menu};
   platform::TrayEvents events;
   events.on_menu_item = [this](const std::string& id) {
     if (id == "show") reveal_main_window(*host_);
     if (id == "quit") host_->quit(0);
+    for (const platform::TrayMenuItem& item : kCaptureItems) {
+      if (id == item.id) emit_to_all("tray-menu", dump_json(id));
+    }
   };
   events.on_left_click = [this] { toggle_main_window_from_tray(*host_); };
   events.on_shown_changed = [this](bool shown) {

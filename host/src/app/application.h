@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "clipboard_watch/capture_gate.h"
 #include "clipboard_watch/clipboard_rules.h"
 #include "commands/clipboard_picture.h"
 #include "commands/desktop_facts.h"
@@ -49,6 +50,7 @@ class Application final : public platform::WebHandler {
  private:
   void set_up_tray();
   void set_up_shortcut();
+  Status start_watching_clipboard();
   // Tells every window the new DesktopFacts as "desktop-changed".
   void desktop_changed();
   // Any thread: delivers the event to every window from the UI thread.
@@ -61,6 +63,8 @@ class Application final : public platform::WebHandler {
   ViewerKey viewer_key_;
   NewestPicture newest_picture_;  // UI thread only
   DesktopFacts desktop_;
+  // Shared with the watcher's thread, which outlives this object at exit.
+  std::shared_ptr<CaptureGate> capture_gate_ = std::make_shared<CaptureGate>();
   std::unique_ptr<platform::WindowHost> host_;
   std::unique_ptr<platform::ClipboardWriter> clipboard_;
   std::unique_ptr<platform::Opener> opener_;

@@ -89,7 +89,13 @@ SecretText ArgReader::take_secret(const char* name) {
   return value;
 }
 
-ArgReader::~ArgReader() { wipe_strings(args_); }
+ArgReader::~ArgReader() {
+  // Destructors never throw; a wipe cut short leaves no more than was there.
+  try {
+    wipe_strings(args_);
+  } catch (...) {
+  }
+}
 
 void wipe_strings(nlohmann::json& value) {
   if (value.is_string()) {
@@ -117,6 +123,17 @@ bool ArgReader::boolean(const char* name) {
     return false;
   }
   return v->get<bool>();
+}
+
+std::vector<std::string> ArgReader::text_list(const char* name) {
+  const nlohmann::json* v = member(name, true);
+  if (v == nullptr) return {};
+  const auto is_text = [](const nlohmann::json& item) { return item.is_string(); };
+  if (!v->is_array() || !std::all_of(v->begin(), v->end(), is_text)) {
+    fail(name, "an array of strings");
+    return {};
+  }
+  return v->get<std::vector<std::string>>();
 }
 
 double ArgReader::positive_number(const char* name) {

@@ -57,6 +57,8 @@ class ArgReader {
   SecretText secret_text(const char* name);
   std::optional<SecretText> optional_secret_text(const char* name);
   bool boolean(const char* name);
+  // An array of strings (possibly empty).
+  std::vector<std::string> text_list(const char* name);
   // A finite number greater than zero.
   double positive_number(const char* name);
   // A finite number ≥ 0, or null / left out.

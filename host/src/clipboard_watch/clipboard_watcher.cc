@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "clipboard_watch/clipboard_rules.h"
 #include "platform/thread.h"
@@ -18,6 +20,17 @@ std::optional<std::string> read_valid_text(platform::ClipboardSource& source) {
   std::optional<std::string> text = source.read_text();
   if (text && !text::is_valid_utf8(*text)) text = text::to_valid_utf8(*text);
   return text;
+}
+
+// The names of the clipboard's owner when the gate may let its copy
+// through; nullopt when it keeps the copy out. While paused the owner is
+// not even asked.
+std::optional<std::vector<std::string>> admitted_owner(platform::ClipboardSource& source,
+                                                       const CaptureGate* gate) {
+  if (gate != nullptr && !gate->open()) return std::nullopt;
+  std::vector<std::string> owner = source.owner_names();
+  if (gate != nullptr && !gate->admits(owner)) return std::nullopt;
+  return owner;
 }
 
 // Waits for the next change worth a look: for a source that reports
@@ -39,32 +52,46 @@ void await_change(platform::ClipboardSource& source, const WatcherTiming& timing
 // Runs for the life of the process. Nothing may escape: a failure to read
 // or to emit only costs that one change.
 void watch(std::unique_ptr<platform::ClipboardSource> source,
-           const std::function<void(ClipboardReport)>& emit, const WatcherTiming& timing) {
+           const std::function<void(Copied)>& emit, const CaptureGate* gate,
+           const WatcherTiming& timing) {
   WatchState state;
   try {
     state.previous_sequence = source->sequence_number();
-    // The text present at start is remembered, never reported.
-    state.last_text = read_valid_text(*source);
+    // The text present at start is remembered, never reported; and read
+    // only when the gate would let it through.
+    if (admitted_owner(*source, gate)) state.last_text = read_valid_text(*source);
   } catch (...) {
   }
   if (timing.checked) timing.checked();
 
+  // The clipboard changed while it was being read: look again without
+  // waiting for a further change.
+  bool again = false;
   for (;;) {
     try {
-      await_change(*source, timing);
+      if (again) {
+        timing.sleep(timing.quiet);
+      } else {
+        await_change(*source, timing);
+      }
+      again = false;
       const std::uint32_t sequence = source->sequence_number();
       if (clipboard_may_have_changed(state, sequence)) {
         ClipboardChange change;
         change.sequence = sequence;
-        change.excluded = source->offers_excluded_content();
+        const std::optional<std::vector<std::string>> owner = admitted_owner(*source, gate);
+        change.excluded = !owner || source->offers_excluded_content();
         if (!change.excluded) change.text = read_valid_text(*source);
-        if (!change.excluded && !change.text) {
+        // What was read may belong to a newer owner, one the gate has not
+        // judged: it is not taken, and the newer copy is looked at next.
+        again = gate != nullptr && !change.excluded && source->sequence_number() != sequence;
+        if (!again && !change.excluded && !change.text) {
           change.picture = source->read_picture(kLongestReportedPicture);
+          again = gate != nullptr && source->sequence_number() != sequence;
         }
-        if (std::optional<ClipboardReport> report =
-                take_clipboard_change(state, std::move(change))) {
-          emit(std::move(*report));
-        }
+        std::optional<ClipboardReport> report;
+        if (!again) report = take_clipboard_change(state, std::move(change));
+        if (report) emit({std::move(*report), owner->empty() ? std::string() : owner->front()});
       }
     } catch (...) {
     }
@@ -75,15 +102,15 @@ void watch(std::unique_ptr<platform::ClipboardSource> source,
 }  // namespace
 
 Status start_clipboard_watcher(std::unique_ptr<platform::ClipboardSource> source,
-                               std::function<void(ClipboardReport report)> emit,
-                               WatcherTiming timing) {
+                               std::function<void(Copied copied)> emit,
+                               std::shared_ptr<const CaptureGate> gate, WatcherTiming timing) {
   if (!source || !emit) return Error{"failed to spawn clipboard watcher"};
   try {
-    std::thread thread(
-        [source = std::move(source), emit = std::move(emit), timing = std::move(timing)]() mutable {
-          platform::name_this_thread("clipboard-watch");
-          watch(std::move(source), emit, timing);
-        });
+    std::thread thread([source = std::move(source), emit = std::move(emit), gate = std::move(gate),
+                        timing = std::move(timing)]() mutable {
+      platform::name_this_thread("clipboard-watch");
+      watch(std::move(source), emit, gate.get(), timing);
+    });
     thread.detach();
   } catch (const std::exception&) {
     return Error{"failed to spawn clipboard watcher"};

@@ -1,6 +1,7 @@
 // The clipboard watcher: a thread that notices new clipboard text, or a
 // picture where there is no text, and hands it to `emit`. Which changes
-// count is decided by the pure rules in clipboard_rules.h.
+// count is decided by the pure rules in clipboard_rules.h, which changes may
+// be read at all by the CaptureGate.
 #pragma once
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "clipboard_watch/capture_gate.h"
 #include "clipboard_watch/clipboard_rules.h"
 #include "common/status.h"
 #include "platform/clipboard.h"
@@ -32,13 +34,21 @@ struct WatcherTiming {
   std::function<void()> checked;
 };
 
+// One reported copy: what was copied and the name of the program that
+// owned the clipboard (empty where the source cannot tell).
+struct Copied {
+  ClipboardReport report;
+  std::string program;
+};
+
 // Starts the detached thread "clipboard-watch", which owns `source` and runs
 // for the life of the process. `emit` is called on that thread with each
-// report; it must not block for long (post to the main loop instead). Fails
-// with "failed to spawn clipboard watcher" when the thread cannot be started
-// or `source` is null.
+// reported copy; it must not block for long (post to the main loop
+// instead). A copy the gate keeps out is neither read nor remembered; with
+// no gate every copy may be read. Fails with "failed to spawn clipboard
+// watcher" when the thread cannot be started or `source` is null.
 Status start_clipboard_watcher(std::unique_ptr<platform::ClipboardSource> source,
-                               std::function<void(ClipboardReport report)> emit,
-                               WatcherTiming timing = {});
+                               std::function<void(Copied copied)> emit,
+                               std::shared_ptr<const CaptureGate> gate, WatcherTiming timing = {});
 
 }  // namespace vemtra

@@ -1,10 +1,12 @@
-// When the watcher reads the clipboard, against a scripted source and a
-// pause the test holds and releases: no test here waits on the clock.
+// When the watcher reads the clipboard and what the capture gate lets it
+// read, against a scripted source and a pause the test holds and releases:
+// no test here waits on the clock.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,14 +26,19 @@ struct Script {
   std::condition_variable changed;
   std::uint32_t sequence = 1;                     // guarded by mutex
   std::string text = "at start";                  // guarded by mutex
+  std::vector<std::string> owner{"Editor"};       // guarded by mutex
+  int reads = 0;                                  // guarded by mutex: texts asked of the owner
+  std::function<void(Script&)> during_read;       // guarded by mutex: runs inside a read
   std::vector<std::chrono::milliseconds> pauses;  // guarded by mutex: every pause begun
   int permits = 0;                                // guarded by mutex: pauses allowed to end
   int checks = 0;                                 // guarded by mutex
   std::vector<std::string> reported;              // guarded by mutex
+  std::vector<std::string> programs;              // guarded by mutex: each report's program
 
-  void copy(const std::string& copied) {
+  void copy(const std::string& copied, std::vector<std::string> by = {"Editor"}) {
     std::lock_guard lock(mutex);
     text = copied;
+    owner = std::move(by);
     ++sequence;
     changed.notify_all();
   }
@@ -78,8 +85,15 @@ class ScriptedSource final : public platform::ClipboardSource {
     return read_ = script_->sequence;
   }
   bool offers_excluded_content() override { return false; }
+  bool knows_owners() const override { return true; }
+  std::vector<std::string> owner_names() override {
+    std::lock_guard lock(script_->mutex);
+    return script_->owner;
+  }
   std::optional<std::string> read_text() override {
     std::lock_guard lock(script_->mutex);
+    ++script_->reads;
+    if (script_->during_read) script_->during_read(*script_);
     return script_->text;
   }
 
@@ -89,7 +103,8 @@ class ScriptedSource final : public platform::ClipboardSource {
   std::uint32_t read_ = 0;
 };
 
-std::shared_ptr<Script> start_watching(bool events) {
+std::shared_ptr<Script> start_watching(bool events,
+                                       std::shared_ptr<const CaptureGate> gate = nullptr) {
   auto script = std::make_shared<Script>();
   WatcherTiming timing;
   timing.sleep = [script](std::chrono::milliseconds ms) { script->pause(ms); };
@@ -98,12 +113,14 @@ std::shared_ptr<Script> start_watching(bool events) {
     ++script->checks;
     script->changed.notify_all();
   };
-  const auto emit = [script](ClipboardReport report) {
+  const auto emit = [script](const Copied& copied) {
     std::lock_guard lock(script->mutex);
-    script->reported.push_back(std::get<std::string>(report));
+    script->reported.push_back(std::get<std::string>(copied.report));
+    script->programs.push_back(copied.program);
   };
-  EXPECT_TRUE(
-      start_clipboard_watcher(std::make_unique<ScriptedSource>(script, events), emit, timing).ok());
+  EXPECT_TRUE(start_clipboard_watcher(std::make_unique<ScriptedSource>(script, events), emit,
+                                      std::move(gate), timing)
+                  .ok());
   script->await_checks(1);  // the text at start has been read
   return script;
 }
@@ -146,6 +163,62 @@ TEST(WatcherTiming, ASourceThatReportsNothingIsPolledEvery400Ms) {
   EXPECT_EQ(script->await_pause(2), 400ms);
   std::lock_guard lock(script->mutex);
   EXPECT_EQ(script->reported, std::vector<std::string>{"polled"});
+}
+
+std::shared_ptr<CaptureGate> gate_excluding(std::vector<std::string> programs) {
+  auto gate = std::make_shared<CaptureGate>();
+  gate->set({.paused = false, .excluded_programs = std::move(programs)});
+  return gate;
+}
+
+// One polled check after `copy`: the pause before it ends, then the check.
+void check_after(Script& script, int checks, const std::function<void()>& copy) {
+  script.await_pause(static_cast<std::size_t>(checks - 1));
+  copy();
+  script.allow_pause();
+  script.await_checks(checks);
+}
+
+TEST(CaptureGateInWatcher, AnExcludedProgramsCopyIsNeitherReadNorRemembered) {
+  const auto script = start_watching(false, gate_excluding({"secretkeeper"}));
+  check_after(*script, 2, [&] { script->copy("hunter2", {"SecretKeeper", "secret-keeper"}); });
+  // Had the secret become the last text, this copy would be a repeat.
+  check_after(*script, 3, [&] { script->copy("hunter2", {"Editor"}); });
+  std::lock_guard lock(script->mutex);
+  EXPECT_EQ(script->reported, std::vector<std::string>{"hunter2"});
+  EXPECT_EQ(script->programs, std::vector<std::string>{"Editor"});
+  EXPECT_EQ(script->reads, 2) << "the text at start and the editor's copy, never the secret";
+}
+
+TEST(CaptureGateInWatcher, NothingIsReadWhilePausedNorTakenAfterResuming) {
+  auto gate = std::make_shared<CaptureGate>();  // not yet told: closed
+  const auto script = start_watching(false, gate);
+  check_after(*script, 2, [&] { script->copy("while paused"); });
+  check_after(*script, 3, [&] { gate->set({.paused = false, .excluded_programs = {}}); });
+  check_after(*script, 4, [&] { script->copy("after resuming"); });
+  std::lock_guard lock(script->mutex);
+  EXPECT_EQ(script->reported, std::vector<std::string>{"after resuming"})
+      << "the copy made while paused is not taken when capture resumes";
+  EXPECT_EQ(script->reads, 1) << "neither the text at start nor the paused copy was read";
+}
+
+TEST(CaptureGateInWatcher, ACopyThatTakesOverDuringTheReadIsJudgedAgain) {
+  const auto script = start_watching(false, gate_excluding({"SecretKeeper"}));
+  // The editor's copy passes the gate, but by the time its text is asked
+  // for, the excluded program owns the clipboard and answers instead.
+  check_after(*script, 2, [&] {
+    script->copy("plain", {"Editor"});
+    std::lock_guard lock(script->mutex);
+    script->during_read = [](Script& s) {
+      s.during_read = nullptr;
+      s.owner = {"SecretKeeper"};
+      s.text = "hunter2";
+      ++s.sequence;
+    };
+  });
+  check_after(*script, 3, [] {});
+  std::lock_guard lock(script->mutex);
+  EXPECT_EQ(script->reported, std::vector<std::string>{});
 }
 
 }  // namespace

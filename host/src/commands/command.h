@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "bridge/call_args.h"
+#include "clipboard_watch/capture_gate.h"
 #include "commands/desktop_facts.h"
 #include "commands/viewer_key.h"
 #include "common/secret_text.h"
@@ -47,6 +48,10 @@ struct HostServices {
   const DesktopFacts* desktop = nullptr;
   // The copied picture the page may fetch; main loop only.
   NewestPicture* pictures = nullptr;
+  // What the clipboard watcher may read; null: the Client's word is dropped.
+  CaptureGate* capture_gate = nullptr;
+  // Replaces the tray icon's tooltip; unset where no tray exists.
+  std::function<void(const std::string& text)> set_tray_tooltip;
 };
 
 // One call as its handler sees it.

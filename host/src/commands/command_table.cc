@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "commands/capture_commands.h"
 #include "commands/clipboard_picture.h"
 #include "commands/desktop_commands.h"
 #include "commands/resize_window.h"
@@ -64,6 +65,8 @@ const std::vector<Command>& table() {
 
       {"clipboard.write_text", kMain, handle_clipboard_write_text},
       {"clipboard.write_image", kMain, handle_clipboard_write_image},
+      {"clipboard.capture", kMain, handle_clipboard_capture},
+      {"tray.set_tooltip", kMain, handle_tray_set_tooltip},
       {"opener.open_url", kMain, handle_opener_open_url},
       {"opener.show_in_folder", kMain, handle_opener_show_in_folder},
   };

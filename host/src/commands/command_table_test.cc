@@ -14,7 +14,7 @@ TEST(CommandTable, EachNameOnceAndLookupIsExact) {
     EXPECT_TRUE(names.insert(c.name).second) << "twice: " << c.name;
     EXPECT_EQ(find_command(c.name), &c) << c.name;
   }
-  EXPECT_EQ(names.size(), 43u);  // twelve host commands and 31 platform operations
+  EXPECT_EQ(names.size(), 45u);  // twelve host commands and 33 platform operations
   for (const char* name : {"Save_Begin", "save_begin ", "window", "window.show", ""}) {
     EXPECT_EQ(find_command(name), nullptr) << name;
   }

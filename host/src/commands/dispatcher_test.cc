@@ -36,12 +36,13 @@ class DispatcherTest : public ::testing::Test {
     clipboard_ = platform::make_clipboard_writer();
     dispatcher_ = std::make_unique<Dispatcher>(HostServices{
         &config_, &host_, credentials_.get(), clipboard_.get(), &opener_, &viewer_key_,
-        [](std::function<void()> work) {
+        [](const std::function<void()>& work) {
           work();  // the fake host answers posts at once, so this stays synchronous
           return Status();
         },
         [](std::chrono::milliseconds) {}, [this] { return Result<fs::path>(home_ / "Downloads"); },
-        &desktop_, &pictures_});
+        &desktop_, &pictures_, &gate_,
+        [this](const std::string& text) { tooltips_.push_back(text); }});
   }
   void TearDown() override { fs::remove_all(home_); }
 
@@ -67,6 +68,8 @@ class DispatcherTest : public ::testing::Test {
   ViewerKey viewer_key_;
   DesktopFacts desktop_;
   NewestPicture pictures_;
+  CaptureGate gate_;
+  std::vector<std::string> tooltips_;
   std::unique_ptr<platform::CredentialStore> credentials_;
   std::unique_ptr<platform::ClipboardWriter> clipboard_;
   std::unique_ptr<Dispatcher> dispatcher_;
@@ -295,12 +298,31 @@ TEST_F(DispatcherTest, ViewerWindowIsCreatedOnceAndReachableByLabel) {
             "no window labelled nope");
 }
 
+TEST_F(DispatcherTest, CaptureRulesReachTheWatchersGateAndTheTrayItsTooltip) {
+  const std::vector<std::string> keepassx{"keepassx"};
+  ASSERT_EQ(call("clipboard.capture", R"({"paused":false,"excluded":["KeePassX"]})").value(),
+            json(nullptr));
+  EXPECT_TRUE(gate_.open());
+  EXPECT_FALSE(gate_.admits(keepassx));
+  ASSERT_TRUE(call("clipboard.capture", R"({"paused":true,"excluded":[]})").ok());
+  EXPECT_FALSE(gate_.open());
+  EXPECT_EQ(call("clipboard.capture", R"({"paused":false,"excluded":["a",1]})").error().message,
+            "command clipboard.capture: invalid argument excluded: expected an array of strings");
+  EXPECT_FALSE(gate_.open()) << "a refused call left the rules as they were";
+
+  ASSERT_TRUE(call("tray.set_tooltip", R"({"text":"vemtra · paused"})").ok());
+  EXPECT_EQ(tooltips_, std::vector<std::string>{"vemtra · paused"});
+}
+
 TEST_F(DispatcherTest, DesktopFactsAreNullUntilKnownAndQuitEndsTheLoop) {
-  EXPECT_EQ(call("app.desktop").value(),
-            json({{"trayShown", nullptr}, {"shortcutWorks", nullptr}}));
+  EXPECT_EQ(
+      call("app.desktop").value(),
+      json({{"trayShown", nullptr}, {"shortcutWorks", nullptr}, {"clipboardOwners", nullptr}}));
   desktop_.tray_shown = false;
   desktop_.shortcut_works = true;
-  EXPECT_EQ(call("app.desktop").value(), json({{"trayShown", false}, {"shortcutWorks", true}}));
+  desktop_.clipboard_owners = false;
+  EXPECT_EQ(call("app.desktop").value(),
+            json({{"trayShown", false}, {"shortcutWorks", true}, {"clipboardOwners", false}}));
 
   EXPECT_EQ(call("app.quit").value(), json(nullptr));
   EXPECT_EQ(host_.quits, 1);

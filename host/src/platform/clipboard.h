@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/status.h"
 
@@ -57,11 +58,21 @@ class ClipboardSource {
   // return at once.
   virtual void wait_for_change() {}
 
-  // True when the current owner marks its content as not to be monitored:
-  // it offers a target named "ExcludeClipboardContentFromMonitorProcessing"
-  // or "Clipboard Viewer Ignore", or the password-manager hint
-  // "x-kde-passwordManagerHint" with the content "secret".
+  // True when the current owner marks its content as not to be monitored
+  // with one of the marks of clipboard_marks.h.
   virtual bool offers_excluded_content() = 0;
+
+  // Whether owner_names() can name the program behind a copy here. False
+  // where the system hides it (a Wayland compositor's data-control
+  // protocol, or X11 under a Wayland compositor, where copies of Wayland
+  // programs all seem to come from the compositor).
+  virtual bool knows_owners() const { return false; }
+
+  // The names the program that owns the clipboard goes by, the one to show
+  // first: its window class, then its executable's and its process's names.
+  // Empty when there is no owner or it cannot be told. Asks no content of
+  // the owner.
+  virtual std::vector<std::string> owner_names() { return {}; }
 
   // The bytes the clipboard's owner offers as UTF-8 text (not checked: any
   // program can own the clipboard), or nullopt when it holds no text (only a

@@ -24,6 +24,8 @@ class Hotkey {
   // shortcut works: with success, or with the reason it does not (the user
   // refused it, no way to register one was left). A registration the system
   // answers at once has settled already, and calls it before returning.
+  // By value: an override keeps the callback until the desktop answers.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
   virtual void when_settled(std::function<void(Status)> settled) { settled({}); }
 };
 

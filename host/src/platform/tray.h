@@ -37,6 +37,9 @@ struct TrayEvents {
 class Tray {
  public:
   virtual ~Tray() = default;
+
+  // Replaces the text shown when the pointer rests on the icon.
+  virtual void set_tooltip(const std::string& text) = 0;
 };
 
 Result<std::unique_ptr<Tray>> make_tray(const TrayOptions& opts, TrayEvents events);

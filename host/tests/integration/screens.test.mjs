@@ -211,7 +211,7 @@ const overlays = () =>
     }),
   );
 /** Scenes that open a menu or a dialog: the check of their boxes must find one. */
-const kOverlayScenes = /menu|^unlock|^approval|^status/;
+const kOverlayScenes = /menu|^unlock|^approval|^status|^excluded/;
 
 const blobMedia = async ([file, mime]) => ({
   url: await blobOf(file, mime),

@@ -1,16 +1,18 @@
 // The Client's welcome, sign-in and sync path in the real host against the
 // real service: the typed welcome, the form and its server chooser, a copy
 // that reaches the service encrypted, another device's clip arriving, what
-// is kept where, a restart that continues the session, and sign-out.
+// is kept where, pausing capture and excluding a program, a restart that
+// continues the session (and the pause), and sign-out.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
-import { Host } from "./lib/host.mjs";
+import { Host, clipboardOwnerBinary } from "./lib/host.mjs";
 import {
   copyText,
+  copyWithTargets,
   key,
   pasteText,
   waitFor,
@@ -319,6 +321,107 @@ test(
       5000,
       100,
     );
+  },
+);
+
+/** The texts this computer sent, as another device decrypts them. */
+async function sentTexts() {
+  const ring = await pageRing();
+  const { clips } = await (await otherDevice()).client.list(50);
+  return clips
+    .filter((c) => c.deviceSource === "desktop")
+    .map((c) => client.decryptForDisplay(c, ring).content);
+}
+
+const waitSent = (text) =>
+  waitFor(
+    async () => (await sentTexts()).includes(text),
+    `"${text}" on the service`,
+    10_000,
+    200,
+  );
+
+/**
+ * Copies back the selected row with Enter while capture is paused and waits
+ * until it is on the clipboard. The watcher reads changes in order, so after
+ * this a copy made before it can no longer be taken late: at worst the
+ * watcher reads the row's text, which the Client knows as its own.
+ */
+async function copyBackSelected() {
+  const text = await page.text(".clip-row.selected .text");
+  await page.press(Keys.Enter);
+  await waitFor(
+    async () => (await pasteText()) === text,
+    "the row copied back",
+    5000,
+    100,
+  );
+}
+
+async function pauseUntilResumed() {
+  await page.click(".account-button");
+  await page.clickButton("pause until I resume");
+  await page.waitText(".status-line.paused .ellipsis", "paused until you resume");
+}
+
+/**
+ * While paused (as the status line says): a copy, then a copy back from the
+ * list; resumed from the status line, a later copy is sent and the paused
+ * one is not. `tag` tells the texts of one test from another's.
+ */
+async function expectPausedCopyNotSent(tag) {
+  await page.waitText(".status-line.paused .ellipsis", "paused until you resume", 15_000);
+  await copyText(`copied while paused${tag}`);
+  await copyBackSelected();
+  await shot("main-paused.png");
+  await page.clickButton("resume");
+  assert.equal(await page.text(".status-line.paused"), null);
+  await copyText(`copied after resuming${tag}`);
+  await waitSent(`copied after resuming${tag}`);
+  assert.ok(!(await sentTexts()).includes(`copied while paused${tag}`));
+}
+
+test(
+  "a pause from the account menu keeps copies from the service; resumed from the status line, they are sent",
+  { timeout: 60_000 },
+  async () => {
+    await pauseUntilResumed();
+    await expectPausedCopyNotSent("");
+  },
+);
+
+test(
+  "the program of the last clip, excluded from its row, is named by its window class and never sent again",
+  { timeout: 60_000 },
+  async () => {
+    const keeper = ["--wm-class=secret-keeper.SecretKeeper"];
+    await copyWithTargets(clipboardOwnerBinary, "kept before the exclusion", {}, keeper);
+    await waitSent("kept before the exclusion");
+    await page.waitText(".clip-row.selected .text", "kept before the exclusion");
+    await page.click('.clip-row.selected [data-exclude-program="SecretKeeper"]');
+    await page.waitText(".toast-text", "copies made in SecretKeeper are no longer captured");
+
+    const secret = await copyWithTargets(clipboardOwnerBinary, "a secret of the keeper", {}, keeper);
+    await copyText("copied in another program");
+    await waitSent("copied in another program");
+    assert.ok(!(await sentTexts()).includes("a secret of the keeper"));
+    assert.equal(secret.servedAny(), false, "nothing was asked of the excluded program");
+  },
+);
+
+test(
+  "a pause until resumed outlives a restart",
+  { timeout: 90_000 },
+  async () => {
+    await pauseUntilResumed();
+    await host.stop();
+    host = undefined;
+    await startHost();
+    await page.find(".typed-title");
+    await page.press(Keys.Enter);
+    await page.waitText(".who .email", email);
+    await page.press(Keys.Enter);
+    await expectPausedCopyNotSent(" after the restart");
   },
 );
 

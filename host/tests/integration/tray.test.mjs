@@ -1,6 +1,8 @@
 // The tray as a panel drives it over D-Bus (StatusNotifierItem and its
-// dbusmenu): the left-click toggle, "Show vemtra", and "Quit" ending the
-// product binary with status 0, after which a new start opens a fresh window.
+// dbusmenu): the left-click toggle, "Show vemtra", the capture items that
+// pause and resume through the Client and the tooltip that says so, and
+// "Quit" ending the product binary with status 0, after which a new start
+// opens a fresh window.
 import assert from "node:assert/strict";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -67,7 +69,39 @@ after(async () => {
 test("the tray offers the title and the menu", async () => {
   const props = await tray("/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "Title");
   assert.match(props, /'vemtra'/);
-  assert.deepEqual((await menuItems()).map(([, label]) => label), ["Show vemtra", "-", "Quit"]);
+  assert.deepEqual((await menuItems()).map(([, label]) => label), [
+    "Show vemtra",
+    "-",
+    "pause for 10 minutes",
+    "pause until I resume",
+    "resume",
+    "-",
+    "Quit",
+  ]);
+});
+
+/** The tooltip's title, as a panel reads it again after NewToolTip. */
+async function tooltip() {
+  const reply = await tray("/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip");
+  return /\], '([^']*)', ''\)>,\)$/.exec(reply.trim())?.[1] ?? reply;
+}
+
+/**
+ * Chooses the capture item `label` until the tooltip matches `expected`: the
+ * items reach the Client's page, which may still be loading after the
+ * window shows, and each item may be chosen again without harm.
+ */
+const chooseUntil = (label, expected) =>
+  waitFor(async () => {
+    await click(label);
+    return expected.test(await tooltip());
+  }, `the tooltip after "${label}"`);
+
+test("the capture items pause and resume capture in the Client, and the tooltip says so", async () => {
+  await chooseUntil("pause until I resume", /^vemtra · paused until you resume$/);
+  await chooseUntil("resume", /^vemtra$/);
+  await chooseUntil("pause for 10 minutes", /^vemtra · paused until \d\d:\d\d$/);
+  await chooseUntil("resume", /^vemtra$/);
 });
 
 test("a left click hides a shown window and reveals a hidden one", async () => {

@@ -40,9 +40,10 @@ test("the shortcut is bound through the portal and a press shows the window", as
   await startPortal("accept");
   host = await Host.start();
   await waitFor(() => portal.output.includes("bound show CTRL+SHIFT+v"), "the binding", 10_000);
-  // No panel hosts tray icons here, so the Client is told to offer its own way out.
+  // No panel hosts tray icons here, so the Client is told to offer its own way out;
+  // nor does the clipboard of a Wayland session tell which program copied.
   await waitFor(async () => (await facts()).shortcutWorks === true, "the shortcut settled", 10_000);
-  assert.deepEqual(await facts(), { trayShown: false, shortcutWorks: true });
+  assert.deepEqual(await facts(), { trayShown: false, shortcutWorks: true, clipboardOwners: false });
 
   await host.ok("window.hide");
   assert.equal(await host.ok("window.is_visible"), false);

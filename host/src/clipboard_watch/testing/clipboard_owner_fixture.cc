@@ -1,13 +1,17 @@
 // A CLIPBOARD owner for tests, for what xclip cannot do: offer several
 // targets at once (the password-manager hint or an exclusion target next to
-// the text), send a long text in INCR pieces, or never answer at all.
+// the text), send a long text in INCR pieces, never answer at all, or name
+// its program by WM_CLASS, on the owner window itself or, as toolkits do,
+// on a client leader the owner window points to.
 //
-// Usage: vemtra-clipboard-owner-fixture [--incr=BYTES] [--stall] OFFER...
+// Usage: vemtra-clipboard-owner-fixture [--incr=BYTES] [--stall]
+//            [--wm-class=INSTANCE.CLASS] [--leader-class=INSTANCE.CLASS] OFFER...
 //   OFFER is TARGET=VALUE, or TARGET@FILE to offer a file's content.
 // Prints "ready" once it owns the selection; exits when another program
 // takes the selection or on SIGTERM.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <csignal>
 #include <cstdio>
@@ -42,6 +46,23 @@ class Owner {
     targets_ = XInternAtom(display_, "TARGETS", False);
     incr_ = XInternAtom(display_, "INCR", False);
     window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+  }
+
+  // Names the owner window's program "INSTANCE.CLASS"; with `on_leader`,
+  // on a client leader window instead.
+  void name_program(const std::string& instance_dot_class, bool on_leader) {
+    const std::size_t dot = instance_dot_class.find('.');
+    std::string instance = instance_dot_class.substr(0, dot);
+    std::string klass = dot == std::string::npos ? instance : instance_dot_class.substr(dot + 1);
+    Window named = window_;
+    if (on_leader) {
+      named = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+      XChangeProperty(display_, window_, XInternAtom(display_, "WM_CLIENT_LEADER", False),
+                      XA_WINDOW, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&named), 1);
+    }
+    XClassHint hint{instance.data(), klass.data()};
+    XSetClassHint(display_, named, &hint);
   }
 
   bool take() {
@@ -149,6 +170,8 @@ int main(int argc, char** argv) {
   }
   std::size_t incr_piece = 0;
   bool stall = false;
+  std::string wm_class;
+  std::string leader_class;
   std::vector<Offer> offers;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -158,6 +181,14 @@ int main(int argc, char** argv) {
     }
     if (arg == "--stall") {
       stall = true;
+      continue;
+    }
+    if (arg.starts_with("--wm-class=")) {
+      wm_class = arg.substr(11);
+      continue;
+    }
+    if (arg.starts_with("--leader-class=")) {
+      leader_class = arg.substr(15);
       continue;
     }
     const std::size_t split = arg.find_first_of("=@");
@@ -174,6 +205,8 @@ int main(int argc, char** argv) {
   }
 
   Owner owner(display, std::move(offers), incr_piece, stall);
+  if (!wm_class.empty()) owner.name_program(wm_class, false);
+  if (!leader_class.empty()) owner.name_program(leader_class, true);
   if (!owner.take()) {
     std::fprintf(stderr, "%s: could not take the clipboard\n", argv[0]);
     return 1;

@@ -15,8 +15,9 @@
 
 namespace vemtra::platform {
 
-// nullptr when no X display can be opened or it lacks XFixes.
-std::unique_ptr<ClipboardSource> make_x11_clipboard_source();
+// nullptr when no X display can be opened or it lacks XFixes. The source
+// names the owners of copies only when `owners_visible`.
+std::unique_ptr<ClipboardSource> make_x11_clipboard_source(bool owners_visible);
 // nullptr unless WAYLAND_DISPLAY names a compositor that offers
 // ext-data-control-v1 or wlr-data-control-unstable-v1.
 std::unique_ptr<ClipboardSource> make_data_control_clipboard_source();

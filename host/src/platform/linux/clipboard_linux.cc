@@ -6,6 +6,7 @@
 // X11 clients) the X11 backends serve. The watcher and the Client's writes
 // always go through the same protocol, so the Client's own writes come back
 // to it as it expects.
+#include <cstdlib>
 #include <limits>
 
 #include "platform/linux/clipboard_backends.h"
@@ -14,7 +15,10 @@ namespace vemtra::platform {
 
 std::unique_ptr<ClipboardSource> make_clipboard_source() {
   if (std::unique_ptr<ClipboardSource> source = make_data_control_clipboard_source()) return source;
-  return make_x11_clipboard_source();
+  // Under a Wayland compositor the X11 clipboard is the compositor's copy
+  // of it: every copy of a Wayland program seems to come from the
+  // compositor, so owners would name the wrong program.
+  return make_x11_clipboard_source(std::getenv("WAYLAND_DISPLAY") == nullptr);
 }
 
 std::unique_ptr<ClipboardWriter> make_clipboard_writer() {

@@ -3,7 +3,9 @@
 // gives the sequence number. PRIMARY (mouse selection) is not watched: only
 // explicit copies count.
 // Xlib defines a macro named Status: our headers come first.
+#include "platform/clipboard_marks.h"
 #include "platform/linux/clipboard_backends.h"
+#include "platform/linux/clipboard_owner_x11.h"
 // clang-format off
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -56,35 +58,29 @@ struct Property {
 
 class X11ClipboardSource final : public ClipboardSource {
  public:
-  X11ClipboardSource(Display* display, int xfixes_event_base)
-      : display_(display), xfixes_event_base_(xfixes_event_base) {
+  X11ClipboardSource(Display* display, int xfixes_event_base,
+                     std::unique_ptr<X11OwnerLookup> owners)
+      : display_(display), xfixes_event_base_(xfixes_event_base), owners_(std::move(owners)) {
     const int screen = DefaultScreen(display_);
     window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, 1, 1, 0, 0, 0);
     // PropertyNotify drives the INCR protocol for long texts.
     XSelectInput(display_, window_, PropertyChangeMask);
 
-    std::array<const char*, 10> names = {"CLIPBOARD",
-                                         "TARGETS",
-                                         "UTF8_STRING",
-                                         "INCR",
-                                         "VEMTRA_CLIPBOARD_WATCH",
-                                         "ExcludeClipboardContentFromMonitorProcessing",
-                                         "Clipboard Viewer Ignore",
-                                         "x-kde-passwordManagerHint",
-                                         "image/png",
-                                         kOwnCopyType};
-    std::array<Atom, 10> atoms{};
+    std::array<const char*, 7> names = {"CLIPBOARD", "TARGETS",   "UTF8_STRING", "INCR",
+                                        "VEMTRA_CLIPBOARD_WATCH", "image/png", kOwnCopyType};
+    std::array<Atom, 7> atoms{};
     XInternAtoms(display_, const_cast<char**>(names.data()), names.size(), False, atoms.data());
     clipboard_ = atoms[0];
     targets_ = atoms[1];
     utf8_string_ = atoms[2];
     incr_ = atoms[3];
     property_ = atoms[4];
-    exclude_ = atoms[5];
-    viewer_ignore_ = atoms[6];
-    password_hint_ = atoms[7];
-    png_ = atoms[8];
-    own_copy_ = atoms[9];
+    png_ = atoms[5];
+    own_copy_ = atoms[6];
+    for (std::string_view format : kExcludingFormats) {
+      excluding_.push_back(XInternAtom(display_, std::string(format).c_str(), False));
+    }
+    password_hint_ = XInternAtom(display_, std::string(kPasswordHintFormat).c_str(), False);
 
     XFixesSelectSelectionInput(display_, window_, clipboard_,
                                XFixesSetSelectionOwnerNotifyMask |
@@ -123,10 +119,17 @@ class X11ClipboardSource final : public ClipboardSource {
   bool offers_excluded_content() override {
     const std::optional<std::vector<Atom>> targets = offered_targets();
     if (!targets) return false;
-    if (offers(*targets, exclude_) || offers(*targets, viewer_ignore_)) return true;
-    if (!offers(*targets, password_hint_)) return false;
+    const auto offered = [&](Atom atom) { return offers(*targets, atom); };
+    if (std::any_of(excluding_.begin(), excluding_.end(), offered)) return true;
+    if (!offered(password_hint_)) return false;
     const std::optional<Property> hint = convert(password_hint_).property;
-    return hint && hint->bytes == "secret";
+    return hint && hint->bytes == kPasswordHintSecret;
+  }
+
+  bool knows_owners() const override { return owners_ != nullptr; }
+
+  std::vector<std::string> owner_names() override {
+    return owners_ ? owners_->owner_names() : std::vector<std::string>{};
   }
 
   std::optional<std::string> read_text() override {
@@ -302,18 +305,18 @@ class X11ClipboardSource final : public ClipboardSource {
   Atom utf8_string_ = None;
   Atom incr_ = None;
   Atom property_ = None;
-  Atom exclude_ = None;
-  Atom viewer_ignore_ = None;
+  std::vector<Atom> excluding_;
   Atom password_hint_ = None;
   Atom png_ = None;
   Atom own_copy_ = None;
+  std::unique_ptr<X11OwnerLookup> owners_;  // null where owners cannot be told
   std::uint32_t sequence_ = 1;
   std::uint32_t reported_sequence_ = 1;  // what sequence_number() last answered
 };
 
 }  // namespace
 
-std::unique_ptr<ClipboardSource> make_x11_clipboard_source() {
+std::unique_ptr<ClipboardSource> make_x11_clipboard_source(bool owners_visible) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return nullptr;
   int event_base = 0;
@@ -325,7 +328,8 @@ std::unique_ptr<ClipboardSource> make_x11_clipboard_source() {
     XCloseDisplay(display);
     return nullptr;
   }
-  return std::make_unique<X11ClipboardSource>(display, event_base);
+  return std::make_unique<X11ClipboardSource>(display, event_base,
+                                              owners_visible ? X11OwnerLookup::connect() : nullptr);
 }
 
 }  // namespace vemtra::platform

@@ -13,6 +13,7 @@
 #include <libdbusmenu-glib/server.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ constexpr const char* kItemXml = R"xml(<node>
     <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+    <signal name="NewToolTip"/>
   </interface>
 </node>)xml";
 
@@ -65,7 +67,8 @@ GVariant* icon_pixmaps(const std::vector<GObjectPtr<GdkPixbuf>>& pixbufs) {
     argb.reserve(static_cast<size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        const guchar* p = pixels + y * stride + x * channels;
+        const guchar* p = pixels + static_cast<std::ptrdiff_t>(y) * stride +
+                          static_cast<std::ptrdiff_t>(x) * channels;
         argb.push_back(channels == 4 ? p[3] : 0xff);
         argb.push_back(p[0]);
         argb.push_back(p[1]);
@@ -100,6 +103,18 @@ class LinuxTray final : public Tray {
       G_GNUC_END_IGNORE_DEPRECATIONS
     }
     if (menu_ != nullptr) gtk_widget_destroy(menu_);
+  }
+
+  void set_tooltip(const std::string& text) override {
+    opts_.tooltip = text;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    if (status_icon_) gtk_status_icon_set_tooltip_text(status_icon_.get(), text.c_str());
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    // Panels read the ToolTip property again when told it changed.
+    if (connection_ && object_id_ != 0) {
+      g_dbus_connection_emit_signal(connection_.get(), nullptr, kItemPath,
+                                    "org.kde.StatusNotifierItem", "NewToolTip", nullptr, nullptr);
+    }
   }
 
   void start() {

@@ -5,10 +5,12 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <thread>
 
 #include "platform/clipboard.h"
+#include "platform/clipboard_marks.h"
 #include "platform/windows/message_window.h"
 #include "platform/windows/win_text.h"
 
@@ -41,13 +43,29 @@ class ClipboardOpen {
   bool open_;
 };
 
-// Formats that mark content as not to be monitored by their presence.
-constexpr std::array<const wchar_t*, 2> kExcludingFormats = {
-    L"ExcludeClipboardContentFromMonitorProcessing", L"Clipboard Viewer Ignore"};
-// Formats that exclude it when they hold the DWORD 0 (what password
-// managers set to keep a secret out of the history and the cloud).
-constexpr std::array<const wchar_t*, 2> kZeroMeansExcludedFormats = {
-    L"CanIncludeInClipboardHistory", L"CanUploadToCloudClipboard"};
+UINT registered_format(std::string_view name) {
+  return RegisterClipboardFormatA(std::string(name).c_str());
+}
+
+// The image name of the process that made `window` ("KeePass.exe" becomes
+// "KeePass"), or empty when it cannot be told.
+std::string process_name_of(HWND window) {
+  DWORD pid = 0;
+  if (window == nullptr || GetWindowThreadProcessId(window, &pid) == 0 || pid == 0) return {};
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (process == nullptr) return {};
+  wchar_t path[MAX_PATH * 2];
+  DWORD length = sizeof path / sizeof path[0];
+  const BOOL ok = QueryFullProcessImageNameW(process, 0, path, &length);
+  CloseHandle(process);
+  if (!ok) return {};
+  std::wstring name(path, length);
+  name = name.substr(name.find_last_of(L"\\/") + 1);
+  if (name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".exe") == 0) {
+    name.resize(name.size() - 4);
+  }
+  return windows::narrow(name);
+}
 
 // Offered beside every picture this program writes: see kOwnCopyType.
 UINT own_copy_format() { return RegisterClipboardFormatW(windows::widen(kOwnCopyType).c_str()); }
@@ -57,11 +75,11 @@ class Win32ClipboardSource final : public ClipboardSource {
   std::uint32_t sequence_number() override { return GetClipboardSequenceNumber(); }
 
   bool offers_excluded_content() override {
-    for (const wchar_t* name : kExcludingFormats) {
-      if (IsClipboardFormatAvailable(RegisterClipboardFormatW(name))) return true;
+    for (std::string_view name : kExcludingFormats) {
+      if (IsClipboardFormatAvailable(registered_format(name))) return true;
     }
-    for (const wchar_t* name : kZeroMeansExcludedFormats) {
-      const UINT format = RegisterClipboardFormatW(name);
+    for (std::string_view name : kZeroMeansExcludedFormats) {
+      const UINT format = registered_format(name);
       if (!IsClipboardFormatAvailable(format)) continue;
       ClipboardOpen clipboard(nullptr);
       // A mark that cannot be read is taken at its word: excluded.
@@ -74,6 +92,14 @@ class Win32ClipboardSource final : public ClipboardSource {
       if (excluded) return true;
     }
     return false;
+  }
+
+  bool knows_owners() const override { return true; }
+
+  std::vector<std::string> owner_names() override {
+    std::string name = process_name_of(GetClipboardOwner());
+    if (name.empty()) return {};
+    return {std::move(name)};
   }
 
   std::optional<std::string> read_text() override {

@@ -10,10 +10,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "commands/secret_commands.h"
 #include "files/download_file.h"
@@ -129,6 +132,12 @@ TEST(Win32Clipboard, WritesMoveTheSequenceNumberAndReadBack) {
   EXPECT_NE(source->sequence_number(), before);
   EXPECT_EQ(source->read_text(), text);
   EXPECT_FALSE(source->offers_excluded_content());
+  // The writer's own window owns what it wrote: the owner is this program,
+  // named by its image without ".exe".
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  EXPECT_TRUE(source->knows_owners());
+  EXPECT_EQ(source->owner_names(), std::vector<std::string>{fs::path(self).stem().string()});
 
   const std::uint8_t red_pixel[4] = {255, 0, 0, 255};
   ASSERT_TRUE(writer->write_image(1, 1, red_pixel).ok());

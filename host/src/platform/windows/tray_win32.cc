@@ -37,6 +37,15 @@ class Win32Tray final : public Tray {
     return add_icon();
   }
 
+  void set_tooltip(const std::string& text) override {
+    tooltip_ = windows::widen(text);
+    if (!window_) return;
+    NOTIFYICONDATAW data = icon_data();
+    data.uFlags = NIF_TIP | NIF_SHOWTIP;
+    wcsncpy(data.szTip, tooltip_.c_str(), sizeof data.szTip / sizeof data.szTip[0] - 1);
+    Shell_NotifyIconW(NIM_MODIFY, &data);
+  }
+
   ~Win32Tray() override {
     if (window_) {
       NOTIFYICONDATAW data = icon_data();

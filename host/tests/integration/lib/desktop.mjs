@@ -138,11 +138,12 @@ export async function pasteText(env = process.env) {
 
 /**
  * Takes the CLIPBOARD with `text` and extra `targets` ({name: value}), like a
- * password manager does. Resolves once the owner holds the selection.
+ * password manager does; `options` are the owner's own (its WM_CLASS).
+ * Resolves once the owner holds the selection.
  */
-export async function copyWithTargets(ownerBinary, text, targets) {
+export async function copyWithTargets(ownerBinary, text, targets, options = []) {
   const offers = { UTF8_STRING: text, ...targets };
-  const args = Object.entries(offers).map(([k, v]) => `${k}=${v}`);
+  const args = [...options, ...Object.entries(offers).map(([k, v]) => `${k}=${v}`)];
   const child = spawnOwned(ownerBinary, args, { stdio: ["ignore", "pipe", "inherit"] });
   await new Promise((resolve, reject) => {
     child.on("error", reject);
@@ -157,5 +158,7 @@ export async function copyWithTargets(ownerBinary, text, targets) {
   child.stdout.on("data", (c) => (served += c));
   /** Waits until some program asked the owner for `target` (the watcher looking at it). */
   child.served = (target) => waitFor(async () => served.includes(`served ${target}\n`), `a request for ${target}`, 5000);
+  /** Whether any program asked the owner for anything. */
+  child.servedAny = () => served.includes("served ");
   return child;
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "platform/clipboard_marks.h"
 #include "platform/linux/clipboard_backends.h"
 #include "platform/linux/wayland/data_control.h"
 
@@ -29,9 +30,6 @@ constexpr std::size_t kLongestRead = std::size_t{64} << 20;
 // Text types in the order we prefer them: the first two are UTF-8 by name.
 constexpr std::array<std::string_view, 4> kTextTypes = {"text/plain;charset=utf-8", "UTF8_STRING",
                                                         "text/plain", "STRING"};
-constexpr std::array<std::string_view, 2> kExclusionTypes = {
-    "ExcludeClipboardContentFromMonitorProcessing", "Clipboard Viewer Ignore"};
-constexpr std::string_view kPasswordHint = "x-kde-passwordManagerHint";
 constexpr std::string_view kPngType = "image/png";
 
 // What one pipe brought: its content, or nothing when the owner failed or
@@ -101,13 +99,13 @@ class WaylandClipboardSource final : public ClipboardSource {
   }
 
   bool offers_excluded_content() override {
-    if (std::any_of(kExclusionTypes.begin(), kExclusionTypes.end(),
+    if (std::any_of(kExcludingFormats.begin(), kExcludingFormats.end(),
                     [&](std::string_view type) { return offers(type); })) {
       return true;
     }
-    if (!offers(kPasswordHint)) return false;
-    const std::optional<std::string> hint = read(kPasswordHint, kLongestRead).content;
-    return hint && *hint == "secret";
+    if (!offers(kPasswordHintFormat)) return false;
+    const std::optional<std::string> hint = read(kPasswordHintFormat, kLongestRead).content;
+    return hint && *hint == kPasswordHintSecret;
   }
 
   std::optional<std::string> read_text() override {
