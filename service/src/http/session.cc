@@ -28,7 +28,7 @@ namespace net = boost::asio;
 constexpr std::size_t kDrainBytes = 1 << 20;
 constexpr std::chrono::seconds kDrainTime{2};
 // Where an answer's body is read from its source, in blocks of this size.
-constexpr std::size_t kSendBlock = 256 * 1024;
+constexpr std::size_t kSendBlock = std::size_t{256} * 1024;
 
 bool has_status_body(int status) { return status >= 200 && status != 204 && status != 304; }
 

@@ -14,7 +14,7 @@ ApiError banned_error() { return forbidden("This account has been suspended", "b
 // Makes a device with a fresh token for the user and answers the token.
 std::string open_session(db::Connection& c, const std::string& user_id,
                          const validation::Credentials& request) {
-  const auto token = crypto::new_token();
+  auto token = crypto::new_token();
   db::Statement(c,
                 "INSERT INTO devices(id, user_id, token_hash, device_type, label, created_at) "
                 "VALUES(?,?,?,?,?,?)")

@@ -66,6 +66,7 @@ struct TeamSummary {
   std::int64_t member_count = 0;
 };
 
+// NOLINTNEXTLINE(bugprone-exception-escape): moving the settings' JSON never throws.
 struct AccountInfo {
   User user;
   AccountKey e2ee;

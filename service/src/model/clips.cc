@@ -50,7 +50,7 @@ struct NewClip {
 // Stores a new clip and answers its id. Team clips always target every
 // device; the key id is read from the envelope.
 std::string insert_clip(db::Connection& c, const NewClip& clip) {
-  const auto id = crypto::new_uuid();
+  auto id = crypto::new_uuid();
   const auto now = clock::format_iso(c.now());
   const auto& file = clip.file;
   db::Statement(c,
