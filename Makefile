@@ -46,7 +46,7 @@ cpp: bootstrap client
 	@$(CONFIGURE)
 	@env -u MAKEFLAGS -u MAKELEVEL cmake --build $(BUILD) -j $(JOBS) | \
 	  { grep --line-buffered -v -e '] Built target ' -e '^Consolidate compiler generated dependencies' \
-	    -e '^ninja: no work to do' || true; }
+	    -e '^ninja: no work to do' -e 'Re-checking globbed directories' || true; }
 
 build: cpp
 
