@@ -3,6 +3,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 # ccache, where installed, makes rebuilds after a branch switch cheap.
 CCACHE := $(shell command -v ccache 2>/dev/null)
+# Ninja decides that nothing is to be done far sooner than CMake's Makefiles.
+GENERATOR ?= Ninja
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # A failing build must fail make even when its output is filtered.
@@ -14,8 +16,16 @@ SHELL := bash
 
 all: build
 
-bootstrap:
+# What scripts/bootstrap installs changes only with the script itself, the
+# Client's lock file, or the system's packages (their status file), so it
+# runs only when one of them changed since it last ran clean.
+BOOTSTRAP_STAMP := $(BUILD)/bootstrap-stamp
+
+$(BOOTSTRAP_STAMP): scripts/bootstrap client/package-lock.json $(wildcard /var/lib/dpkg/status)
 	@scripts/bootstrap
+	@mkdir -p $(BUILD) && touch $@
+
+bootstrap: $(BOOTSTRAP_STAMP)
 
 # The Client is built only when a file it is built from changed: a fresh
 # dist/ gives every asset a new time, which would embed them again and relink
@@ -29,16 +39,14 @@ $(CLIENT_OUTPUT): $(CLIENT_INPUTS) | bootstrap
 
 client: $(CLIENT_OUTPUT)
 
-# CMake configures the tree again by itself when a CMakeLists.txt changes, so
-# it is configured here only when new or when the flags differ.
-CMAKE_FLAGS_SEEN := $(BUILD)/make-cmake-flags
+# Configured only when new or when the generator or the flags differ.
+CONFIGURE = scripts/configure $(BUILD) '$(GENERATOR)' $(CMAKE_FLAGS)
 
 cpp: bootstrap client
-	@if [ ! -f $(BUILD)/CMakeCache.txt ] || [ "$$(cat $(CMAKE_FLAGS_SEEN) 2>/dev/null)" != '$(CMAKE_FLAGS)' ]; then \
-	  cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null && printf '%s' '$(CMAKE_FLAGS)' >$(CMAKE_FLAGS_SEEN); \
-	fi
+	@$(CONFIGURE)
 	@env -u MAKEFLAGS -u MAKELEVEL cmake --build $(BUILD) -j $(JOBS) | \
-	  { grep --line-buffered -v -e '] Built target ' -e '^Consolidate compiler generated dependencies' || true; }
+	  { grep --line-buffered -v -e '] Built target ' -e '^Consolidate compiler generated dependencies' \
+	    -e '^ninja: no work to do' -e 'Re-checking globbed directories' || true; }
 
 build: cpp
 
@@ -58,7 +66,7 @@ WINDOWS_BUILD ?= build-windows
 windows: client
 	@scripts/bootstrap --windows
 	@scripts/windows-deps $(WINDOWS_BUILD)/deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@$(CONFIGURE)
 	@env -u MAKEFLAGS -u MAKELEVEL cmake --build $(BUILD) -j $(JOBS) \
 	  --target vemtra_embed_files vemtra_draw_icon vemtra_pack_icon
 	@cmake -S . -B $(WINDOWS_BUILD) $(CMAKE_FLAGS) \

@@ -57,13 +57,11 @@ TEST(Orphans, ACrashBetweenCompletionAndInsertLeavesNoObjectAfterRestart) {
   auto grant = store.value()->request_upload("alice", body.size());
   ASSERT_TRUE(grant.ok());
   const auto& single = std::get<storage::SingleGrant>(grant.value());
-  bool moved = false;
-  const auto etag = store.value()->receive(
-      {single.key, single.upload_id, 0, body.size()},
-      [&](int fd, std::uint64_t want, int&) -> std::uint64_t {
-        return ::write(fd, body.data(), want) == static_cast<ssize_t>(want) ? want : 0;
-      },
-      moved);
+  const auto write_body = [&](int fd, std::uint64_t want, int&) -> std::uint64_t {
+    return ::write(fd, body.data(), want) == static_cast<ssize_t>(want) ? want : 0;
+  };
+  const auto etag =
+      store.value()->receive({single.key, single.upload_id, 0, body.size()}, write_body).etag;
   ASSERT_TRUE(etag.ok()) << etag.error().message;
   ASSERT_TRUE(store.value()->complete(single.key, std::nullopt, {}).ok());
   service->kill_hard();
@@ -74,14 +72,8 @@ TEST(Orphans, ACrashBetweenCompletionAndInsertLeavesNoObjectAfterRestart) {
   auto fresh = store.value()->request_upload("alice", body.size());
   const auto& fresh_single = std::get<storage::SingleGrant>(fresh.value());
   ASSERT_TRUE(store.value()
-                  ->receive(
-                      {fresh_single.key, fresh_single.upload_id, 0, body.size()},
-                      [&](int fd, std::uint64_t want, int&) -> std::uint64_t {
-                        return ::write(fd, body.data(), want) == static_cast<ssize_t>(want) ? want
-                                                                                            : 0;
-                      },
-                      moved)
-                  .ok());
+                  ->receive({fresh_single.key, fresh_single.upload_id, 0, body.size()}, write_body)
+                  .etag.ok());
   ASSERT_TRUE(store.value()->complete(fresh_single.key, std::nullopt, {}).ok());
 
   service = std::make_unique<ServiceProcess>(data);

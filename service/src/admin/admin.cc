@@ -71,14 +71,15 @@ Output apply_settings(Invocation& in) {
 }
 
 Output seed_plain(Invocation& in) {
-  const auto type = in.flag("--type", "text");
-  if (type != "text" && type != "link" && type != "code")
+  using validation::ContentType;
+  const auto type = value_named(validation::kContentTypeNames, in.flag("--type", "text"));
+  if (type != ContentType::kText && type != ContentType::kLink && type != ContentType::kCode)
     return bad_request("--type is text, link or code");
   model::PlainClip clip{
-      in.words[0], in.words[1], type, team_flag(in), in.flags.count("--pinned") != 0, {}, 0};
+      in.words[0], in.words[1], *type, team_flag(in), in.flags.count("--pinned") != 0, {}, 0};
   auto record = model::seed_plain_clip(in.db, clip);
   if (!record) return record.error();
-  return (*record)["id"].get<std::string>();
+  return record->id;
 }
 
 Output seed_plain_file(Invocation& in) {
@@ -93,12 +94,12 @@ Output seed_plain_file(Invocation& in) {
   if (!stored) return stored.error();
   const auto& media = checked->mime;
   model::PlainClip clip{
-      in.words[0],   checked->name, media.rfind("image/", 0) == 0 ? "image" : "file",
+      in.words[0],   checked->name, validation::file_content_type(media),
       team_flag(in), false,         model::ClipFile{stored->key, checked->name, media},
       stored->size};
   auto record = model::seed_plain_clip(in.db, clip);
   if (!record) return record.error();
-  return (*record)["id"].get<std::string>();
+  return record->id;
 }
 
 Output legacy(Invocation& in) {

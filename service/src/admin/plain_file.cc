@@ -19,27 +19,24 @@ Result<std::string> store_range(storage::ObjectStore& store,
                                 const storage::ObjectStore::Incoming& incoming, int file,
                                 std::uint64_t offset) {
   std::vector<std::uint8_t> block(kCopyBlock);
-  bool moved = false;
-  return store.receive(
-      incoming,
-      [&](int out, std::uint64_t want, int& file_error) -> std::uint64_t {
-        std::uint64_t done = 0;
-        while (done < want) {
-          const auto take =
-              static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), want - done));
-          const auto got = pread_full(file, block.data(), take, offset);
-          if (got <= 0) break;
-          const int err = write_all(out, {block.data(), static_cast<std::size_t>(got)});
-          if (err != 0) {
-            file_error = err;
-            break;
-          }
-          offset += static_cast<std::uint64_t>(got);
-          done += static_cast<std::uint64_t>(got);
-        }
-        return done;
-      },
-      moved);
+  const auto copy = [&](int out, std::uint64_t want, int& file_error) -> std::uint64_t {
+    std::uint64_t done = 0;
+    while (done < want) {
+      const auto take =
+          static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), want - done));
+      const auto got = pread_full(file, block.data(), take, offset);
+      if (got <= 0) break;
+      const int err = write_all(out, {block.data(), static_cast<std::size_t>(got)});
+      if (err != 0) {
+        file_error = err;
+        break;
+      }
+      offset += static_cast<std::uint64_t>(got);
+      done += static_cast<std::uint64_t>(got);
+    }
+    return done;
+  };
+  return store.receive(incoming, copy).etag;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Account routes: sign-up, log-in, the account record, web links, log-out.
+#include "api/replies.h"
 #include "api/routes.h"
 #include "model/login_throttle.h"
 
@@ -9,7 +10,7 @@ void mount_auth_routes(Routes& routes) {
 
   routes.open("POST", "/api/auth/signup", [&db](const http::Request& req) {
     return with_body(req, validation::signup_request, [&](const validation::Credentials& body) {
-      return answer(model::sign_up(db, body), 201);
+      return answer(model::sign_up(db, body), replies::signed_in, 201);
     });
   });
 
@@ -24,12 +25,12 @@ void mount_auth_routes(Routes& routes) {
           auto result = model::log_in(db, body);
           const bool failed = !result && result.error().code == model::kWrongCredentialsCode;
           throttle.finish(body.email, address, failed, model::ThrottleClock::now());
-          return answer(std::move(result));
+          return answer(result, replies::signed_in);
         });
   });
 
   routes.authed("GET", "/api/auth/me", [&db](const http::Request&, const model::Caller& caller) {
-    return answer(model::account_info(db, caller));
+    return answer(model::account_info(db, caller), replies::account);
   });
 
   // There is no web site behind this stand-in: the link opens the page at
@@ -39,7 +40,7 @@ void mount_auth_routes(Routes& routes) {
       [origin = routes.context().public_url](const http::Request& req, const model::Caller&) {
         return with_body(req, validation::web_link_request,
                          [&](const validation::WebLinkRequest& body) -> Result<Reply> {
-                           return Reply{200, {{"url", origin + body.next}}};
+                           return Reply{200, replies::web_link(origin + body.next)};
                          });
       });
 

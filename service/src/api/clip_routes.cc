@@ -1,5 +1,6 @@
 // Clip routes: the first page, the change feed, create, pin, delete, and
 // the link to a file clip's body.
+#include "api/replies.h"
 #include "api/routes.h"
 #include "model/clips.h"
 #include "model/feed.h"
@@ -22,7 +23,8 @@ void mount_clip_routes(Routes& routes) {
                 [&db](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
                   auto query = validation::list_request(query_json(req));
                   if (!query) return query.error();
-                  return answer(model::list_page(db, caller, query->limit, query->cursor));
+                  return answer(model::list_page(db, caller, query->limit, query->cursor),
+                                replies::clip_page);
                 });
 
   // With `wait`, an answer without changes is held back until the account
@@ -39,11 +41,11 @@ void mount_clip_routes(Routes& routes) {
         auto page = model::changes_page(db, caller, query->since, query->limit);
         if (!page) return page.error();
         Reply reply;
-        reply.body = std::move(*page);
+        reply.body = replies::change_page(*page);
         if (query->wait == 0 || !waits) return reply;
         reply.headers = {{kChangesWaitHeader, std::to_string(validation::kMaxChangesWaitSeconds)},
                          {"Access-Control-Expose-Headers", kChangesWaitHeader}};
-        if (!req.resumed && reply.body["changes"].empty()) {
+        if (!req.resumed && page->changes.empty()) {
           reply.park =
               http::Park{caller.user_id, seen,
                          std::chrono::steady_clock::now() + std::chrono::seconds(query->wait)};
@@ -56,19 +58,19 @@ void mount_clip_routes(Routes& routes) {
                      [&](const validation::NewClip& body) -> Result<Reply> {
                        auto made = model::create_clip(db, caller, body);
                        if (!made) return made.error();
-                       return Reply{made->created ? 201 : 200, {{"clip", std::move(made->clip)}}};
+                       return Reply{made->created ? 201 : 200, replies::clip(made->clip)};
                      });
   });
 
-  routes.authed("PATCH", "/api/clips/([^/]+)",
-                [&db](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
-                  auto id = path_id(req, 1);
-                  if (!id) return id.error();
-                  return with_body(req, validation::pin_request,
-                                   [&](const validation::PinRequest& body) {
-                                     return answer(model::set_pinned(db, caller, *id, body.pinned));
-                                   });
-                });
+  routes.authed(
+      "PATCH", "/api/clips/([^/]+)",
+      [&db](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
+        auto id = path_id(req, 1);
+        if (!id) return id.error();
+        return with_body(req, validation::pin_request, [&](const validation::PinRequest& body) {
+          return answer(model::set_pinned(db, caller, *id, body.pinned), replies::clip);
+        });
+      });
 
   routes.authed(
       "DELETE", "/api/clips/([^/]+)",
@@ -92,7 +94,7 @@ void mount_clip_routes(Routes& routes) {
         if (!file) return file.error();
         auto link = store.file_url(file->key, query->disposition, file->name, file->mime);
         if (!link) return link.error();
-        return Reply{200, {{"url", link->url}, {"expiresAt", link->expires_at}}};
+        return Reply{200, replies::file_link(*link)};
       });
 }
 

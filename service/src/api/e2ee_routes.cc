@@ -1,5 +1,6 @@
 // End-to-end encryption routes: the account key, the pairing relay, team
 // keys and the migration of clips stored before encryption.
+#include "api/replies.h"
 #include "api/routes.h"
 #include "model/clips.h"
 #include "model/pairings.h"
@@ -41,7 +42,7 @@ void mount_e2ee_routes(Routes& routes) {
   routes.authed(
       "POST", "/api/e2ee/pairings", [&db](const http::Request& req, const model::Caller& caller) {
         return with_body(req, validation::pairing_start, [&](const validation::PairingStart& body) {
-          return answer(model::start_pairing(db, caller, body), 201);
+          return answer(model::start_pairing(db, caller, body), replies::pairing_started, 201);
         });
       });
 
@@ -49,7 +50,7 @@ void mount_e2ee_routes(Routes& routes) {
                 [&db](const http::Request& req, const model::Caller& caller) -> Result<Reply> {
                   auto id = path_id(req, 1);
                   if (!id) return id.error();
-                  return answer(model::pairing_view(db, caller, *id));
+                  return answer(model::pairing_view(db, caller, *id), replies::pairing_view);
                 });
 
   routes.authed("DELETE", "/api/e2ee/pairings/([^/]+)",
@@ -60,7 +61,7 @@ void mount_e2ee_routes(Routes& routes) {
                 });
 
   routes.authed("GET", "/api/e2ee/teams", [&db](const http::Request&, const model::Caller& caller) {
-    return answer(model::team_key_states(db, caller));
+    return answer(model::team_key_states(db, caller), replies::team_keys);
   });
 
   id_route(routes, "/api/e2ee/pairings/([^/]+)/claim", validation::pairing_claim,
@@ -76,7 +77,7 @@ void mount_e2ee_routes(Routes& routes) {
 
   routes.authed("GET", "/api/e2ee/plaintext",
                 [&db](const http::Request&, const model::Caller& caller) {
-                  return answer(model::plaintext_clips(db, caller));
+                  return answer(model::plaintext_clips(db, caller), replies::clips);
                 });
 
   routes.authed(

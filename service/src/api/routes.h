@@ -69,10 +69,12 @@ Result<Json> body_json(const http::Request& req);
 // The query parameters as a JSON object of texts.
 Json query_json(const http::Request& req);
 
-// A model's answer as a reply: a record with `status`, or 204 for a Status.
-inline Result<Reply> answer(Result<Json> result, int status = 200) {
+// A model's answer as a reply: its value written by `write` (one of
+// replies.h) with `status`, or 204 for a Status.
+template <typename T, typename Write>
+Result<Reply> answer(const Result<T>& result, Write&& write, int status = 200) {
   if (!result) return result.error();
-  return Reply{status, std::move(*result)};
+  return Reply{status, write(*result)};
 }
 inline Result<Reply> answer(const Status& done) {
   if (!done) return done.error();

@@ -1,8 +1,7 @@
 // Upload routes: grants, part URLs, abort, and the completion that turns a
 // stored object into a file clip. Storage keys carry their owner; a key of
 // another account answers 404 like anything else of another account.
-#include <variant>
-
+#include "api/replies.h"
 #include "api/routes.h"
 #include "base/text.h"
 #include "model/clips.h"
@@ -11,21 +10,6 @@
 
 namespace vemtra::service::api {
 namespace {
-
-Json grant_json(const storage::UploadGrant& grant) {
-  if (const auto* single = std::get_if<storage::SingleGrant>(&grant)) {
-    return {{"mode", "single"},
-            {"url", single->url},
-            {"headers", single->headers},
-            {"key", single->key}};
-  }
-  const auto& multi = std::get<storage::MultipartGrant>(grant);
-  return {{"mode", "multipart"},
-          {"key", multi.key},
-          {"uploadId", multi.upload_id},
-          {"partSize", multi.part_size},
-          {"partCount", multi.part_count}};
-}
 
 Status own_key(const std::string& key, const model::Caller& caller) {
   if (!storage::key_belongs_to(key, caller.user_id)) return not_found("That upload is gone");
@@ -72,26 +56,23 @@ void mount_upload_routes(Routes& routes) {
                                      }
                                      auto grant = store.request_upload(caller.user_id, body.size);
                                      if (!grant) return grant.error();
-                                     return Reply{200, grant_json(grant.value())};
+                                     return Reply{200, replies::upload_grant(grant.value())};
                                    });
                 });
 
-  routes.authed(
-      "POST", "/api/clips/uploads/parts",
-      [&store](const http::Request& req, const model::Caller& caller) {
-        return with_body(
-            req, validation::part_urls_request,
-            [&](const validation::PartUrlsRequest& body) -> Result<Reply> {
-              if (auto owned = own_key(body.upload.key, caller); !owned) return owned.error();
-              auto urls = store.part_urls(body.upload.key, body.upload.upload_id, body.size,
-                                          body.part_numbers);
-              if (!urls) return urls.error();
-              Json parts = Json::array();
-              for (const auto& part : urls.value())
-                parts.push_back(Json{{"partNumber", part.part_number}, {"url", part.url}});
-              return Reply{200, {{"parts", std::move(parts)}}};
-            });
-      });
+  routes.authed("POST", "/api/clips/uploads/parts",
+                [&store](const http::Request& req, const model::Caller& caller) {
+                  return with_body(req, validation::part_urls_request,
+                                   [&](const validation::PartUrlsRequest& body) -> Result<Reply> {
+                                     if (auto owned = own_key(body.upload.key, caller); !owned)
+                                       return owned.error();
+                                     auto urls =
+                                         store.part_urls(body.upload.key, body.upload.upload_id,
+                                                         body.size, body.part_numbers);
+                                     if (!urls) return urls.error();
+                                     return Reply{200, replies::part_urls(urls.value())};
+                                   });
+                });
 
   routes.authed("POST", "/api/clips/uploads/abort",
                 [&store](const http::Request& req, const model::Caller& caller) {
@@ -116,7 +97,7 @@ void mount_upload_routes(Routes& routes) {
                         if (!size) return size.error();
                         auto clip = model::create_file_clip(db, caller, body, size.value());
                         if (!clip) store.remove(body.key);
-                        return answer(std::move(clip), 201);
+                        return answer(clip, replies::clip, 201);
                       });
                 });
 }

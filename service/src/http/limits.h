@@ -10,7 +10,7 @@ namespace vemtra::service::http {
 
 // The request line and header fields together; beyond it 431, or 414 when
 // the request line alone does not end within it.
-inline constexpr std::size_t kMaxHeadBytes = 16 * 1024;
+inline constexpr std::size_t kMaxHeadBytes = std::size_t{16} * 1024;
 inline constexpr std::size_t kMaxHeaderFields = 100;  // 431 beyond
 // From the first byte of a request to the end of its head.
 inline constexpr std::chrono::seconds kHeadDeadline{10};

@@ -28,7 +28,7 @@ namespace net = boost::asio;
 constexpr std::size_t kDrainBytes = 1 << 20;
 constexpr std::chrono::seconds kDrainTime{2};
 // Where an answer's body is read from its source, in blocks of this size.
-constexpr std::size_t kSendBlock = 256 * 1024;
+constexpr std::size_t kSendBlock = std::size_t{256} * 1024;
 
 bool has_status_body(int status) { return status >= 200 && status != 204 && status != 304; }
 
@@ -115,7 +115,7 @@ Session::~Session() {
 void Session::start() {
   std::string refusal;
   admitted_ = state_.admit(address_, refusal);
-  if (!admitted_) return refuse({503, refusal, "too_many_connections"}, false);
+  if (!admitted_) return refuse({503, refusal, "too_many_connections"}, Afterwards::kClose);
   await_request();
 }
 
@@ -169,32 +169,38 @@ void Session::on_head(beast::error_code ec) {
     // line's target once that line ended, so without one the line itself
     // is what is too long.
     if (head_->get().target().empty()) {
-      return refuse({414, "The request line is too long", "uri_too_long"}, false);
+      return refuse({414, "The request line is too long", "uri_too_long"}, Afterwards::kClose);
     }
-    return refuse({431, "The request header fields are too large", "header_too_large"}, false);
+    return refuse({431, "The request header fields are too large", "header_too_large"},
+                  Afterwards::kClose);
   }
   if (ec == bhttp::error::end_of_stream || ec == net::error::eof ||
       ec == net::error::operation_aborted || ec == net::error::connection_reset) {
     return;
   }
-  if (ec) return refuse({400, "Bad request", "bad_request"}, false);
+  if (ec) return refuse({400, "Bad request", "bad_request"}, Afterwards::kClose);
 
   const auto& head = head_->get();
   if (static_cast<std::size_t>(std::distance(head.begin(), head.end())) > kMaxHeaderFields) {
-    return refuse({431, "The request header fields are too large", "header_too_large"}, false);
+    return refuse({431, "The request header fields are too large", "header_too_large"},
+                  Afterwards::kClose);
   }
   // A transfer coding other than chunked leaves the body's end unknown.
   if (head.find(bhttp::field::transfer_encoding) != head.end() && !head_->chunked()) {
-    return refuse({400, "Bad request", "bad_request"}, false);
+    return refuse({400, "Bad request", "bad_request"}, Afterwards::kClose);
   }
   const std::string path(head.target().substr(0, head.target().find('?')));
   route_ = state_.router.find(std::string(head.method_string()), path, matches_);
-  if (!route_) return refuse(not_found(), head_->keep_alive() && !body_pending(*head_));
+  if (!route_) {
+    // Nothing of the request is left unread only when it carried no body.
+    return refuse(not_found(), head_->keep_alive() && !body_pending(*head_) ? Afterwards::kKeepAlive
+                                                                            : Afterwards::kClose);
+  }
   const bool buffered_body = !route_->streaming && body_pending(*head_);
   // The parser checks a declared length against its limit only while it
   // reads the head.
   if (buffered_body && head_->content_length().value_or(0) > kMaxBufferedBody) {
-    return refuse({413, "The request body is too large", "too_large"}, false);
+    return refuse({413, "The request body is too large", "too_large"}, Afterwards::kClose);
   }
   // A client that waits for leave to send its body (curl does, above
   // 1 MiB) gets it once the route is known; a later refusal still closes.
@@ -217,13 +223,13 @@ void Session::on_head(beast::error_code ec) {
 
 void Session::on_body(beast::error_code ec) {
   if (ec == bhttp::error::body_limit) {
-    return refuse({413, "The request body is too large", "too_large"}, false);
+    return refuse({413, "The request body is too large", "too_large"}, Afterwards::kClose);
   }
   if (ec == bhttp::error::end_of_stream || ec == net::error::eof ||
       ec == net::error::operation_aborted || ec == net::error::connection_reset) {
     return;
   }
-  if (ec) return refuse({400, "Bad request", "bad_request"}, false);
+  if (ec) return refuse({400, "Bad request", "bad_request"}, Afterwards::kClose);
   disarm();
   net::post(state_.workers, [self = shared_from_this()] { self->serve(); });
 }
@@ -298,7 +304,7 @@ void Session::park() {
     case NoticeBoard::Parking::full:
       parked_request_ = Request{};
       return refuse({429, "Too many requests are waiting for this account", "too_many_waiting"},
-                    parked_keep_alive_);
+                    parked_keep_alive_ ? Afterwards::kKeepAlive : Afterwards::kClose);
     case NoticeBoard::Parking::noticed:
       return net::post(state_.workers, [self = shared_from_this()] { self->resume(); });
     case NoticeBoard::Parking::parked:
@@ -361,7 +367,8 @@ void Session::next_or_close(bool keep_alive) {
   close_gracefully();
 }
 
-void Session::refuse(const ApiError& error, bool keep_alive) {
+void Session::refuse(const ApiError& error, Afterwards afterwards) {
+  const bool keep_alive = afterwards == Afterwards::kKeepAlive;
   Response res;
   send_error(res, error);
   outgoing_ = head_text(res, state_.defaults, res.body.size(), keep_alive) + res.body;

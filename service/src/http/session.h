@@ -55,9 +55,10 @@ class Session : public std::enable_shared_from_this<Session> {
   void unpark();        // on the loop: noticed or out of time
   void leave_parked();  // on the loop: the client is gone
   void resume();        // on a worker
-  // Answers a refusal made before any route ran; closes afterwards unless
-  // `keep_alive`.
-  void refuse(const ApiError& error, bool keep_alive);
+  // What a refusal made before any route ran leaves of the connection.
+  enum class Afterwards { kClose, kKeepAlive };
+  // Answers a refusal made before any route ran.
+  void refuse(const ApiError& error, Afterwards afterwards);
   void next_or_close(bool keep_alive);
   // Stops sending, and reads what the peer still sends for a moment, so
   // the answer is not lost to a reset before the peer reads it.

@@ -11,14 +11,10 @@ namespace {
 
 ApiError banned_error() { return forbidden("This account has been suspended", "banned"); }
 
-Json user_json(const std::string& id, const std::string& email) {
-  return {{"id", id}, {"email", email}};
-}
-
 // Makes a device with a fresh token for the user and answers the token.
 std::string open_session(db::Connection& c, const std::string& user_id,
                          const validation::Credentials& request) {
-  const auto token = crypto::new_token();
+  auto token = crypto::new_token();
   db::Statement(c,
                 "INSERT INTO devices(id, user_id, token_hash, device_type, label, created_at) "
                 "VALUES(?,?,?,?,?,?)")
@@ -37,7 +33,7 @@ const std::string& decoy_hash() {
 
 }  // namespace
 
-Result<Json> sign_up(db::Database& db, const validation::Credentials& request) {
+Result<SignedIn> sign_up(db::Database& db, const validation::Credentials& request) {
   const auto& email = request.email;
   std::string hash;
   {
@@ -46,7 +42,7 @@ Result<Json> sign_up(db::Database& db, const validation::Credentials& request) {
     hash = crypto::hash_password(request.password);
   }
   if (hash.empty()) return ApiError{500, "Something went wrong on the server", "internal"};
-  return db.write([&](db::Connection& c) -> Result<Json> {
+  return db.write([&](db::Connection& c) -> Result<SignedIn> {
     if (!read_settings(c)["signupsEnabled"].get<bool>()) {
       return forbidden("Sign-ups are closed on this server", "signups_disabled");
     }
@@ -57,11 +53,11 @@ Result<Json> sign_up(db::Database& db, const validation::Credentials& request) {
     db::Statement(c, "INSERT INTO users(id, email, password_hash, created_at) VALUES(?,?,?,?)")
         .bind_all(id, email, hash, clock::format_iso(c.now()))
         .run();
-    return Json{{"token", open_session(c, id, request)}, {"user", user_json(id, email)}};
+    return SignedIn{open_session(c, id, request), {id, email}};
   });
 }
 
-Result<Json> log_in(db::Database& db, const validation::Credentials& request) {
+Result<SignedIn> log_in(db::Database& db, const validation::Credentials& request) {
   const auto& email = request.email;
   struct Found {
     std::string id, hash;
@@ -83,9 +79,8 @@ Result<Json> log_in(db::Database& db, const validation::Credentials& request) {
   if (!known || !matches)
     return ApiError{401, "Wrong email or password", std::string(kWrongCredentialsCode)};
   if (found->banned) return banned_error();
-  return db.write([&](db::Connection& c) -> Result<Json> {
-    return Json{{"token", open_session(c, found->id, request)},
-                {"user", user_json(found->id, email)}};
+  return db.write([&](db::Connection& c) -> Result<SignedIn> {
+    return SignedIn{open_session(c, found->id, request), {found->id, email}};
   });
 }
 
@@ -113,27 +108,24 @@ Status log_out(db::Database& db, const Caller& caller) {
   });
 }
 
-Result<Json> account_info(db::Database& db, const Caller& caller) {
-  return db.read([&](db::Connection& c) -> Result<Json> {
+Result<AccountInfo> account_info(db::Database& db, const Caller& caller) {
+  return db.read([&](db::Connection& c) -> Result<AccountInfo> {
     db::Statement u(c, "SELECT key_id, public_key, legacy FROM users WHERE id = ?");
     if (!u.bind(1, caller.user_id).step()) return not_found();
-    const auto legacy = u.maybe_text(2);
-    Json e2ee = {{"keyId", u.maybe_text(0) ? Json(*u.maybe_text(0)) : Json(nullptr)},
-                 {"publicKey", u.maybe_text(1) ? Json(*u.maybe_text(1)) : Json(nullptr)},
-                 {"legacy", legacy ? Json::parse(*legacy) : Json(nullptr)}};
-    Json teams = Json::array();
+    AccountInfo info;
+    info.user = {caller.user_id, caller.email};
+    info.e2ee.key_id = u.maybe_text(0);
+    info.e2ee.public_key = u.maybe_text(1);
+    if (const auto legacy = u.maybe_text(2)) info.e2ee.legacy = Json::parse(*legacy);
+    info.settings = read_settings(c);
     db::Statement t(
         c,
         "SELECT t.id, t.name, (SELECT COUNT(*) FROM team_members m2 WHERE m2.team_id = t.id) "
         "FROM teams t JOIN team_members m ON m.team_id = t.id WHERE m.user_id = ? ORDER BY t.name, "
         "t.id");
     t.bind(1, caller.user_id);
-    while (t.step())
-      teams.push_back({{"id", t.text(0)}, {"name", t.text(1)}, {"memberCount", t.int64(2)}});
-    return Json{{"user", user_json(caller.user_id, caller.email)},
-                {"e2ee", std::move(e2ee)},
-                {"teams", std::move(teams)},
-                {"settings", read_settings(c)}};
+    while (t.step()) info.teams.push_back({t.text(0), t.text(1), t.int64(2)});
+    return info;
   });
 }
 

@@ -4,18 +4,19 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "db/database.h"
 #include "model/accounts.h"
+#include "model/feed.h"
 
 namespace vemtra::service::model {
 
 struct CreatedClip {
-  Json clip;
+  ClipRecord clip;
   bool created = false;  // false: an existing clip with that hash was raised
 };
 
@@ -37,8 +38,9 @@ Status check_clip_key(db::Connection& c, const Caller& caller,
 Result<CreatedClip> create_clip(db::Database& db, const Caller& caller,
                                 const validation::NewClip& request);
 
-// {clip} with the new pin state. 404 when the caller cannot see the clip.
-Result<Json> set_pinned(db::Database& db, const Caller& caller, const std::string& id, bool pinned);
+// The clip with the new pin state. 404 when the caller cannot see the clip.
+Result<ClipRecord> set_pinned(db::Database& db, const Caller& caller, const std::string& id,
+                              bool pinned);
 
 // Deletes a visible clip and answers its storage object, if any, for the
 // caller to remove. 404 when it is gone or not the caller's.
@@ -47,15 +49,16 @@ Result<std::optional<ClipFile>> remove_clip(db::Database& db, const Caller& call
 
 // Creates the file clip of a completed upload of `size` bytes, stored at
 // the request's key.
-Result<Json> create_file_clip(db::Database& db, const Caller& caller,
-                              const validation::UploadCompletion& request, std::uint64_t size);
+Result<ClipRecord> create_file_clip(db::Database& db, const Caller& caller,
+                                    const validation::UploadCompletion& request,
+                                    std::uint64_t size);
 
 // The storage object of a visible file clip; 404 otherwise.
 Result<ClipFile> clip_file(db::Database& db, const Caller& caller, const std::string& id);
 
-// {clips}: up to 100 of the clips the caller wrote that are still stored
-// unencrypted (their own, and their team clips).
-Result<Json> plaintext_clips(db::Database& db, const Caller& caller);
+// Up to 100 of the clips the caller wrote that are still stored unencrypted
+// (their own, and their team clips).
+Result<std::vector<ClipRecord>> plaintext_clips(db::Database& db, const Caller& caller);
 
 // Replaces the content of unencrypted clips with their envelopes. Items for
 // clips that are gone, not visible or already encrypted are passed over.
@@ -67,13 +70,13 @@ Status migrate_clips(db::Database& db, const Caller& caller, const validation::M
 // An unencrypted clip as older clients stored it (admin seeding).
 struct PlainClip {
   std::string email;
-  std::string content;       // the text, or the file name for files
-  std::string content_type;  // text, link, code, image, file
-  std::optional<std::string> team_id;
+  std::string content;  // the text, or the file name for files
+  validation::ContentType content_type = validation::ContentType::kText;
+  std::optional<std::string> team_id{};
   bool pinned = false;
-  std::optional<ClipFile> file;  // a stored object, for file clips
+  std::optional<ClipFile> file{};  // a stored object, for file clips
   std::uint64_t file_size = 0;
 };
-Result<Json> seed_plain_clip(db::Database& db, const PlainClip& clip);
+Result<ClipRecord> seed_plain_clip(db::Database& db, const PlainClip& clip);
 
 }  // namespace vemtra::service::model

@@ -13,26 +13,28 @@ constexpr const char* kRecordColumns =
 constexpr const char* kRecordJoin =
     " JOIN clips c ON c.id = f.clip_id LEFT JOIN users u ON u.id = c.author_id ";
 
-Json record_from_row(const db::Statement& s, int first, std::int64_t rev) {
-  const auto team_id = s.maybe_text(first + 11);
-  Json file = nullptr;
-  if (!s.is_null(first + 8)) {
-    file = {
-        {"name", s.text(first + 8)}, {"size", s.int64(first + 9)}, {"mime", s.text(first + 10)}};
-  }
-  return {{"id", s.text(first)},
-          {"content", s.text(first + 1)},
-          {"contentType", s.text(first + 2)},
-          {"deviceSource", s.text(first + 3)},
-          {"target", s.text(first + 4)},
-          {"isPinned", s.int64(first + 5) != 0},
-          {"createdAt", s.text(first + 6)},
-          {"lastCopiedAt", s.text(first + 7)},
-          {"rev", rev},
-          {"file", std::move(file)},
-          {"teamId", team_id ? Json(*team_id) : Json(nullptr)},
-          {"author", team_id ? Json(s.text(first + 12)) : Json(nullptr)},
-          {"encrypted", s.int64(first + 13) != 0}};
+ClipRecord record_from_row(const db::Statement& s, int first, std::int64_t rev) {
+  using namespace validation;
+  ClipRecord record{
+      .id = s.text(first),
+      .content = s.text(first + 1),
+      // Rows hold only words of these tables; the fallbacks are never taken.
+      .content_type =
+          value_named(kContentTypeNames, s.text(first + 2)).value_or(ContentType::kText),
+      .device_source =
+          value_named(kDeviceSourceNames, s.text(first + 3)).value_or(DeviceSource::kDesktop),
+      .target = value_named(kTargetNames, s.text(first + 4)).value_or(Target::kAll),
+      .pinned = s.int64(first + 5) != 0,
+      .created_at = s.text(first + 6),
+      .last_copied_at = s.text(first + 7),
+      .rev = rev,
+      .team_id = s.maybe_text(first + 11),
+      .encrypted = s.int64(first + 13) != 0,
+  };
+  if (!s.is_null(first + 8))
+    record.file = FileInfo{s.text(first + 8), s.int64(first + 9), s.text(first + 10)};
+  if (record.team_id) record.author = s.text(first + 12);
+  return record;
 }
 
 std::int64_t account_rev(db::Connection& c, const std::string& user_id) {
@@ -79,41 +81,39 @@ bool can_see(db::Connection& c, const std::string& user_id, const std::string& c
   return s.bind_all(user_id, clip_id).step();
 }
 
-std::optional<Json> clip_record(db::Connection& c, const std::string& user_id,
-                                const std::string& clip_id) {
+std::optional<ClipRecord> clip_record(db::Connection& c, const std::string& user_id,
+                                      const std::string& clip_id) {
   db::Statement s(c, std::string("SELECT f.rev, ") + kRecordColumns + " FROM feed f" + kRecordJoin +
                          "WHERE f.user_id = ? AND f.clip_id = ? AND f.deleted = 0");
   if (!s.bind_all(user_id, clip_id).step()) return std::nullopt;
   return record_from_row(s, 1, s.int64(0));
 }
 
-Result<Json> list_page(db::Database& db, const Caller& caller, std::int64_t limit,
-                       std::int64_t offset) {
-  return db.read([&](db::Connection& c) -> Result<Json> {
+Result<ClipPage> list_page(db::Database& db, const Caller& caller, std::int64_t limit,
+                           std::int64_t offset) {
+  return db.read([&](db::Connection& c) -> Result<ClipPage> {
     db::Statement s(
         c, std::string("SELECT f.rev, ") + kRecordColumns + " FROM feed f" + kRecordJoin +
                "WHERE f.user_id = ? AND f.deleted = 0 "
                "ORDER BY c.is_pinned DESC, c.last_copied_at DESC, c.id DESC LIMIT ? OFFSET ?");
     s.bind_all(caller.user_id, limit + 1, offset);
-    Json clips = Json::array();
-    bool more = false;
+    ClipPage page;
     while (s.step()) {
-      if (static_cast<std::int64_t>(clips.size()) == limit) {
-        more = true;
+      if (static_cast<std::int64_t>(page.clips.size()) == limit) {
+        page.next_cursor = offset + limit;
         break;
       }
-      clips.push_back(record_from_row(s, 1, s.int64(0)));
+      page.clips.push_back(record_from_row(s, 1, s.int64(0)));
     }
-    return Json{{"clips", std::move(clips)},
-                {"rev", account_rev(c, caller.user_id)},
-                {"nextCursor", more ? Json(offset + limit) : Json(nullptr)},
-                {"pairings", waiting_pairings(c, caller)}};
+    page.rev = account_rev(c, caller.user_id);
+    page.pairings = waiting_pairings(c, caller);
+    return page;
   });
 }
 
-Result<Json> changes_page(db::Database& db, const Caller& caller, std::int64_t since,
-                          std::int64_t limit) {
-  return db.read([&](db::Connection& c) -> Result<Json> {
+Result<ChangePage> changes_page(db::Database& db, const Caller& caller, std::int64_t since,
+                                std::int64_t limit) {
+  return db.read([&](db::Connection& c) -> Result<ChangePage> {
     db::Statement s(
         c, std::string("SELECT f.rev, f.deleted, f.clip_id, ") + kRecordColumns + " FROM feed f" +
                " LEFT JOIN clips c ON c.id = f.clip_id LEFT JOIN users u ON u.id = c.author_id "
@@ -123,27 +123,22 @@ Result<Json> changes_page(db::Database& db, const Caller& caller, std::int64_t s
     const auto counter = account_rev(c, caller.user_id);
     const auto from = since > counter ? 0 : since;
     s.bind_all(caller.user_id, from, limit + 1);
-    Json changes = Json::array();
+    ChangePage page;
     std::int64_t last = from;
-    bool more = false;
     while (s.step()) {
-      if (static_cast<std::int64_t>(changes.size()) == limit) {
-        more = true;
+      if (static_cast<std::int64_t>(page.changes.size()) == limit) {
+        page.has_more = true;
         break;
       }
       last = s.int64(0);
-      if (s.int64(1) != 0 || s.is_null(3)) {
-        changes.push_back({{"id", s.text(2)}, {"deleted", true}, {"rev", last}});
-      } else {
-        changes.push_back(record_from_row(s, 3, last));
-      }
+      FeedChange change{s.text(2), last, std::nullopt};
+      if (s.int64(1) == 0 && !s.is_null(3)) change.record = record_from_row(s, 3, last);
+      page.changes.push_back(std::move(change));
     }
     // Without more to come, the counter itself: nothing below it is unseen.
-    const auto rev = more ? last : counter;
-    return Json{{"changes", std::move(changes)},
-                {"rev", rev},
-                {"hasMore", more},
-                {"pairings", waiting_pairings(c, caller)}};
+    page.rev = page.has_more ? last : counter;
+    page.pairings = waiting_pairings(c, caller);
+    return page;
   });
 }
 

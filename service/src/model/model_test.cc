@@ -41,7 +41,7 @@ class ModelTest : public ::testing::Test {
   }
   Caller device_of(const std::string& email, const std::string& key_id = {}) {
     auto in = log_in(*db, {email, "correct horse", "desktop", "x"});
-    auto caller = authenticate(*db, (*in)["token"].get<std::string>());
+    auto caller = authenticate(*db, in->token);
     if (!key_id.empty()) {
       EXPECT_TRUE(register_key(*db, *caller, {.key_id = key_id, .public_key = "pk-" + email}).ok());
     }
@@ -51,7 +51,9 @@ class ModelTest : public ::testing::Test {
                            const std::optional<std::string>& team = std::nullopt) {
     char digits[65];
     std::snprintf(digits, sizeof digits, "%064d", hash);
-    return {"e2." + key_id + ".QQ==", std::string("h1:") + digits, "text", "desktop", "all", team};
+    return {.content = "e2." + key_id + ".QQ==",
+            .content_hash = std::string("h1:") + digits,
+            .team_id = team};
   }
   // A team's first key, with no shares yet.
   static validation::TeamKeyCreation first_key(const std::string& key_id) {
@@ -82,18 +84,18 @@ TEST_F(ModelTest, TeamClipsRaiseEachMembersOwnCounterAndDedupeOnlyWithinTheirOwn
   auto shared = create_clip(*db, alice, clip(7, std::string(32, 'e'), *team));
   ASSERT_TRUE(own.ok() && shared.ok());
   EXPECT_TRUE(shared->created);  // same hash, other owner: a clip of its own
-  EXPECT_NE(own->clip["id"], shared->clip["id"]);
-  EXPECT_EQ(shared->clip["rev"], 2);
+  EXPECT_NE(own->clip.id, shared->clip.id);
+  EXPECT_EQ(shared->clip.rev, 2);
 
   const auto bobs = changes_page(*db, bob, 3, 200);
-  ASSERT_EQ((*bobs)["changes"].size(), 1u);
-  EXPECT_EQ((*bobs)["changes"][0]["id"], shared->clip["id"]);
-  EXPECT_EQ((*bobs)["changes"][0]["rev"], 4);  // Bob's revision, not Alice's
+  ASSERT_EQ(bobs->changes.size(), 1u);
+  EXPECT_EQ(bobs->changes[0].id, shared->clip.id);
+  EXPECT_EQ(bobs->changes[0].rev, 4);  // Bob's revision, not Alice's
 
   auto again = create_clip(*db, bob, clip(7, std::string(32, 'e'), *team));
   EXPECT_FALSE(again->created);
-  EXPECT_EQ(again->clip["id"], shared->clip["id"]);
-  EXPECT_EQ((*changes_page(*db, alice, 2, 200))["changes"][0]["rev"], 3);
+  EXPECT_EQ(again->clip.id, shared->clip.id);
+  EXPECT_EQ(changes_page(*db, alice, 2, 200)->changes[0].rev, 3);
 }
 
 // A team clip belongs to the team, not to whoever sent it first: another
@@ -109,13 +111,14 @@ TEST_F(ModelTest, AnotherMembersCopyOfATeamClipRaisesTheTeamsClip) {
   auto again = create_clip(*db, bob, clip(9, std::string(32, 'e'), *team));
   ASSERT_TRUE(again.ok());
   EXPECT_FALSE(again->created);
-  EXPECT_EQ(again->clip["id"], first->clip["id"]);
-  EXPECT_GT(again->clip["lastCopiedAt"].get<std::string>(), "2020-01-01T00:00:00.000Z");
-  EXPECT_GT(again->clip["rev"].get<std::int64_t>(), first->clip["rev"].get<std::int64_t>());
-  const auto alices = changes_page(*db, alice, first->clip["rev"].get<std::int64_t>(), 200);
-  ASSERT_EQ((*alices)["changes"].size(), 1u);
-  EXPECT_EQ((*alices)["changes"][0]["id"], first->clip["id"]);
-  EXPECT_EQ((*alices)["changes"][0]["lastCopiedAt"], again->clip["lastCopiedAt"]);
+  EXPECT_EQ(again->clip.id, first->clip.id);
+  EXPECT_GT(again->clip.last_copied_at, "2020-01-01T00:00:00.000Z");
+  EXPECT_GT(again->clip.rev, first->clip.rev);
+  const auto alices = changes_page(*db, alice, first->clip.rev, 200);
+  ASSERT_EQ(alices->changes.size(), 1u);
+  ASSERT_TRUE(alices->changes[0].record.has_value());
+  EXPECT_EQ(alices->changes[0].id, first->clip.id);
+  EXPECT_EQ(alices->changes[0].record->last_copied_at, again->clip.last_copied_at);
   auto count = db->read([&](db::Connection& c) -> Result<std::int64_t> {
     db::Statement s(c, "SELECT COUNT(*) FROM clips WHERE team_id = ?");
     s.bind(1, *team).step();
@@ -128,9 +131,13 @@ TEST_F(ModelTest, PairingRequestsExpireAfterFifteenMinutes) {
   auto laptop = device_of("alice@example.com");
   auto started = start_pairing(*db, laptop, {.public_key = "pk", .commit = std::string(64, 'c')});
   ASSERT_TRUE(started.ok());
-  const auto id = (*started)["id"].get<std::string>();
-  auto list =
-      db->read([&](db::Connection& c) -> Result<Json> { return waiting_pairings(c, alice); });
+  const auto id = *started;
+  auto waiting = [&] {
+    return db->read([&](db::Connection& c) -> Result<std::vector<PairingSummary>> {
+      return waiting_pairings(c, alice);
+    });
+  };
+  auto list = waiting();
   EXPECT_EQ(list->size(), 1u);
 
   now += std::chrono::seconds(kPairingLifetimeSeconds);
@@ -140,7 +147,7 @@ TEST_F(ModelTest, PairingRequestsExpireAfterFifteenMinutes) {
   EXPECT_EQ(
       claim_pairing(*db, alice, id, {.approver_public = "p", .approver_nonce = "n"}).error().status,
       404);
-  list = db->read([&](db::Connection& c) -> Result<Json> { return waiting_pairings(c, alice); });
+  list = waiting();
   EXPECT_EQ(list->size(), 0u);
 }
 
@@ -156,11 +163,11 @@ TEST_F(ModelTest, MissingSharesFollowTheKeysTheTeamUses) {
   ASSERT_TRUE(add_team_member(*db, *team, "bob@example.com").ok());
 
   // Bob lacks the current key and the old key a clip still uses.
-  auto state = (*team_key_states(*db, alice))["teams"][0];
-  ASSERT_EQ(state["missing"].size(), 2u);
-  EXPECT_EQ(state["missing"][0]["keyId"], k1);
-  EXPECT_EQ(state["missing"][1]["keyId"], k2);
-  EXPECT_EQ(state["missing"][0]["userId"], bob.user_id);
+  auto state = team_key_states(*db, alice)->at(0);
+  ASSERT_EQ(state.missing.size(), 2u);
+  EXPECT_EQ(state.missing[0].key_id, k1);
+  EXPECT_EQ(state.missing[1].key_id, k2);
+  EXPECT_EQ(state.missing[0].user_id, bob.user_id);
 
   // An old key no clip uses any more is not asked for.
   auto removed = db->write([&](db::Connection& c) -> Status {
@@ -168,34 +175,41 @@ TEST_F(ModelTest, MissingSharesFollowTheKeysTheTeamUses) {
     return {};
   });
   ASSERT_TRUE(removed.ok());
-  state = (*team_key_states(*db, alice))["teams"][0];
-  ASSERT_EQ(state["missing"].size(), 1u);
-  EXPECT_EQ(state["missing"][0]["keyId"], k2);
+  state = team_key_states(*db, alice)->at(0);
+  ASSERT_EQ(state.missing.size(), 1u);
+  EXPECT_EQ(state.missing[0].key_id, k2);
 
   // A good share is not replaced by a second sealer.
   ASSERT_TRUE(add_team_shares(*db, alice, *team, {{{bob.user_id, "s1.first", k2}}}).ok());
   ASSERT_TRUE(add_team_shares(*db, bob, *team, {{{bob.user_id, "s1.second", k2}}}).ok());
-  EXPECT_EQ((*team_key_states(*db, bob))["teams"][0]["shares"][0]["sealed"], "s1.first");
+  EXPECT_EQ(team_key_states(*db, bob)->at(0).shares.at(0).sealed, "s1.first");
 }
 
 TEST_F(ModelTest, MigrationLeavesFilesAndEncryptedClipsAlone) {
-  auto text = seed_plain_clip(
-      *db, {"alice@example.com", "hello", "text", std::nullopt, false, std::nullopt, 0});
-  auto file = seed_plain_clip(*db, {"alice@example.com", "a.png", "image", std::nullopt, false,
-                                    ClipFile{"u/x/1", "a.png", "image/png"}, 3});
+  auto text = seed_plain_clip(*db, {.email = "alice@example.com", .content = "hello"});
+  auto file = seed_plain_clip(*db, {.email = "alice@example.com",
+                                    .content = "a.png",
+                                    .content_type = validation::ContentType::kImage,
+                                    .file = ClipFile{"u/x/1", "a.png", "image/png"},
+                                    .file_size = 3});
   ASSERT_TRUE(text.ok() && file.ok());
-  EXPECT_EQ((*file)["file"], (Json{{"name", "a.png"}, {"size", 3}, {"mime", "image/png"}}));
+  ASSERT_TRUE(file->file.has_value());
+  EXPECT_EQ(file->file->name, "a.png");
+  EXPECT_EQ(file->file->size, 3);
+  EXPECT_EQ(file->file->mime, "image/png");
   const auto sealed = "e2." + std::string(32, 'a') + ".QQ==";
-  const validation::Migration items{{{(*text)["id"].get<std::string>(), sealed, "h1:1"},
-                                     {(*file)["id"].get<std::string>(), sealed, "h1:2"}}};
+  const validation::Migration items{{{text->id, sealed, "h1:1"}, {file->id, sealed, "h1:2"}}};
   ASSERT_TRUE(migrate_clips(*db, alice, items).ok());
-  const auto rev = (*changes_page(*db, alice, 0, 200))["rev"].get<int>();
+  const auto migrated = changes_page(*db, alice, 0, 200);
+  ASSERT_TRUE(migrated->changes.back().record.has_value());
+  EXPECT_EQ(migrated->changes.back().record->content_type, validation::ContentType::kText);
   ASSERT_TRUE(migrate_clips(*db, alice, items).ok());  // a second run changes nothing
-  EXPECT_EQ((*changes_page(*db, alice, 0, 200))["rev"], rev);
-  const auto plain = (*plaintext_clips(*db, alice))["clips"];
+  EXPECT_EQ(changes_page(*db, alice, 0, 200)->rev, migrated->rev);
+  const auto plain = *plaintext_clips(*db, alice);
   ASSERT_EQ(plain.size(), 1u);
-  EXPECT_EQ(plain[0]["id"], (*file)["id"]);
-  EXPECT_EQ((*plaintext_clips(*db, bob))["clips"].size(), 0u);
+  EXPECT_EQ(plain[0].id, file->id);
+  EXPECT_EQ(plain[0].content_type, validation::ContentType::kImage);
+  EXPECT_EQ(plaintext_clips(*db, bob)->size(), 0u);
 }
 
 TEST_F(ModelTest, MigrationTakesOnlyTheCallersOwnClipsUnderAKeyCreateWouldTake) {
@@ -204,9 +218,9 @@ TEST_F(ModelTest, MigrationTakesOnlyTheCallersOwnClipsUnderAKeyCreateWouldTake) 
   const auto team_key = std::string(32, 'e');
   ASSERT_TRUE(create_team_key(*db, alice, *team, first_key(team_key)).ok());
   auto seed = [&](const std::string& email, const std::optional<std::string>& team_id) {
-    auto made = seed_plain_clip(*db, {email, "secret", "text", team_id, false, std::nullopt, 0});
+    auto made = seed_plain_clip(*db, {.email = email, .content = "secret", .team_id = team_id});
     EXPECT_TRUE(made.ok());
-    return (*made)["id"].get<std::string>();
+    return made->id;
   };
   const auto bobs_team_clip = seed("bob@example.com", *team);
   const auto alices_team_clip = seed("alice@example.com", *team);
@@ -223,7 +237,7 @@ TEST_F(ModelTest, MigrationTakesOnlyTheCallersOwnClipsUnderAKeyCreateWouldTake) 
   EXPECT_EQ(refused.error().code, "not_author");
   std::vector<std::string> listed;
   const auto plain = plaintext_clips(*db, alice);
-  for (const auto& c : (*plain)["clips"]) listed.push_back(c["id"]);
+  for (const auto& c : *plain) listed.push_back(c.id);
   // Made in the same instant, the two come in no set order.
   std::vector<std::string> expected{alices_team_clip, alices_own_clip};
   std::sort(listed.begin(), listed.end());
@@ -244,12 +258,12 @@ TEST_F(ModelTest, MigrationTakesOnlyTheCallersOwnClipsUnderAKeyCreateWouldTake) 
                                    {{{alices_own_clip, envelope(std::string(32, 'a')), "h1:1"},
                                      {bobs_team_clip, envelope(team_key), "h1:2"}}});
   ASSERT_FALSE(mixed.ok());
-  EXPECT_EQ((*plaintext_clips(*db, alice))["clips"].size(), 2u);
+  EXPECT_EQ(plaintext_clips(*db, alice)->size(), 2u);
 
   ASSERT_TRUE(migrate(alices_team_clip, team_key).ok());
   ASSERT_TRUE(migrate(alices_own_clip, std::string(32, 'a')).ok());
-  EXPECT_EQ((*plaintext_clips(*db, alice))["clips"].size(), 0u);
-  EXPECT_EQ((*plaintext_clips(*db, bob))["clips"].size(), 1u);
+  EXPECT_EQ(plaintext_clips(*db, alice)->size(), 0u);
+  EXPECT_EQ(plaintext_clips(*db, bob)->size(), 1u);
 }
 
 // How SQLite would run the sweep's lookup, its plan lines joined.

@@ -15,8 +15,6 @@ struct Pairing {
   bool denied = false;
 };
 
-Json or_null(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
-
 // Requests made before this time (Unix seconds) are gone.
 std::int64_t oldest_alive(const db::Connection& c) {
   return clock::unix_seconds(c.now()) - kPairingLifetimeSeconds;
@@ -63,27 +61,25 @@ Status set_once(db::Connection& c, const std::string& id, const char* column,
 
 }  // namespace
 
-Json waiting_pairings(db::Connection& c, const Caller& caller) {
+std::vector<PairingSummary> waiting_pairings(db::Connection& c, const Caller& caller) {
   db::Statement s(c,
                   "SELECT id, label, device_type, approver_device FROM pairings "
                   "WHERE user_id = ? AND requester_device <> ? AND denied = 0 AND sealed IS NULL "
                   "AND created_at >= ? "
                   "ORDER BY created_at, id");
   s.bind_all(caller.user_id, caller.device_id, oldest_alive(c));
-  Json list = Json::array();
+  std::vector<PairingSummary> list;
   while (s.step()) {
     const auto approver = s.maybe_text(3);
-    list.push_back({{"id", s.text(0)},
-                    {"label", s.text(1)},
-                    {"deviceType", s.text(2)},
-                    {"claimedElsewhere", approver.has_value() && *approver != caller.device_id}});
+    list.push_back(
+        {s.text(0), s.text(1), s.text(2), approver.has_value() && *approver != caller.device_id});
   }
   return list;
 }
 
-Result<Json> start_pairing(db::Database& db, const Caller& caller,
-                           const validation::PairingStart& request) {
-  return db.write([&](db::Connection& c) -> Result<Json> {
+Result<std::string> start_pairing(db::Database& db, const Caller& caller,
+                                  const validation::PairingStart& request) {
+  return db.write([&](db::Connection& c) -> Result<std::string> {
     db::Statement device(c, "SELECT label, device_type FROM devices WHERE id = ?");
     if (!device.bind(1, caller.device_id).step())
       return ApiError{401, "Your session has ended. Log in again.", "unauthorized"};
@@ -96,25 +92,25 @@ Result<Json> start_pairing(db::Database& db, const Caller& caller,
                   request.public_key, request.commit, clock::unix_seconds(c.now()))
         .run();
     c.note_change(caller.user_id);
-    return Json{{"id", id}};
+    return id;
   });
 }
 
-Result<Json> pairing_view(db::Database& db, const Caller& caller, const std::string& id) {
-  return db.read([&](db::Connection& c) -> Result<Json> {
+Result<PairingView> pairing_view(db::Database& db, const Caller& caller, const std::string& id) {
+  return db.read([&](db::Connection& c) -> Result<PairingView> {
     const auto p = load(c, caller, id);
     if (!p) return gone();
-    Json role = nullptr;
-    if (p->approver_device == caller.device_id) role = "approver";
-    if (p->requester_device == caller.device_id) role = "requester";
-    return Json{{"role", role},
-                {"denied", p->denied},
-                {"requesterPublic", p->public_key},
-                {"commit", p->commit},
-                {"requesterNonce", or_null(p->requester_nonce)},
-                {"approverPublic", or_null(p->approver_public)},
-                {"approverNonce", or_null(p->approver_nonce)},
-                {"sealed", or_null(p->sealed)}};
+    std::optional<PairingRole> role;
+    if (p->approver_device == caller.device_id) role = PairingRole::kApprover;
+    if (p->requester_device == caller.device_id) role = PairingRole::kRequester;
+    return PairingView{.role = role,
+                       .denied = p->denied,
+                       .requester_public = p->public_key,
+                       .commit = p->commit,
+                       .requester_nonce = p->requester_nonce,
+                       .approver_public = p->approver_public,
+                       .approver_nonce = p->approver_nonce,
+                       .sealed = p->sealed};
   });
 }
 

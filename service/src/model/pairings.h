@@ -8,8 +8,9 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "db/database.h"
@@ -19,16 +20,37 @@ namespace vemtra::service::model {
 
 inline constexpr std::int64_t kPairingLifetimeSeconds = std::int64_t{15} * 60;
 
-// PairingSummary list: open requests of the caller's other devices, oldest
-// first, each with `claimedElsewhere`.
-Json waiting_pairings(db::Connection& c, const Caller& caller);
+// An open request of another device of the caller's account.
+struct PairingSummary {
+  std::string id;
+  std::string label;
+  std::string device_type;
+  bool claimed_elsewhere = false;  // another device of the account answers it
+};
 
-// Answers {id} of a new request by the calling device.
-Result<Json> start_pairing(db::Database& db, const Caller& caller,
-                           const validation::PairingStart& request);
+enum class PairingRole { kRequester, kApprover };
 
-// PairingView of a request of the caller's account, or 404.
-Result<Json> pairing_view(db::Database& db, const Caller& caller, const std::string& id);
+// A request as one device of the account sees it.
+struct PairingView {
+  std::optional<PairingRole> role;  // none for a device that is neither
+  bool denied = false;
+  std::string requester_public;
+  std::string commit;
+  std::optional<std::string> requester_nonce;
+  std::optional<std::string> approver_public;
+  std::optional<std::string> approver_nonce;
+  std::optional<std::string> sealed;
+};
+
+// Open requests of the caller's other devices, oldest first.
+std::vector<PairingSummary> waiting_pairings(db::Connection& c, const Caller& caller);
+
+// Answers the id of a new request by the calling device.
+Result<std::string> start_pairing(db::Database& db, const Caller& caller,
+                                  const validation::PairingStart& request);
+
+// A request of the caller's account, or 404.
+Result<PairingView> pairing_view(db::Database& db, const Caller& caller, const std::string& id);
 
 // Binds the request to the calling device. 403 for the requester itself,
 // 409 when another device holds it or it was denied or answered.

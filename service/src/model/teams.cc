@@ -52,33 +52,29 @@ bool team_exists(db::Connection& c, const std::string& team_id) {
   return db::Statement(c, "SELECT 1 FROM teams WHERE id = ?").bind(1, team_id).step();
 }
 
-Json team_state(db::Connection& c, const Caller& caller, const std::string& team_id) {
+TeamKeyState team_state(db::Connection& c, const Caller& caller, const std::string& team_id) {
   db::Statement t(c, "SELECT current_key_id, latest_key_id FROM teams WHERE id = ?");
   t.bind(1, team_id).step();
-  const auto current = t.maybe_text(0);
-  const auto latest = t.maybe_text(1);
+  TeamKeyState state{
+      .team_id = team_id, .current_key_id = t.maybe_text(0), .latest_key_id = t.maybe_text(1)};
 
-  Json shares = Json::array();
   db::Statement s(c,
                   "SELECT s.key_id, s.sealer_public_key, s.sealed FROM team_shares s JOIN users u "
                   "ON u.id = s.user_id "
                   "WHERE s.team_id = ? AND s.user_id = ? AND s.recipient_public_key = u.public_key "
                   "ORDER BY s.key_id");
   s.bind_all(team_id, caller.user_id);
-  while (s.step())
-    shares.push_back({{"keyId", s.text(0)}, {"sealerPublicKey", s.text(1)}, {"sealed", s.text(2)}});
+  while (s.step()) state.shares.push_back({s.text(0), s.text(1), s.text(2)});
 
-  Json members = Json::array();
   db::Statement m(c,
                   "SELECT u.id, u.public_key FROM team_members m JOIN users u ON u.id = m.user_id "
                   "WHERE m.team_id = ? AND u.public_key IS NOT NULL ORDER BY u.id");
   m.bind(1, team_id);
-  while (m.step()) members.push_back({{"userId", m.text(0)}, {"publicKey", m.text(1)}});
+  while (m.step()) state.members.push_back({m.text(0), m.text(1)});
 
   // Keys the team uses: the current one and every key a team clip is sealed
   // with. A member lacks a key when no share is sealed for its current
   // public key.
-  Json missing = Json::array();
   db::Statement g(c,
                   "SELECT k.key_id, u.id, u.public_key FROM team_keys k "
                   "JOIN team_members m ON m.team_id = k.team_id JOIN users u ON u.id = m.user_id "
@@ -89,16 +85,9 @@ Json team_state(db::Connection& c, const Caller& caller, const std::string& team
                   "s.key_id = k.key_id "
                   "AND s.user_id = u.id AND s.recipient_public_key = u.public_key) ORDER BY "
                   "k.created_at, k.key_id, u.id");
-  g.bind_all(team_id, current);
-  while (g.step())
-    missing.push_back({{"keyId", g.text(0)}, {"userId", g.text(1)}, {"publicKey", g.text(2)}});
-
-  return {{"teamId", team_id},
-          {"currentKeyId", current ? Json(*current) : Json(nullptr)},
-          {"latestKeyId", latest ? Json(*latest) : Json(nullptr)},
-          {"shares", std::move(shares)},
-          {"members", std::move(members)},
-          {"missing", std::move(missing)}};
+  g.bind_all(team_id, state.current_key_id);
+  while (g.step()) state.missing.push_back({g.text(0), g.text(1), g.text(2)});
+  return state;
 }
 
 }  // namespace
@@ -114,13 +103,13 @@ std::optional<std::string> current_team_key(db::Connection& c, const std::string
   return s.bind(1, team_id).step() ? s.maybe_text(0) : std::nullopt;
 }
 
-Result<Json> team_key_states(db::Database& db, const Caller& caller) {
-  return db.read([&](db::Connection& c) -> Result<Json> {
-    Json teams = Json::array();
+Result<std::vector<TeamKeyState>> team_key_states(db::Database& db, const Caller& caller) {
+  return db.read([&](db::Connection& c) -> Result<std::vector<TeamKeyState>> {
+    std::vector<TeamKeyState> teams;
     db::Statement t(c, "SELECT team_id FROM team_members WHERE user_id = ? ORDER BY team_id");
     t.bind(1, caller.user_id);
     while (t.step()) teams.push_back(team_state(c, caller, t.text(0)));
-    return Json{{"teams", std::move(teams)}};
+    return teams;
   });
 }
 

@@ -4,7 +4,6 @@
 // a member left) gets a new key from the first member device that makes one.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +19,37 @@ bool is_member(db::Connection& c, const std::string& team_id, const std::string&
 // The team's current key id; nothing when it has none. REQUIRES: team exists.
 std::optional<std::string> current_team_key(db::Connection& c, const std::string& team_id);
 
-// {teams: [TeamKeyState]} for every team of the caller.
-Result<Json> team_key_states(db::Database& db, const Caller& caller);
+// A share of a team key sealed for the caller's current public key.
+struct HeldShare {
+  std::string key_id;
+  std::string sealer_public_key;
+  std::string sealed;
+};
+
+// A member with a registered key: shares can be sealed for it.
+struct MemberKey {
+  std::string user_id;
+  std::string public_key;
+};
+
+// A key the team uses that a member has no share of for its current key.
+struct MissingShare {
+  std::string key_id;
+  std::string user_id;
+  std::string public_key;
+};
+
+struct TeamKeyState {
+  std::string team_id;
+  std::optional<std::string> current_key_id;  // none until a member makes one
+  std::optional<std::string> latest_key_id;
+  std::vector<HeldShare> shares{};
+  std::vector<MemberKey> members{};
+  std::vector<MissingShare> missing{};
+};
+
+// The key state of every team of the caller.
+Result<std::vector<TeamKeyState>> team_key_states(db::Database& db, const Caller& caller);
 
 // Records a new current key with its first shares. 404 unless the caller is
 // a member; 409 `team_key_exists` when the team has a current key or its

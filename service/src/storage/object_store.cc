@@ -76,6 +76,21 @@ void for_each_older(const fs::path& root, std::int64_t cutoff, Visit&& visit) {
   }
 }
 
+// Fills `sink` through `move` and keeps it as the single body (part 0) or
+// that part of the upload in `dir`; answers its ETag.
+Result<std::string> keep_body(BodySink& sink, const BodySink::Mover& move, int part,
+                              const fs::path& dir) {
+  if (!sink.fill(move)) return *sink.failure();
+  auto etag = sink.finish();
+  if (!etag) return etag;
+  const auto target = part != 0 ? dir / (part_prefix(part) + etag.value()) : dir / kSingleBody;
+  if (!sink.commit(target)) {
+    if (errno == ENOENT) return not_found("Upload not found");
+    return disk_failure("rename", errno);
+  }
+  return etag;
+}
+
 }  // namespace
 
 ObjectStore::ObjectStore(StorageConfig config, UrlSigner signer)
@@ -129,8 +144,11 @@ Result<UploadGrant> ObjectStore::request_upload(const std::string& owner, std::u
   if (meta.multipart()) {
     return UploadGrant{MultipartGrant{key_text, meta.upload_id, meta.part_size, meta.part_count()}};
   }
-  SignedFields put{"PUT", key_text, meta.upload_id, 0, size, now() + kPutUrlLifetime.count(), {},
-                   {},    {}};
+  const SignedFields put{.method = "PUT",
+                         .key = key_text,
+                         .upload_id = meta.upload_id,
+                         .length = size,
+                         .expires = now() + kPutUrlLifetime.count()};
   return UploadGrant{SingleGrant{
       key_text, url_for(put), {{"Content-Type", "application/octet-stream"}}, meta.upload_id}};
 }
@@ -151,7 +169,12 @@ Result<std::vector<PartUrl>> ObjectStore::part_urls(const std::string& key,
   for (int n : part_numbers) {
     const auto length = meta->part_length(n);
     if (length == 0) return invalid("Part " + std::to_string(n) + " is not part of this upload");
-    SignedFields put{"PUT", key, upload_id, n, length, expires, {}, {}, {}};
+    const SignedFields put{.method = "PUT",
+                           .key = key,
+                           .upload_id = upload_id,
+                           .part = n,
+                           .length = length,
+                           .expires = expires};
     urls.push_back({n, url_for(put)});
   }
   return urls;
@@ -275,17 +298,18 @@ void ObjectStore::abort(const std::string& key, const std::string& upload_id) {
   fs::remove_all(dir, ec);
 }
 
-Result<FileLink> ObjectStore::file_url(const std::string& key, const std::string& disposition,
+Result<FileLink> ObjectStore::file_url(const std::string& key, Disposition disposition,
                                        const std::string& file_name,
                                        const std::string& content_type) {
-  if (disposition != "inline" && disposition != "attachment") {
-    return invalid("disposition must be inline or attachment");
-  }
   const auto parts = parse_key(key);
   if (!parts || !regular_file_size(object_path(*parts))) return not_found("File not found");
   const auto expires = now() + kGetUrlLifetime.count();
-  SignedFields get{
-      "GET", key, {}, 0, 0, expires, disposition, file_name, safe_media_type(content_type)};
+  const SignedFields get{.method = "GET",
+                         .key = key,
+                         .expires = expires,
+                         .disposition = std::string(name_of(kDispositionNames, disposition)),
+                         .file_name = file_name,
+                         .content_type = safe_media_type(content_type)};
   const clock::TimePoint expiry{std::chrono::seconds(expires)};
   return FileLink{url_for(get), clock::format_iso(expiry, clock::Precision::kSeconds)};
 }
@@ -334,30 +358,18 @@ Result<SignedFields> ObjectStore::check_url(const PresentedUrl& url) const {
   return ApiError{403, "Storage URL signature does not match", "bad_signature"};
 }
 
-Result<std::string> ObjectStore::receive(const Incoming& incoming, const BodySink::Mover& move,
-                                         bool& moved) {
-  moved = false;
+ObjectStore::Received ObjectStore::receive(const Incoming& incoming, const BodySink::Mover& move) {
   const auto parts = parse_key(incoming.key);
-  if (!parts) return not_found("Upload not found");
+  if (!parts) return {not_found("Upload not found")};
   const auto dir = upload_dir(*parts);
   const auto meta = read_meta(dir);
-  if (!meta || meta->upload_id != incoming.upload_id) return not_found("Upload not found");
+  if (!meta || meta->upload_id != incoming.upload_id) return {not_found("Upload not found")};
   if (meta->part_length(incoming.part) != incoming.length || incoming.length == 0) {
-    return invalid("This URL does not fit the upload");
+    return {invalid("This URL does not fit the upload")};
   }
   auto sink = BodySink::open(dir, incoming.length);
-  if (!sink) return sink.error();
-  moved = true;
-  if (!sink.value()->fill(move)) return *sink.value()->failure();
-  auto etag = sink.value()->finish();
-  if (!etag) return etag;
-  auto target = meta->multipart() ? dir / part_prefix(incoming.part) : dir / kSingleBody;
-  if (meta->multipart()) target += etag.value();
-  if (!sink.value()->commit(target)) {
-    if (errno == ENOENT) return not_found("Upload not found");
-    return disk_failure("rename", errno);
-  }
-  return etag;
+  if (!sink) return {sink.error()};
+  return {keep_body(*sink.value(), move, meta->multipart() ? incoming.part : 0, dir), true};
 }
 
 Result<ObjectStore::StoredObject> ObjectStore::open_object(const std::string& key) const {

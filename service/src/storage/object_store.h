@@ -37,6 +37,7 @@
 #include "body_sink.h"
 #include "common/posix_file.h"
 #include "completed_part.h"
+#include "disposition.h"
 #include "storage_key.h"
 #include "url_signer.h"
 
@@ -144,11 +145,11 @@ class ObjectStore {
   // Deletes a multipart upload's parts; unknown uploads are ignored.
   void abort(const std::string& key, const std::string& upload_id);
 
-  // A GET URL of the stored object, valid for kGetUrlLifetime. `disposition`
-  // is "inline" or "attachment"; `file_name` goes into Content-Disposition and
-  // `content_type` (when it is a plain "type/subtype") into Content-Type.
-  // Fails with 404 when the object does not exist, 400 for a bad disposition.
-  Result<FileLink> file_url(const std::string& key, const std::string& disposition,
+  // A GET URL of the stored object, valid for kGetUrlLifetime. `file_name`
+  // goes into Content-Disposition and `content_type` (when it is a plain
+  // "type/subtype") into Content-Type. Fails with 404 when the object does
+  // not exist.
+  Result<FileLink> file_url(const std::string& key, Disposition disposition,
                             const std::string& file_name,
                             const std::string& content_type = "application/octet-stream");
 
@@ -177,12 +178,19 @@ class ObjectStore {
     int part = 0;
     std::uint64_t length = 0;
   };
+  // What became of an incoming body.
+  struct Received {
+    // Its ETag once kept; else 404 when the upload is gone or its id
+    // differs, 400 when the part or length does not fit it, or the failure
+    // of the move.
+    Result<std::string> etag;
+    // Whether `move` was called, that is whether the sender's body was read
+    // at all: a refusal without it leaves the whole body on the wire.
+    bool body_read = false;
+  };
   // Moves `length` bytes in through `move` (see BodySink::Mover) and keeps
-  // them as that body or part once whole; answers its ETag. Fails with 404
-  // when the upload is gone or its id differs, 400 when the part or length
-  // does not fit it, or with the failure of the move; `moved` tells whether
-  // `move` was called, that is whether the sender's body was read at all.
-  Result<std::string> receive(const Incoming& incoming, const BodySink::Mover& move, bool& moved);
+  // them as that body or part once whole.
+  Received receive(const Incoming& incoming, const BodySink::Mover& move);
 
   // A finished object, open for reading.
   struct StoredObject {

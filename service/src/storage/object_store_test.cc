@@ -33,16 +33,16 @@ class ObjectStoreTest : public ::testing::Test {
     const auto presented = present("PUT", url);
     if (!presented) return ApiError{403, "unreadable url", ""};
     const auto& fields = presented->fields;
-    bool moved = false;
-    return store_->receive(
-        {fields.key, fields.upload_id, fields.part, fields.length},
-        [&body](int fd, std::uint64_t want, int& file_error) {
-          const auto n = std::min<std::uint64_t>(want, body.size());
-          const int err = write_all(fd, {reinterpret_cast<const std::uint8_t*>(body.data()), n});
-          if (err != 0) file_error = err;
-          return n;
-        },
-        moved);
+    return store_
+        ->receive({fields.key, fields.upload_id, fields.part, fields.length},
+                  [&body](int fd, std::uint64_t want, int& file_error) {
+                    const auto n = std::min<std::uint64_t>(want, body.size());
+                    const int err =
+                        write_all(fd, {reinterpret_cast<const std::uint8_t*>(body.data()), n});
+                    if (err != 0) file_error = err;
+                    return n;
+                  })
+        .etag;
   }
 
   MultipartGrant multipart(std::uint64_t size) {
@@ -270,18 +270,20 @@ TEST_F(ObjectStoreTest, AbortDropsPartsAndFurtherPuts) {
   EXPECT_EQ(store_->complete(g.key, g.upload_id, parts).error().status, 404);
 }
 
-TEST_F(ObjectStoreTest, FileUrlNeedsAnObjectAndAKnownDisposition) {
+TEST_F(ObjectStoreTest, FileUrlNeedsAnObjectAndSignsItsDisposition) {
   auto grant = store_->request_upload("alice", 3);
   const auto& single = std::get<SingleGrant>(grant.value());
-  EXPECT_EQ(store_->file_url(single.key, "inline", "a.txt", "text/plain").error().status, 404);
+  EXPECT_EQ(
+      store_->file_url(single.key, Disposition::kInline, "a.txt", "text/plain").error().status,
+      404);
   ASSERT_TRUE(put(single.url, "abc").ok());
   ASSERT_TRUE(store_->complete(single.key, std::nullopt, {}).ok());
-  EXPECT_EQ(store_->file_url(single.key, "download", "a.txt", "text/plain").error().status, 400);
 
-  auto link = store_->file_url(single.key, "inline", "a.txt", "text/html;x");
+  auto link = store_->file_url(single.key, Disposition::kInline, "a.txt", "text/html;x");
   ASSERT_TRUE(link.ok());
   const auto presented = present("GET", link->url);
   ASSERT_TRUE(presented.has_value());
+  EXPECT_EQ(presented->fields.disposition, "inline");
   EXPECT_EQ(presented->fields.content_type, "application/octet-stream")
       << "unsafe types are not signed";
   EXPECT_EQ(presented->fields.expires - store_->now(), kGetUrlLifetime.count());
@@ -289,7 +291,9 @@ TEST_F(ObjectStoreTest, FileUrlNeedsAnObjectAndAKnownDisposition) {
   EXPECT_EQ(link->expires_at.back(), 'Z');
 
   store_->remove(single.key);
-  EXPECT_EQ(store_->file_url(single.key, "inline", "a.txt", "text/plain").error().status, 404);
+  EXPECT_EQ(
+      store_->file_url(single.key, Disposition::kInline, "a.txt", "text/plain").error().status,
+      404);
 }
 
 TEST_F(ObjectStoreTest, ExpiryIsWrittenInUtc) {
@@ -301,7 +305,8 @@ TEST_F(ObjectStoreTest, ExpiryIsWrittenInUtc) {
   const auto& single = std::get<SingleGrant>(grant.value());
   ASSERT_TRUE(put(single.url, "x").ok());
   ASSERT_TRUE(store_->complete(single.key, std::nullopt, {}).ok());
-  EXPECT_EQ(store_->file_url(single.key, "attachment", "", "")->expires_at, "2026-01-01T00:15:00Z");
+  EXPECT_EQ(store_->file_url(single.key, Disposition::kAttachment, "", "")->expires_at,
+            "2026-01-01T00:15:00Z");
 }
 
 }  // namespace

@@ -58,14 +58,12 @@ void handle_put(ObjectStore& store, const http::Request& req, http::Response& re
     return refuse_unread(
         res, body, {400, "Content-Length does not match the signed length", "length_mismatch"});
   }
-  bool moved = false;
-  const auto etag = store.receive(
-      {url->key, url->upload_id, url->part, url->length},
-      [&body](int fd, std::uint64_t want, int& file_error) {
-        return body.move_to_file(fd, want, file_error);
-      },
-      moved);
-  if (!etag && !moved) return refuse_unread(res, body, etag.error());
+  const auto [etag, body_read] =
+      store.receive({url->key, url->upload_id, url->part, url->length},
+                    [&body](int fd, std::uint64_t want, int& file_error) {
+                      return body.move_to_file(fd, want, file_error);
+                    });
+  if (!etag && !body_read) return refuse_unread(res, body, etag.error());
   // A body cut short leaves bytes unread: the BodyReader closes then.
   if (!etag) return http::send_error(res, etag.error());
   res.status = 200;

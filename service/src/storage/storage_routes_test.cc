@@ -81,7 +81,7 @@ class StorageRoutesTest : public ::testing::Test {
     return grant.key;
   }
 
-  std::string link(const std::string& key, const std::string& disposition = "attachment",
+  std::string link(const std::string& key, Disposition disposition = Disposition::kAttachment,
                    const std::string& name = "f.bin",
                    const std::string& type = "application/octet-stream") {
     auto file = store_->file_url(key, disposition, name, type);
@@ -115,17 +115,17 @@ TEST_F(StorageRoutesTest, SinglePutAndGetRoundTrip) {
   EXPECT_NE(put->get_header_value("Access-Control-Expose-Headers").find("ETag"), std::string::npos);
 
   ASSERT_TRUE(store_->complete(grant.key, std::nullopt, {}).ok());
-  auto get =
-      client().Get(link(grant.key, "attachment", "r\xC3\xA9sum\xC3\xA9.pdf", "application/pdf"));
+  auto get = client().Get(
+      link(grant.key, Disposition::kAttachment, "r\xC3\xA9sum\xC3\xA9.pdf", "application/pdf"));
   ASSERT_TRUE(get);
   EXPECT_EQ(get->status, 200);
   EXPECT_TRUE(get->body == body);
   EXPECT_EQ(get->get_header_value("Content-Type"), "application/pdf");
   EXPECT_EQ(get->get_header_value("Content-Length"), std::to_string(body.size()));
   EXPECT_EQ(get->get_header_value("Access-Control-Allow-Origin"), "*");
-  const auto head =
-      raw_head(port_, "GET " + link(grant.key, "attachment", "r\xC3\xA9sum\xC3\xA9.pdf") +
-                          " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  const auto head = raw_head(
+      port_, "GET " + link(grant.key, Disposition::kAttachment, "r\xC3\xA9sum\xC3\xA9.pdf") +
+                 " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   EXPECT_NE(head.find("\r\nContent-Disposition: attachment; filename=\"r_sum_.pdf\"; "
                       "filename*=UTF-8''r%C3%A9sum%C3%A9.pdf\r\n"),
             std::string::npos)
@@ -233,7 +233,7 @@ TEST_F(StorageRoutesTest, TamperedAndExpiredUrlsAre403) {
 
   ASSERT_EQ(client().Put(path_of(grant.url), body, "application/octet-stream")->status, 200);
   ASSERT_TRUE(store_->complete(grant.key, std::nullopt, {}).ok());
-  const auto get_path = link(grant.key, "inline");
+  const auto get_path = link(grant.key, Disposition::kInline);
   auto as_attachment = get_path;
   as_attachment.replace(as_attachment.find("disposition=inline"), 18, "disposition=attachment");
   EXPECT_EQ(client().Get(as_attachment)->status, 403);

@@ -21,13 +21,13 @@ namespace vemtra::service::storage {
 struct SignedFields {
   std::string method;  // "PUT" or "GET" (HEAD is checked as GET)
   std::string key;
-  std::string upload_id;
+  std::string upload_id{};
   int part = 0;
   std::uint64_t length = 0;
   std::int64_t expires = 0;
-  std::string disposition;
-  std::string file_name;
-  std::string content_type;
+  std::string disposition{};  // as signed: a word of kDispositionNames (disposition.h)
+  std::string file_name{};
+  std::string content_type{};
 };
 
 enum class UrlCheck { kOk, kBadSignature, kExpired };

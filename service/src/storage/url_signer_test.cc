@@ -18,9 +18,21 @@ constexpr std::int64_t kNow = 1'800'000'000;
 
 UrlSigner test_signer() { return UrlSigner(std::string(UrlSigner::kSecretSize, 's')); }
 
-SignedFields part_put() { return {"PUT", kKey, kUpload, 3, 8'388'608, kNow + 60, {}, {}, {}}; }
+SignedFields part_put() {
+  return {.method = "PUT",
+          .key = kKey,
+          .upload_id = kUpload,
+          .part = 3,
+          .length = 8'388'608,
+          .expires = kNow + 60};
+}
 SignedFields file_get() {
-  return {"GET", kKey, {}, 0, 0, kNow + 60, "attachment", "photo.png", "image/png"};
+  return {.method = "GET",
+          .key = kKey,
+          .expires = kNow + 60,
+          .disposition = "attachment",
+          .file_name = "photo.png",
+          .content_type = "image/png"};
 }
 
 TEST(UrlSigner, AcceptsWhatItSignedUntilExpiry) {

@@ -1,6 +1,8 @@
 #include "validation/bodies.h"
 
 #include "base/text.h"
+#include "storage/disposition.h"
+#include "validation/clip_kinds.h"
 
 namespace vemtra::service::validation {
 namespace {
@@ -14,9 +16,27 @@ bool is_site_path(std::string_view s) {
   return s.size() >= 1 && s[0] == '/' && (s.size() == 1 || s[1] != '/');
 }
 
+// One of `values`, by its word in `names`.
+template <typename Enum, std::size_t N>
+Schema one_of(const Names<Enum, N>& names, std::initializer_list<Enum> values) {
+  std::vector<std::string> words;
+  for (const auto value : values) words.emplace_back(name_of(names, value));
+  return Schema::one_of(std::move(words));
+}
+
+// Any value of `names`.
+template <typename Enum, std::size_t N>
+Schema one_of(const Names<Enum, N>& names) {
+  std::vector<std::string> words;
+  for (const auto& [value, word] : names) words.emplace_back(word);
+  return Schema::one_of(std::move(words));
+}
+
 Schema device_type() { return Schema::one_of({"desktop", "mobile", "web"}); }
-Schema device_source() { return Schema::one_of({"desktop", "mobile"}); }
-Schema target() { return std::move(Schema::one_of({"all", "desktop", "mobile"}).otherwise("all")); }
+Schema device_source() { return one_of(kDeviceSourceNames); }
+Schema target() {
+  return std::move(one_of(kTargetNames).otherwise(std::string(name(Target::kAll))));
+}
 Schema optional_uuid() { return std::move(Schema::string().uuid().optional()); }
 Schema uuid() { return std::move(Schema::string().uuid()); }
 Schema key_id() { return std::move(Schema::string().must(is_key_id, kInvalidKeyId)); }
@@ -75,7 +95,9 @@ const Schema& create_clip_body() {
       {"encrypted", std::move(Schema::literal_true().always_says(kUpdateClient))},
       {"contentHash",
        std::move(Schema::string().must(text::is_h1_hash).always_says(kUpdateClient))},
-      {"contentType", std::move(Schema::one_of({"text", "link", "code"}).otherwise("text"))},
+      {"contentType", std::move(one_of(kContentTypeNames,
+                                       {ContentType::kText, ContentType::kLink, ContentType::kCode})
+                                    .otherwise(std::string(name(ContentType::kText))))},
       {"deviceSource", device_source()},
       {"target", target()},
       {"teamId", optional_uuid()},
@@ -143,7 +165,9 @@ const Schema& upload_complete_body() {
 const Schema& file_url_query() {
   static const Schema s = Schema::object(
       Fields{{"disposition",
-              std::move(Schema::one_of({"inline", "attachment"}).otherwise("attachment"))}});
+              std::move(one_of(storage::kDispositionNames)
+                            .otherwise(std::string(name_of(storage::kDispositionNames,
+                                                           storage::Disposition::kAttachment))))}});
   return s;
 }
 

@@ -15,6 +15,12 @@ std::optional<std::string> maybe_text(const Json& value, const char* name) {
   return it->get<std::string>();
 }
 
+// The value a checked member names by its word in `names`.
+template <typename Enum, std::size_t N>
+Enum word(const Json& value, const char* name, const Names<Enum, N>& names) {
+  return *value_named(names, value.at(name).get<std::string>());
+}
+
 template <typename T>
 T number(const Json& value, const char* name) {
   return value.at(name).get<T>();
@@ -66,8 +72,12 @@ Result<KeyRegistration> key_registration(const Json& body) {
 
 Result<NewClip> new_clip(const Json& body) {
   return read(create_clip_body(), body, [](const Json& v) {
-    return NewClip{text(v, "content"),      text(v, "contentHash"), text(v, "contentType"),
-                   text(v, "deviceSource"), text(v, "target"),      maybe_text(v, "teamId")};
+    return NewClip{text(v, "content"),
+                   text(v, "contentHash"),
+                   word(v, "contentType", kContentTypeNames),
+                   word(v, "deviceSource", kDeviceSourceNames),
+                   word(v, "target", kTargetNames),
+                   maybe_text(v, "teamId")};
   });
 }
 
@@ -90,8 +100,9 @@ Result<ChangesQuery> changes_request(const Json& query) {
 }
 
 Result<FileUrlQuery> file_url_request(const Json& query) {
-  return read(file_url_query(), query,
-              [](const Json& v) { return FileUrlQuery{text(v, "disposition")}; });
+  return read(file_url_query(), query, [](const Json& v) {
+    return FileUrlQuery{word(v, "disposition", storage::kDispositionNames)};
+  });
 }
 
 Result<Migration> migration(const Json& body) {
@@ -123,9 +134,15 @@ Result<PartUrlsRequest> part_urls_request(const Json& body) {
 
 Result<UploadCompletion> upload_completion(const Json& body) {
   return read(upload_complete_body(), body, [](const Json& v) {
-    UploadCompletion done{text(v, "key"),          maybe_text(v, "uploadId"), {},
-                          maybe_text(v, "teamId"), text(v, "encryptedMeta"),  text(v, "name"),
-                          text(v, "mime"),         text(v, "deviceSource"),   text(v, "target")};
+    UploadCompletion done{text(v, "key"),
+                          maybe_text(v, "uploadId"),
+                          {},
+                          maybe_text(v, "teamId"),
+                          text(v, "encryptedMeta"),
+                          text(v, "name"),
+                          text(v, "mime"),
+                          word(v, "deviceSource", kDeviceSourceNames),
+                          word(v, "target", kTargetNames)};
     for (const auto& part : v.value("parts", Json::array()))
       done.parts.push_back({number<int>(part, "partNumber"), text(part, "etag")});
     return done;

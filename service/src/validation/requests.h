@@ -12,6 +12,8 @@
 
 #include "base/result.h"
 #include "storage/completed_part.h"
+#include "storage/disposition.h"
+#include "validation/clip_kinds.h"
 #include "validation/schema.h"
 
 namespace vemtra::service::validation {
@@ -43,9 +45,9 @@ Result<KeyRegistration> key_registration(const Json& body);
 struct NewClip {
   std::string content;  // an envelope
   std::string content_hash;
-  std::string content_type;
-  std::string device_source;
-  std::string target;
+  ContentType content_type = ContentType::kText;  // text, link or code
+  DeviceSource device_source = DeviceSource::kDesktop;
+  Target target = Target::kAll;
   std::optional<std::string> team_id;
 };
 Result<NewClip> new_clip(const Json& body);
@@ -69,7 +71,7 @@ struct ChangesQuery {
 Result<ChangesQuery> changes_request(const Json& query);
 
 struct FileUrlQuery {
-  std::string disposition;  // inline or attachment
+  storage::Disposition disposition = storage::Disposition::kAttachment;
 };
 Result<FileUrlQuery> file_url_request(const Json& query);
 
@@ -115,8 +117,8 @@ struct UploadCompletion {
   std::string encrypted_meta;  // an envelope
   std::string name;
   std::string mime;
-  std::string device_source;
-  std::string target;
+  DeviceSource device_source = DeviceSource::kDesktop;
+  Target target = Target::kAll;
 };
 Result<UploadCompletion> upload_completion(const Json& body);
 

@@ -66,7 +66,35 @@ TEST(Requests, ACompletionKeepsItsPartsInOrder) {
   EXPECT_EQ(done->parts[0].part_number, 2);
   EXPECT_EQ(done->parts[1].etag, "a");
   EXPECT_EQ(done->upload_id, "up");
-  EXPECT_EQ(done->target, "all");
+  EXPECT_EQ(done->target, Target::kAll);
+}
+
+// Each closed set's word reaches the struct as its own value, and a value
+// left out is the rule's default: a wrong row of a names table shows here.
+TEST(Requests, ClosedSetsArriveAsTheirValues) {
+  const Json clip = {{"content", "e2." + std::string(32, 'a') + ".QQ=="},
+                     {"encrypted", true},
+                     {"contentHash", "h1:" + std::string(64, '0')},
+                     {"deviceSource", "mobile"}};
+  auto plain = new_clip(clip);
+  ASSERT_TRUE(plain.ok()) << plain.error().message;
+  EXPECT_EQ(plain->content_type, ContentType::kText);
+  EXPECT_EQ(plain->device_source, DeviceSource::kMobile);
+  EXPECT_EQ(plain->target, Target::kAll);
+
+  auto code = clip;
+  code["contentType"] = "code";
+  code["deviceSource"] = "desktop";
+  code["target"] = "mobile";
+  auto typed = new_clip(code);
+  ASSERT_TRUE(typed.ok()) << typed.error().message;
+  EXPECT_EQ(typed->content_type, ContentType::kCode);
+  EXPECT_EQ(typed->device_source, DeviceSource::kDesktop);
+  EXPECT_EQ(typed->target, Target::kMobile);
+
+  EXPECT_EQ(file_url_request(Json::object())->disposition, storage::Disposition::kAttachment);
+  EXPECT_EQ(file_url_request({{"disposition", "inline"}})->disposition,
+            storage::Disposition::kInline);
 }
 
 TEST(Requests, AViolationIsTheRulesOwn400) {
