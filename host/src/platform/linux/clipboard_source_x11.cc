@@ -66,8 +66,9 @@ class X11ClipboardSource final : public ClipboardSource {
     // PropertyNotify drives the INCR protocol for long texts.
     XSelectInput(display_, window_, PropertyChangeMask);
 
-    std::array<const char*, 7> names = {"CLIPBOARD", "TARGETS",   "UTF8_STRING", "INCR",
-                                        "VEMTRA_CLIPBOARD_WATCH", "image/png", kOwnCopyType};
+    std::array<const char*, 7> names = {
+        "CLIPBOARD", "TARGETS",   "UTF8_STRING", "INCR", "VEMTRA_CLIPBOARD_WATCH",
+        "image/png", kOwnCopyType};
     std::array<Atom, 7> atoms{};
     XInternAtoms(display_, const_cast<char**>(names.data()), names.size(), False, atoms.data());
     clipboard_ = atoms[0];
