@@ -92,10 +92,12 @@ std::optional<ClipRecord> clip_record(db::Connection& c, const std::string& user
 Result<ClipPage> list_page(db::Database& db, const Caller& caller, std::int64_t limit,
                            std::int64_t offset) {
   return db.read([&](db::Connection& c) -> Result<ClipPage> {
+    // Clips copied in the same instant (a burst, a migration) come newest
+    // change first rather than in the random order of their ids.
     db::Statement s(
         c, std::string("SELECT f.rev, ") + kRecordColumns + " FROM feed f" + kRecordJoin +
                "WHERE f.user_id = ? AND f.deleted = 0 "
-               "ORDER BY c.is_pinned DESC, c.last_copied_at DESC, c.id DESC LIMIT ? OFFSET ?");
+               "ORDER BY c.is_pinned DESC, c.last_copied_at DESC, f.rev DESC LIMIT ? OFFSET ?");
     s.bind_all(caller.user_id, limit + 1, offset);
     ClipPage page;
     while (s.step()) {

@@ -98,6 +98,17 @@ TEST_F(ModelTest, TeamClipsRaiseEachMembersOwnCounterAndDedupeOnlyWithinTheirOwn
   EXPECT_EQ(changes_page(*db, alice, 2, 200)->changes[0].rev, 3);
 }
 
+// The clock stands still here, so every clip is copied in the same instant.
+TEST_F(ModelTest, ClipsCopiedInOneInstantAreListedNewestFirst) {
+  for (int n = 0; n < 5; ++n)
+    ASSERT_TRUE(create_clip(*db, alice, clip(n, std::string(32, 'a'))).ok());
+  const auto page = list_page(*db, alice, 10, 0);
+  ASSERT_TRUE(page.ok());
+  std::vector<std::int64_t> revs;
+  for (const auto& c : page->clips) revs.push_back(c.rev);
+  EXPECT_EQ(revs, (std::vector<std::int64_t>{5, 4, 3, 2, 1}));
+}
+
 // A team clip belongs to the team, not to whoever sent it first: another
 // member sending the same text moves the existing clip up for everyone.
 TEST_F(ModelTest, AnotherMembersCopyOfATeamClipRaisesTheTeamsClip) {
