@@ -348,7 +348,8 @@ const waitSent = (text) =>
  * watcher reads the row's text, which the Client knows as its own.
  */
 async function copyBackSelected() {
-  const text = await page.text(".clip-row.selected .text");
+  // After a restart the list may still be on its way from the service.
+  const text = await waitFor(() => page.text(".clip-row.selected .text"), "a selected row", 10_000, 100);
   await page.press(Keys.Enter);
   await waitFor(
     async () => (await pasteText()) === text,

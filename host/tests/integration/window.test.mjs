@@ -171,8 +171,16 @@ describe("resize_window", () => {
   // keep its first size, nor the size it had before the step.
   test("durationMs 0 jumps to a fixed size smaller than the first one", async () => {
     await host.ok("resize_window", { width: 480, height: 260, resizable: false, durationMs: 0 });
-    const info = await windowInfo(await mainWindow());
-    assert.deepEqual([info.width, info.height], [480, 260]);
+    // The window manager applies the step on its own time; a window that kept
+    // either earlier size never gets there.
+    const size = async () => {
+      const info = await windowInfo(await mainWindow());
+      return [info.width, info.height];
+    };
+    await waitFor(async () => (await size()).join("×") === "480×260", "the window at 480 × 260", 5000, 50).catch(
+      () => undefined,
+    );
+    assert.deepEqual(await size(), [480, 260]);
     assert.deepEqual(await sizeHints(), { min: [480, 260], max: [480, 260] });
   });
 
