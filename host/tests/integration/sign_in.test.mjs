@@ -350,12 +350,17 @@ const waitSent = (text) =>
 async function copyBackSelected() {
   // After a restart the list may still be on its way from the service.
   const text = await waitFor(() => page.text(".clip-row.selected .text"), "a selected row", 10_000, 100);
-  await page.press(Keys.Enter);
+  // A key pressed the instant a restarted window shows its rows can come
+  // before the window takes keys: Enter again until the row is copied.
   await waitFor(
-    async () => (await pasteText()) === text,
+    async () => {
+      if ((await pasteText()) === text) return true;
+      await page.press(Keys.Enter);
+      return false;
+    },
     "the row copied back",
-    5000,
-    100,
+    10_000,
+    500,
   );
 }
 
