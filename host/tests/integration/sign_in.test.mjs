@@ -415,17 +415,22 @@ test(
   },
 );
 
+/** Starts the host again and skips the welcome's typing to the stored session's account. */
+async function restartToStoredSession() {
+  await host.stop();
+  host = undefined;
+  await startHost();
+  await page.find(".typed-title");
+  await page.press(Keys.Enter);
+  await page.waitText(".who .email", email);
+}
+
 test(
   "a pause until resumed outlives a restart",
   { timeout: 90_000 },
   async () => {
     await pauseUntilResumed();
-    await host.stop();
-    host = undefined;
-    await startHost();
-    await page.find(".typed-title");
-    await page.press(Keys.Enter);
-    await page.waitText(".who .email", email);
+    await restartToStoredSession();
     await page.press(Keys.Enter);
     await expectPausedCopyNotSent(" after the restart");
   },
@@ -435,12 +440,7 @@ test(
   "a restart shows the stored session; Enter skips, then continues; sign out returns to the welcome",
   { timeout: 90_000 },
   async () => {
-    await host.stop();
-    host = undefined;
-    await startHost();
-    await page.find(".typed-title");
-    await page.press(Keys.Enter);
-    await page.waitText(".who .email", email);
+    await restartToStoredSession();
     assert.equal(await page.text(".who .dim"), "signed in as");
     await shot("welcome-signed-in.png");
     await page.press(Keys.Enter);
