@@ -42,7 +42,9 @@ try {
   times.sort((a, b) => a - b);
   const at = (q) => times[Math.min(times.length - 1, Math.ceil(q * times.length) - 1)];
   console.log(`copy in another program → clip on the service (${kCopies} copies, real host and service)`);
-  console.log(`  median ${at(0.5).toFixed(0)} ms, p95 ${at(0.95).toFixed(0)} ms (the watcher polls every 400 ms)`);
+  console.log(
+    `  median ${at(0.5).toFixed(0)} ms, p95 ${at(0.95).toFixed(0)} ms (X11 reports changes as events; polled sources wait up to 400 ms)`,
+  );
 } finally {
   await host.stop();
   await service.stop();

@@ -348,20 +348,21 @@ const waitSent = (text) =>
  * watcher reads the row's text, which the Client knows as its own.
  */
 async function copyBackSelected() {
-  // After a restart the list may still be on its way from the service.
-  const text = await waitFor(() => page.text(".clip-row.selected .text"), "a selected row", 10_000, 100);
-  // A key pressed the instant a restarted window shows its rows can come
-  // before the window takes keys: Enter again until the row is copied.
-  await waitFor(
-    async () => {
-      if ((await pasteText()) === text) return true;
-      await page.press(Keys.Enter);
-      return false;
-    },
-    "the row copied back",
+  // After a restart the rows come from the service before this computer's
+  // key is read from the credential store, and until then they are locked
+  // ("Encrypted clip"): Enter then copies the row once it has its text.
+  const text = await waitFor(
+    () =>
+      host.session.execute(() => {
+        const row = document.querySelector(".clip-row.selected");
+        return row && !row.querySelector(".mark-muted") ? row.querySelector(".text")?.textContent : null;
+      }),
+    "an unlocked row selected",
     10_000,
-    500,
+    100,
   );
+  await page.press(Keys.Enter);
+  await waitFor(async () => (await pasteText()) === text, `"${text}" copied back`, 5000, 100);
 }
 
 async function pauseUntilResumed() {
