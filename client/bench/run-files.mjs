@@ -119,6 +119,8 @@ try {
       figures.save = await step("save");
       await rm(figures.save.path, { force: true });
       await settle();
+      figures.reads = await step("saveReads");
+      await settle();
       figures.raw = await step("rawAppends", size);
       await rm(figures.raw.path, { force: true });
       const plainId = await service.admin("seed-plain-file", "bench-files@example.com", path);
@@ -170,6 +172,9 @@ console.log(
   `  save 1 GiB: saveEncryptedFile ${speed(figures.save)}, raw save_append loop through the same transport ${speed(figures.raw)}, ratio ${(figures.save.mbPerS / figures.raw.mbPerS).toFixed(2)}x (goal >= 0.7x)`,
 );
 console.log(`    busy time of its stages over ${(figures.save.ms / 1000).toFixed(1)} s: ${busy(figures.save)}`);
+console.log(
+  `    its reads alone (the same ranged reads cut into chunks, nothing decrypted or written): ${speed(figures.reads)}`,
+);
 console.log(
   `  save 1 GiB against download_file of the plain bytes ${speed(figures.plain)}: ${(figures.save.mbPerS / figures.plain.mbPerS).toFixed(2)}x`,
 );
