@@ -118,7 +118,7 @@ void call_road(WebKitWebView* view, WebKitUserMessage* message, const std::strin
   auto pending =
       std::make_shared<GObjectPtr<WebKitUserMessage>>(WEBKIT_USER_MESSAGE(g_object_ref(message)));
   serve(std::move(request),
-        [pending](HttpResponse response) { send_reply(pending->get(), response); });
+        [pending](const HttpResponse& response) { send_reply(pending->get(), response); });
 }
 
 }  // namespace
