@@ -110,16 +110,23 @@ std::unique_ptr<SharedMemory> map_reply(WebKitUserMessage* reply) {
   return std::make_unique<SharedMemory>(data, kBulkCapacity);
 }
 
-void on_opened(GObject* page, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+// The host's reply to a message sent for `pending`; null, with `pending`
+// rejected, when none came.
+WebKitUserMessage* reply_of(GObject* page, GAsyncResult* result, const Pending& pending) {
   GError* error = nullptr;
   WebKitUserMessage* reply =
       webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &error);
   if (reply == nullptr) {
-    reject(pending->no, error->message);
+    reject(pending.no, error->message);
     g_error_free(error);
-    return;
   }
+  return reply;
+}
+
+void on_opened(GObject* page, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  WebKitUserMessage* reply = reply_of(page, result, *pending);
+  if (reply == nullptr) return;
   // Two scripts may have asked at once: the first answer is the memory.
   if (!pending->road->memory) pending->road->memory = map_reply(reply);
   g_object_unref(reply);
@@ -147,14 +154,8 @@ void road_open(JSCValue* ok, JSCValue* no, gpointer data) {
 
 void on_answered(GObject* page, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-  GError* error = nullptr;
-  WebKitUserMessage* reply =
-      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &error);
-  if (reply == nullptr) {
-    reject(pending->no, error->message);
-    g_error_free(error);
-    return;
-  }
+  WebKitUserMessage* reply = reply_of(page, result, *pending);
+  if (reply == nullptr) return;
   GVariant* parameters = webkit_user_message_get_parameters(reply);
   if (parameters == nullptr ||
       !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kBulkReplySignature))) {
