@@ -1,7 +1,7 @@
 // The bulk road: raw request bodies handed to the host through memory the
 // web process shares with it. The engine's own road copies every request
 // body into freshly made memory, one page fault per 4 KiB, which caps a
-// 4 MiB save chunk at about 80 MiB/s where first touches of memory are slow.
+// 4 MiB save chunk at 80-140 MiB/s where first touches of memory are slow.
 // Here each body is copied into memory that is written again and again (a
 // buffer of the page's own, then the shared memory) and only a small message
 // names the command. The host's web process extension offers the road (as

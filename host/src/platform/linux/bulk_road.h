@@ -4,7 +4,7 @@
 // The engine copies every scheme request's body into a freshly made shared
 // memory file on its way out of the web process, so each body pays one page
 // fault per 4 KiB; where first touches of memory are slow (virtual machines)
-// that caps a 4 MiB body at about 80 MiB/s. On this road each web view has
+// that caps a 4 MiB body at 80-140 MiB/s. On this road each web view has
 // one memory region for its whole life: the web process extension
 // (web_extension/bulk_road_extension.cc) writes a body into it and sends a
 // small message naming the command, its headers and the body's length; the
