@@ -1,7 +1,14 @@
 // Steps of the file-road benchmark, run inside the host's web view one at a
 // time by the runner, which times memory from outside. Each step answers its
 // own figures and asserts nothing.
-import { dataKeyFromText, decodeBase64, openFileMeta, type FileInfo } from "../crypto";
+import {
+  dataKeyFromText,
+  decodeBase64,
+  encryptedFileSize,
+  fileChunkCount,
+  openFileMeta,
+  type FileInfo,
+} from "../crypto";
 import { ServiceClient } from "../service";
 import {
   downloadPlainFile,
@@ -13,7 +20,7 @@ import {
   type StorageTransport,
   type UploadSource,
 } from "../files";
-import { pageFetch } from "../files/bounded_body";
+import { pageFetch, rangedReads, sealedChunks } from "../files/bounded_body";
 import { BRIDGE_ORIGIN } from "../host/transport";
 import { Previews } from "../files/previews";
 
@@ -151,6 +158,20 @@ export async function save(s: Session) {
   } finally {
     for (const undo of restore) undo();
   }
+}
+
+/**
+ * The streamed save's network road alone: the same ranged reads of the bench
+ * clip cut into its sealed chunks, with nothing decrypted or written.
+ */
+export async function saveReads(s: Session) {
+  const clip = benchClip();
+  const link = await clientOf(s).fileUrl(clip.id, "attachment");
+  const size = clip.file?.size ?? 0;
+  const t = now();
+  const reads = await rangedReads(pageFetch, link?.url ?? "", encryptedFileSize(size));
+  for await (const chunk of sealedChunks(reads, fileChunkCount(size))) void chunk;
+  return { mbPerS: mbPerS(size, now() - t) };
 }
 
 /** save_begin, the same bytes as raw save_append calls of 4 MiB (one buffer), save_finish. */

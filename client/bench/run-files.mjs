@@ -17,6 +17,8 @@ const { Host } = await import(lib("host.mjs"));
 const { processTree } = await import(lib("procs.mjs"));
 const { account, nodeSide } = await import(lib("files.mjs"));
 
+// VEMTRA_BENCH_SAVE_ONLY=1: one upload of 1 GiB and the save figures, nothing else.
+const saveOnly = process.env.VEMTRA_BENCH_SAVE_ONLY === "1";
 const MiB = 1024 * 1024;
 const GiB = 1024 * MiB;
 const PART = 8 * MiB;
@@ -104,16 +106,20 @@ try {
   // Lets the engine give back what the previous step let go of.
   const settle = () => sleep(1500);
 
-  for (const size of [256 * MiB, GiB]) {
+  for (const size of saveOnly ? [GiB] : [256 * MiB, GiB]) {
     const path = await pick(size);
     await settle();
     figures[`upload.${size}`] = await step("upload");
     if (size === GiB) {
-      await settle();
-      figures.bare = await step("barePut");
+      if (!saveOnly) {
+        await settle();
+        figures.bare = await step("barePut");
+      }
       await settle();
       figures.save = await step("save");
       await rm(figures.save.path, { force: true });
+      await settle();
+      figures.reads = await step("saveReads");
       await settle();
       figures.raw = await step("rawAppends", size);
       await rm(figures.raw.path, { force: true });
@@ -124,14 +130,16 @@ try {
     await rm(path, { force: true });
   }
 
-  await pick(100 * MiB);
-  await step("upload");
-  await settle();
-  figures.previews = await step("previews", 10, 256 * MiB);
-  await pick(500 * MiB);
-  await step("upload");
-  await settle();
-  figures.preview500 = await step("previews", 1, GiB);
+  if (!saveOnly) {
+    await pick(100 * MiB);
+    await step("upload");
+    await settle();
+    figures.previews = await step("previews", 10, 256 * MiB);
+    await pick(500 * MiB);
+    await step("upload");
+    await settle();
+    figures.preview500 = await step("previews", 1, GiB);
+  }
 } finally {
   // Whatever failed, even the host's start, leaves no service or files behind.
   try {
@@ -144,31 +152,38 @@ try {
 
 const mb = (bytes) => `${(bytes / MiB).toFixed(0)} MiB`;
 const speed = (f) => `${f.mbPerS.toFixed(0)} MB/s`;
-const u256 = figures[`upload.${256 * MiB}`];
-const u1g = figures[`upload.${GiB}`];
-console.log(`\nfile road in WebKitGTK (the host), storage on loopback, parts of ${mb(PART)}`);
-console.log(
-  `  upload 1 GiB: uploadFile ${speed(u1g)}, bare XHR PUT ${speed(figures.bare)}, ratio ${(u1g.mbPerS / figures.bare.mbPerS).toFixed(2)}x (goal >= 0.6x)`,
-);
 const busy = (f) =>
   Object.entries(f.stages)
     .map(([stage, ms]) => `${stage} ${(ms / 1000).toFixed(1)} s`)
     .join(", ");
-console.log(`    busy time of its stages (workers overlap) over ${(u1g.ms / 1000).toFixed(1)} s: ${busy(u1g)}`);
+const u256 = figures[`upload.${256 * MiB}`];
+const u1g = figures[`upload.${GiB}`];
+console.log(`\nfile road in WebKitGTK (the host), storage on loopback, parts of ${mb(PART)}`);
+if (!saveOnly) {
+  console.log(
+    `  upload 1 GiB: uploadFile ${speed(u1g)}, bare XHR PUT ${speed(figures.bare)}, ratio ${(u1g.mbPerS / figures.bare.mbPerS).toFixed(2)}x (goal >= 0.6x)`,
+  );
+  console.log(`    busy time of its stages (workers overlap) over ${(u1g.ms / 1000).toFixed(1)} s: ${busy(u1g)}`);
+  console.log(
+    `  web process peak RSS growth during upload: 256 MiB file ${mb(u256.growth)}, 1 GiB file ${mb(u1g.growth)} (goal <= ${mb(3 * PART + 32 * MiB)})`,
+  );
+}
 console.log(
-  `  web process peak RSS growth during upload: 256 MiB file ${mb(u256.growth)}, 1 GiB file ${mb(u1g.growth)} (goal <= ${mb(3 * PART + 32 * MiB)})`,
-);
-console.log(
-  `  save 1 GiB: saveEncryptedFile ${speed(figures.save)}, raw save_append loop ${speed(figures.raw)}, ratio ${(figures.save.mbPerS / figures.raw.mbPerS).toFixed(2)}x (goal >= 0.7x)`,
+  `  save 1 GiB: saveEncryptedFile ${speed(figures.save)}, raw save_append loop through the same transport ${speed(figures.raw)}, ratio ${(figures.save.mbPerS / figures.raw.mbPerS).toFixed(2)}x (goal >= 0.7x)`,
 );
 console.log(`    busy time of its stages over ${(figures.save.ms / 1000).toFixed(1)} s: ${busy(figures.save)}`);
+console.log(
+  `    its reads alone (the same ranged reads cut into chunks, nothing decrypted or written): ${speed(figures.reads)}`,
+);
 console.log(
   `  save 1 GiB against download_file of the plain bytes ${speed(figures.plain)}: ${(figures.save.mbPerS / figures.plain.mbPerS).toFixed(2)}x`,
 );
 console.log(`  web process peak RSS growth during the save: ${mb(figures.save.growth)}`);
-console.log(
-  `  ten 100 MiB previews under a 256 MiB budget: kept ${mb(figures.previews.keptBytes)}, web process RSS after them ${mb(figures.previews.after - baseline)} above the run's start`,
-);
-console.log(
-  `  one 500 MiB preview: peak RSS growth ${mb(figures.preview500.growth)}, ${(figures.preview500.growth / (500 * MiB)).toFixed(2)}x the file (goal <= 1.2x)`,
-);
+if (!saveOnly) {
+  console.log(
+    `  ten 100 MiB previews under a 256 MiB budget: kept ${mb(figures.previews.keptBytes)}, web process RSS after them ${mb(figures.previews.after - baseline)} above the run's start`,
+  );
+  console.log(
+    `  one 500 MiB preview: peak RSS growth ${mb(figures.preview500.growth)}, ${(figures.preview500.growth / (500 * MiB)).toFixed(2)}x the file (goal <= 1.2x)`,
+  );
+}

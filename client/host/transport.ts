@@ -1,9 +1,12 @@
 // The transport of host commands: a POST to the host's bridge scheme per
-// call. JSON arguments travel as an application/json body; raw bytes as an
+// call, or for raw bodies the host's bulk road where it offers one
+// (bulk_road.ts), which answers in the same shape. JSON arguments travel as an application/json body; raw bytes as an
 // application/octet-stream body with request headers. A 200 answer carries
 // the JSON result, or raw bytes typed application/octet-stream, which
 // arrive as a Blob; any other status carries the host's error text, which
 // becomes the rejection value of the call (a plain string).
+
+import { bulkRoadFetch, pageBulkRoad } from "./bulk_road";
 
 export const BRIDGE_ORIGIN = "vemtra-ipc://localhost";
 const kRawType = "application/octet-stream";
@@ -50,8 +53,12 @@ export function createBridge(fetchImpl: FetchLike): Bridge {
 
 let bridge: Bridge | undefined;
 
-/** The page's one bridge to its host. */
+/** The page's one bridge to its host: raw bodies over the bulk road where the host offers one. */
 export function hostBridge(): Bridge {
-  bridge ??= createBridge((url, init) => fetch(url, init));
+  if (bridge === undefined) {
+    const pageFetch: FetchLike = (url, init) => fetch(url, init);
+    const road = pageBulkRoad();
+    bridge = createBridge(road ? bulkRoadFetch(road, BRIDGE_ORIGIN, pageFetch) : pageFetch);
+  }
   return bridge;
 }

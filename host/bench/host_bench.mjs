@@ -19,8 +19,21 @@ const bareBinary = join(binDir, "vemtra-bench-bare-webview");
 const barePage = join(import.meta.dirname, "bare_page.html");
 const IDLE_SECONDS = Number(process.env.VEMTRA_BENCH_IDLE_SECONDS ?? 60);
 const SETTLE_MS = 5000;
-const CHUNK = 4 << 20;
-const CHUNKS = 16;
+const MiB = 1 << 20;
+// Bytes per figure of the bridge, and the roads and body sizes measured.
+const kTotal = 64 * MiB;
+const kVariants = [
+  { label: "POST to the app scheme (engine only)", road: "engine", size: 4 * MiB, inFlight: 1 },
+  { label: "raw POST to the bridge scheme", road: "scheme", size: 4 * MiB, inFlight: 1 },
+  { label: "raw POST to the bridge scheme", road: "scheme", size: MiB, inFlight: 1 },
+  { label: "raw POST to the bridge scheme", road: "scheme", size: MiB / 4, inFlight: 1 },
+  { label: "raw POST to the bridge scheme", road: "scheme", size: 4 * MiB, inFlight: 2 },
+  { label: "raw POST to the bridge scheme", road: "scheme", size: MiB, inFlight: 4 },
+  { label: "raw call through the transport", road: "transport", size: 4 * MiB, inFlight: 1 },
+  { label: "raw call through the transport", road: "transport", size: MiB, inFlight: 1 },
+];
+// Only the bridge's figures: VEMTRA_BENCH_BRIDGE_ONLY=1.
+const bridgeOnly = process.env.VEMTRA_BENCH_BRIDGE_ONLY === "1";
 const CLIPBOARD_SAMPLES = 10;
 
 const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
@@ -112,47 +125,7 @@ async function automationFigures() {
       return performance.timeOrigin + nav.loadEventEnd;
     });
     const startup = loadedAt - (await startedAtMs(host.pid));
-    const throughput = await host.page(async (chunkSize, chunks) => {
-      const chunk = new Uint8Array(chunkSize);
-      for (let i = 0; i < chunkSize; i += 65536) crypto.getRandomValues(chunk.subarray(i, i + 65536));
-      const h = window.vemtraHost;
-      // A raw POST that the host answers without touching the disk: no x-path.
-      const raw = async () => {
-        const res = await fetch("vemtra-ipc://localhost/save_append", {
-          method: "POST",
-          headers: { "content-type": "application/octet-stream" },
-          body: chunk,
-        });
-        if ((await res.text()) !== "missing x-path header") throw new Error(`unexpected answer ${res.status}`);
-      };
-      // The same body to the app scheme, whose handler never reads it: the
-      // engine's own road from the page to the host process, which no host
-      // command can make faster.
-      const engine = async () => {
-        await (await fetch("/engine-road", { method: "POST", body: chunk })).text();
-      };
-      const timed = async (post) => {
-        const start = performance.now();
-        for (let i = 0; i < chunks; i++) await post();
-        return performance.now() - start;
-      };
-      // The first bodies also pay for the engine's first allocations.
-      await raw();
-      await engine();
-      // Alternated, so that a burst of load elsewhere does not land on one of them alone.
-      let rawMs = 0;
-      let engineMs = 0;
-      for (let round = 0; round < 2; round++) {
-        rawMs += (await timed(raw)) / 2;
-        engineMs += (await timed(engine)) / 2;
-      }
-      const path = await h.invoke("save_begin", { fileName: "bench.bin" });
-      const saveStart = performance.now();
-      for (let i = 0; i < chunks; i++) await h.saveAppend(path, chunk);
-      const saveMs = performance.now() - saveStart;
-      await h.invoke("save_finish", { path });
-      return { rawMs, engineMs, saveMs };
-    }, CHUNK, CHUNKS);
+    const throughput = await bridgeFigures(host);
     const clipboardLatency = await clipboardLatencies(host);
     return { startup, throughput, clipboardLatency };
   } finally {
@@ -160,7 +133,110 @@ async function automationFigures() {
   }
 }
 
-const mibPerSecond = (ms) => ((CHUNK * CHUNKS) / (1 << 20) / (ms / 1000)).toFixed(0);
+/**
+ * Posts `total` bytes from the page in bodies of `size`, `inFlight` at a time,
+ * over one road; answers the milliseconds spent. Runs in the page.
+ */
+async function postFromPage({ road, size, inFlight }, total) {
+  const h = window.vemtraHost;
+  window.benchBytes ??= (() => {
+    const bytes = new Uint8Array(4 << 20);
+    for (let i = 0; i < bytes.length; i += 65536) crypto.getRandomValues(bytes.subarray(i, i + 65536));
+    return bytes;
+  })();
+  const roads = {
+    // The app scheme, whose handler never reads the body: the engine's own
+    // road from the page to the host process, which no host command can make faster.
+    engine: async (body) => {
+      await (await fetch("/engine-road", { method: "POST", body })).text();
+    },
+    // A raw POST to the bridge scheme that the host answers without touching the disk: no x-path.
+    scheme: async (body) => {
+      const res = await fetch("vemtra-ipc://localhost/save_append", {
+        method: "POST",
+        headers: { "content-type": "application/octet-stream" },
+        body,
+      });
+      if ((await res.text()) !== "missing x-path header") throw new Error(`unexpected answer ${res.status}`);
+    },
+    // The Client's transport (the bulk road where the host offers it),
+    // answered without touching the disk: a path outside Downloads.
+    transport: async (body) => {
+      const answer = await h.saveAppend("/bench/not-in-downloads", body).then(String, String);
+      if (!answer.startsWith("not a file in the Downloads folder")) throw new Error(`unexpected answer ${answer}`);
+    },
+  };
+  const body = window.benchBytes.subarray(0, size);
+  let left = total / size;
+  const start = performance.now();
+  const lane = async () => {
+    while (left > 0) {
+      left--;
+      await roads[road](body);
+    }
+  };
+  await Promise.all(Array.from({ length: inFlight }, lane));
+  return performance.now() - start;
+}
+
+/** Saves `total` bytes in 4 MiB chunks over the bridge scheme or through the transport; answers ms. Runs in the page. */
+async function saveFromPage(road, total) {
+  const h = window.vemtraHost;
+  const chunk = window.benchBytes;
+  const overScheme = async (path, body) => {
+    const res = await fetch("vemtra-ipc://localhost/save_append", {
+      method: "POST",
+      headers: { "content-type": "application/octet-stream", "x-path": h.encodeXPath(path) },
+      body,
+    });
+    if (!res.ok) throw new Error(await res.text());
+  };
+  const append = road === "scheme" ? overScheme : h.saveAppend;
+  const path = await h.invoke("save_begin", { fileName: "bench.bin" });
+  const start = performance.now();
+  for (let done = 0; done < total; done += chunk.length) await append(path, chunk);
+  const spent = performance.now() - start;
+  await h.invoke("save_finish", { path });
+  return spent;
+}
+
+/** Bridge throughput measured in the page: each road and body size, then real saves. */
+async function bridgeFigures(host) {
+  // The first bodies also pay for the engine's first allocations.
+  for (const v of kVariants) await host.page(postFromPage, { ...v, inFlight: 1 }, v.size);
+  // Rounds alternate the variants, so that a burst of load elsewhere does not land on one of them alone.
+  const ms = kVariants.map(() => 0);
+  for (let round = 0; round < 2; round++) {
+    for (const [i, v] of kVariants.entries()) ms[i] += (await host.page(postFromPage, v, kTotal)) / 2;
+  }
+  const saveSchemeMs = await host.page(saveFromPage, "scheme", kTotal);
+  const saveMs = await host.page(saveFromPage, "transport", kTotal);
+  return { ms, saveSchemeMs, saveMs };
+}
+
+const mibPerSecond = (ms) => (kTotal / MiB / (ms / 1000)).toFixed(0);
+const sizeText = (bytes) => (bytes >= MiB ? `${bytes / MiB} MiB` : `${bytes >> 10} KiB`);
+const bridgeLine = (label, size, inFlight, ms) =>
+  console.log(`${label.padEnd(34)} ${sizeText(size).padStart(7)} × ${kTotal / size}, ${inFlight} at a time: ` +
+    `${ms.toFixed(0)} ms, ${mibPerSecond(ms).padStart(4)} MiB/s (${(ms / (kTotal / size)).toFixed(1)} ms per body)`);
+const printBridge = ({ ms, saveSchemeMs, saveMs }) => {
+  console.log(`load average at the start: ${startLoad.toFixed(2)}`);
+  for (const [i, v] of kVariants.entries()) bridgeLine(v.label, v.size, v.inFlight, ms[i]);
+  bridgeLine("save_append over the bridge scheme", 4 * MiB, 1, saveSchemeMs);
+  bridgeLine("save_append through the transport", 4 * MiB, 1, saveMs);
+  console.log(`    load average at the end of the run: ${loadavg()[0].toFixed(2)}`);
+};
+
+const startLoad = loadavg()[0];
+if (bridgeOnly) {
+  const host = await Host.start();
+  try {
+    printBridge(await bridgeFigures(host));
+  } finally {
+    await host.stop();
+  }
+  process.exit(0);
+}
 
 const bare = await barePageFigures();
 const product = await productFigures();
@@ -175,13 +251,7 @@ printMemory("memory, bare WebKitGTK page", bare.memory);
 console.log(`PSS ratio host / bare page: ${(product.memory.pss / bare.memory.pss).toFixed(2)} (goal ≤ 0.85)`);
 console.log(`exec → first load finished: host ${automation.startup.toFixed(0)} ms (automation build, page's load event), ` +
   `bare page ${bare.startup.toFixed(0)} ms (load-changed)`);
-const { rawMs, engineMs, saveMs } = automation.throughput;
-const perChunk = (label, ms) =>
-  console.log(`${label.padEnd(36)} ${CHUNKS} × 4 MiB: ${ms.toFixed(0)} ms, ${mibPerSecond(ms)} MiB/s (${(ms / CHUNKS).toFixed(1)} ms per chunk)`);
-perChunk("POST to the app scheme (engine only)", engineMs);
-perChunk("raw bridge POST", rawMs);
-perChunk("save_append", saveMs);
-console.log(`    load average at the end of the run: ${loadavg()[0].toFixed(2)}`);
+printBridge(automation.throughput);
 const lat = automation.clipboardLatency;
 console.log(`clipboard write → clipboard-text in the page, ${lat.length} samples: median ${lat[lat.length >> 1].toFixed(0)} ms, ` +
   `min ${lat[0].toFixed(0)} ms, max ${lat[lat.length - 1].toFixed(0)} ms (poll interval 400 ms)`);

@@ -73,6 +73,7 @@ expected_app() {
   local d=drwxr-xr-x f=-rw-r--r-- x=-rwxr-xr-x o=root/root
   printf '%s %s %s\n' \
     $d $o /usr $d $o /usr/bin $x $o /usr/bin/vemtra \
+    $d $o /usr/lib $d $o /usr/lib/vemtra $f $o /usr/lib/vemtra/vemtra-web-extension.so \
     $d $o /usr/share $d $o /usr/share/applications $f $o "/usr/share/applications/$app_id.desktop" \
     $d $o /usr/share/doc $d $o /usr/share/doc/vemtra \
     $f $o /usr/share/doc/vemtra/changelog.gz $f $o /usr/share/doc/vemtra/copyright \

@@ -1,6 +1,7 @@
 // Saving into the Downloads folder end to end: save_begin/append/finish/abort
 // from the page, download_file from a loopback HTTP server.
 import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
 import { createServer } from "node:http";
 import { existsSync } from "node:fs";
 import { mkdir, readdir, readFile, writeFile } from "node:fs/promises";
@@ -95,6 +96,29 @@ describe("save commands", () => {
     assert.equal(await host.ok("save_finish", { path }), path);
     assert.equal(await readFile(path, "utf8"), "one two three");
     assert.equal(existsSync(dl("report.pdf.part")), false);
+  });
+
+  test("appends sent without waiting land in order, byte for byte, in the shared memory and beside it", async () => {
+    const path = await host.ok("save_begin", { fileName: "ordered.bin" });
+    const { size, digest } = await host.page(async (p) => {
+      const road = window.vemtraBulkRoad;
+      if (typeof road?.send !== "function") throw new Error("the page has no bulk road");
+      // Around the memory's size: the largest body goes by the bridge scheme, between the others.
+      const sizes = [5, 0, 4 << 20, road.capacity, road.capacity + 1, 1 << 20, 1];
+      const chunks = sizes.map((n) => {
+        const chunk = new Uint8Array(n);
+        for (let i = 0; i < n; i += 65536) crypto.getRandomValues(chunk.subarray(i, i + 65536));
+        return chunk;
+      });
+      await Promise.all(chunks.map((chunk) => window.vemtraHost.saveAppend(p, chunk)));
+      const all = new Uint8Array(sizes.reduce((a, b) => a + b, 0));
+      chunks.reduce((at, chunk) => (all.set(chunk, at), at + chunk.length), 0);
+      return { size: all.length, digest: Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", all))) };
+    }, path);
+    assert.equal(await host.ok("save_finish", { path }), path);
+    const file = await readFile(path);
+    assert.equal(file.length, size);
+    assert.deepEqual(Array.from(createHash("sha256").update(file).digest()), digest);
   });
 
   test("existing files are never overwritten", async () => {

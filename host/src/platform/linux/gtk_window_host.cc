@@ -1,13 +1,14 @@
 // The window host on GTK 3 + WebKitGTK: one web context for all windows (so
 // local storage and its change events are shared), the app scheme for the
-// built-in assets, the bridge scheme for host commands, and the creation of
-// each window with its web view.
+// built-in assets, the bridge scheme and the bulk road for host commands,
+// and the creation of each window with its web view.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <memory>
 #include <vector>
 
+#include "platform/linux/bulk_road.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/gtk_web_window.h"
 #include "platform/linux/scheme_requests.h"
@@ -78,6 +79,7 @@ class GtkHost final : public WindowHost {
 
   static void on_app_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_bridge_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self);
 
@@ -112,6 +114,14 @@ Status GtkHost::init() {
                                          nullptr);
   webkit_web_context_register_uri_scheme(context_, opts_.bridge_scheme.c_str(), on_bridge_request,
                                          this, nullptr);
+  // The bulk road's web process end; without it pages use the bridge scheme alone.
+  const std::string extensions = bulk_road_extension_dir();
+  if (!extensions.empty() && g_file_test(extensions.c_str(), G_FILE_TEST_IS_DIR)) {
+    webkit_web_context_set_web_extensions_directory(context_, extensions.c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        context_, g_variant_new_string(app_origin_.c_str()));
+    webkit_web_context_add_path_to_sandbox(context_, extensions.c_str(), TRUE);
+  }
   if (opts_.allow_automation) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -192,6 +202,7 @@ Result<Window*> GtkHost::create_window(const WindowOptions& opts) {
       });
   GtkWebWindow* created = owned.get();
   windows_.push_back(std::move(owned));
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
   if (opts.min_size) (void)created->set_min_size(opts.min_size);
 
   const std::string url = app_origin_ + "/" + opts.url;
@@ -221,6 +232,19 @@ void GtkHost::on_bridge_request(WebKitURISchemeRequest* request, gpointer self) 
                                [pending](HttpResponse response) {
                                  finish_scheme_request(pending->get(), std::move(response));
                                });
+}
+
+gboolean GtkHost::on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self) {
+  auto* host = static_cast<GtkHost*>(self);
+  GtkWebWindow* window = host->window_of(view);
+  if (window == nullptr) return FALSE;
+  return serve_bulk_message(view, message, host->app_origin_,
+                            [host, window](BridgeRequest request, Responder respond) {
+                              host->handler_.handle_bridge(*window, std::move(request),
+                                                           std::move(respond));
+                            })
+             ? TRUE
+             : FALSE;
 }
 
 void GtkHost::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
