@@ -4,6 +4,7 @@
 // the JSON result, or raw bytes typed application/octet-stream, which
 // arrive as a Blob; any other status carries the host's error text, which
 // becomes the rejection value of the call (a plain string).
+import { releaseBytes } from "../base";
 
 export const BRIDGE_ORIGIN = "vemtra-ipc://localhost";
 const kRawType = "application/octet-stream";
@@ -20,7 +21,7 @@ function messageOf(error: unknown): string {
 }
 
 /** The most of a raw answer the page holds before handing it to the engine's Blob store. */
-export const kAnswerPiece = 4 * 1024 * 1024;
+export const kAnswerPiece = 1024 * 1024;
 
 /**
  * A raw answer as a Blob, its bytes handed to the engine's Blob store a
@@ -34,6 +35,10 @@ async function blobInPieces(response: Response): Promise<Blob> {
   let held = 0;
   const handOver = () => {
     if (held > 0) pieces.push(new Blob(chunks));
+    // Freed now rather than whenever the collector comes: a chunk is a few
+    // KiB, and a picture leaves thousands. A chunk that is a window on a
+    // larger buffer may share it with chunks still to come.
+    for (const chunk of chunks) if (chunk.byteLength === chunk.buffer.byteLength) releaseBytes(chunk);
     chunks = [];
     held = 0;
   };
