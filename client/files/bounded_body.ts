@@ -1,7 +1,7 @@
 // Reading a downloaded body without trusting its length: the sender declared
 // the file's size, and nothing longer than its encrypted size is read.
 import { SEALED_CHUNK } from "../crypto";
-import { releaseBytes } from "./release_bytes";
+import { releaseBytes } from "../base";
 
 export type FetchBody = (url: string, init?: RequestInit) => Promise<Response>;
 

@@ -3,7 +3,7 @@
 import { decryptFileChunk, encryptedFileSize, fileChunkCount, type FileCipher, type FileInfo } from "../crypto";
 import type { ServiceClient } from "../service";
 import { pageFetch, rangedReads, sealedChunks, type FetchBody } from "./bounded_body";
-import { releaseBytes } from "./release_bytes";
+import { releaseBytes } from "../base";
 import { kFiles } from "./limits";
 import { PreviewCache } from "./preview_cache";
 import { previewType } from "./preview_kind";

@@ -5,7 +5,7 @@ import { invoke, saveAppend } from "../host";
 import type { ServiceClient } from "../service";
 import { pageFetch, rangedReads, sealedChunks, type FetchBody } from "./bounded_body";
 import { encryptedParts, type FileClip } from "./previews";
-import { releaseBytes } from "./release_bytes";
+import { releaseBytes } from "../base";
 import { signedFileUrl } from "./signed_urls";
 
 /** The host's save commands. */

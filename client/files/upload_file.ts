@@ -23,7 +23,7 @@ import {
   type UploadedPart,
 } from "../service";
 import { kFiles } from "./limits";
-import { releaseBytes } from "./release_bytes";
+import { releaseBytes } from "../base";
 import { checkFinishedParts, checkGrant, checkPartUrls, partBatches, partRange } from "./multipart_plan";
 import { realPause, withRetry, type Pause } from "./retry";
 import { putToStorage, xhrTransport, type Progress, type StorageTransport } from "./storage_put";

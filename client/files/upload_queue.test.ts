@@ -58,6 +58,18 @@ describe("upload queue", () => {
     expect(h.statuses.at(-1)).toBeNull();
   });
 
+  it("changes its status only when the whole percent shown changes, however often progress comes", () => {
+    const h = harness();
+    h.queue.add([named("big.png")], "all");
+    const before = h.statuses.length;
+    // As the engine reports a 32 MiB body: every 8 KiB.
+    for (let sent = 0; sent <= 4096; sent++) h.pending[0]?.progress(sent / 4096);
+    expect(h.statuses.length - before).toBe(100);
+    expect(h.queue.getSnapshot()).toEqual({ name: "big.png", progress: 1, queued: 0 });
+    h.pending[0]?.progress(0.305); // a retried part starts its share again
+    expect(h.queue.getSnapshot()?.progress).toBe(0.3);
+  });
+
   it("starts again after it emptied", async () => {
     const h = harness();
     h.queue.add([named("a")], "all");

@@ -8,7 +8,7 @@ import type { UploadSource } from "./upload_file";
 /** What the composer shows while the queue runs. */
 export interface UploadStatus {
   readonly name: string;
-  /** 0 to 1, of the encrypted bytes. */
+  /** 0 to 1, of the encrypted bytes, in whole percent. */
   readonly progress: number;
   /** Files waiting behind this one when it started. */
   readonly queued: number;
@@ -27,6 +27,14 @@ export interface UploadQueue extends ReadableStore<UploadStatus | null> {
   /** Adds `files`, in order, for `sendTarget`; starts them unless a file is running. */
   add(files: Iterable<UploadSource>, sendTarget: SendTarget): void;
 }
+
+/**
+ * The progress a status shows, which is all the composer draws. The engine
+ * reports an upload's progress every 8 KiB, four thousand times for 32 MiB,
+ * and a status for each redrew the window as often: the garbage of those
+ * redraws grew the web process by some 100 MiB while such a file was sent.
+ */
+const shownProgress = (fraction: number) => Math.floor(fraction * 100) / 100;
 
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
@@ -52,9 +60,15 @@ class Queue extends Store<UploadStatus | null> implements UploadQueue {
     for (let entry = entries[0]; entry; entry = entries[0]) {
       const name = entry.file.name || "file";
       const queued = entries.length - 1;
-      this.set({ name, progress: 0, queued });
+      let shown = 0;
+      this.set({ name, progress: shown, queued });
       try {
-        await this.#deps.sendFile(entry.file, entry.sendTarget, (progress) => this.set({ name, progress, queued }));
+        await this.#deps.sendFile(entry.file, entry.sendTarget, (fraction) => {
+          const progress = shownProgress(fraction);
+          if (progress === shown) return;
+          shown = progress;
+          this.set({ name, progress, queued });
+        });
       } catch (error) {
         this.#deps.toast(`couldn't send ${name}: ${messageOf(error)}`);
       }

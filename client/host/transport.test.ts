@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { encodeXPath } from "./commands";
-import { BRIDGE_ORIGIN, createBridge, type FetchLike } from "./transport";
+import { BRIDGE_ORIGIN, createBridge, kAnswerPiece, type FetchLike } from "./transport";
 
 interface Sent {
   url: string;
@@ -50,13 +50,37 @@ describe("invoke", () => {
     await expect(createBridge(host.fetch).invoke("save_append", {})).rejects.toBe("expected raw bytes");
   });
 
-  it("answers raw bytes as a Blob of exactly those bytes, never parsed as JSON", async () => {
-    const bytes = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0, 0xff, 0x22]);
-    const fetch: FetchLike = async () =>
-      new Response(bytes, { status: 200, headers: { "content-type": "application/octet-stream" } });
-    const answer = await createBridge(fetch).invoke<Blob>("clipboard_picture", { id: 1 });
-    expect(answer).toBeInstanceOf(Blob);
-    expect(new Uint8Array(await answer.arrayBuffer())).toEqual(bytes);
+  it("answers raw bytes as a Blob of exactly those bytes, never parsed as JSON, however they arrive", async () => {
+    const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0, 0xff, 0x22]);
+    const large = new Uint8Array(kAnswerPiece * 2 + 5);
+    for (let at = 0; at < large.length; at += 65536) crypto.getRandomValues(large.subarray(at, at + 65536));
+    const cases: { what: string; chunks: Uint8Array[] }[] = [
+      { what: "one small chunk", chunks: [png] },
+      { what: "nothing", chunks: [] },
+      // Pieces end where a chunk fills them, not at a fixed length: the
+      // bytes on either side of each boundary must stay in order.
+      {
+        what: "chunks across piece boundaries",
+        chunks: [large.subarray(0, 3), large.subarray(3, kAnswerPiece + 1), large.subarray(kAnswerPiece + 1)],
+      },
+    ];
+    for (const { what, chunks } of cases) {
+      const expected = new Uint8Array(await new Blob(chunks as Uint8Array<ArrayBuffer>[]).arrayBuffer());
+      const body = new ReadableStream<Uint8Array>({
+        start(controller) {
+          for (const chunk of chunks) controller.enqueue(chunk.slice());
+          controller.close();
+        },
+      });
+      const fetch: FetchLike = async () =>
+        new Response(body, { status: 200, headers: { "content-type": "application/octet-stream" } });
+      const answer = await createBridge(fetch).invoke<Blob>("clipboard_picture", { id: 1 });
+      expect(answer, what).toBeInstanceOf(Blob);
+      expect(answer.type, what).toBe("application/octet-stream");
+      const bytes = Buffer.from(await answer.arrayBuffer());
+      expect(bytes.length, what).toBe(expected.length);
+      expect(bytes.equals(expected), `${what}: the same bytes in the same order`).toBe(true);
+    }
   });
 
   it("rejects with text when the bridge cannot be reached", async () => {

@@ -5,6 +5,7 @@
 // the JSON result, or raw bytes typed application/octet-stream, which
 // arrive as a Blob; any other status carries the host's error text, which
 // becomes the rejection value of the call (a plain string).
+import { releaseBytes } from "../base";
 
 import { bulkRoadFetch, pageBulkRoad } from "./bulk_road";
 
@@ -22,6 +23,38 @@ function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
+/** The most of a raw answer the page holds before handing it to the engine's Blob store. */
+export const kAnswerPiece = 1024 * 1024;
+
+/**
+ * A raw answer as a Blob, its bytes handed to the engine's Blob store a
+ * piece at a time as they arrive, so the page never holds the whole answer:
+ * `response.blob()` gathers all of it, joins it into one more copy and makes
+ * a third to pass it on, three times a 32 MiB picture in the page at once.
+ */
+async function blobInPieces(response: Response): Promise<Blob> {
+  const pieces: Blob[] = [];
+  let chunks: Uint8Array<ArrayBuffer>[] = [];
+  let held = 0;
+  const handOver = () => {
+    if (held > 0) pieces.push(new Blob(chunks));
+    // Freed now rather than whenever the collector comes: a chunk is a few
+    // KiB, and a picture leaves thousands. A chunk that is a window on a
+    // larger buffer may share it with chunks still to come.
+    for (const chunk of chunks) if (chunk.byteLength === chunk.buffer.byteLength) releaseBytes(chunk);
+    chunks = [];
+    held = 0;
+  };
+  const reader = response.body?.getReader();
+  for (let read = await reader?.read(); read && !read.done; read = await reader?.read()) {
+    chunks.push(read.value as Uint8Array<ArrayBuffer>);
+    held += read.value.byteLength;
+    if (held >= kAnswerPiece) handOver();
+  }
+  handOver();
+  return new Blob(pieces, { type: kRawType });
+}
+
 export function createBridge(fetchImpl: FetchLike): Bridge {
   async function call<T>(command: string, body: BodyInit, headers: Record<string, string>): Promise<T> {
     let response: Response;
@@ -32,8 +65,7 @@ export function createBridge(fetchImpl: FetchLike): Bridge {
       throw `host bridge unreachable: ${messageOf(error)}`;
     }
     if (!response.ok) throw await response.text();
-    // A Blob, not an ArrayBuffer: the bytes need not pass through the page's own memory.
-    if (response.headers.get("content-type") === kRawType) return (await response.blob()) as T;
+    if (response.headers.get("content-type") === kRawType) return (await blobInPieces(response)) as T;
     const text = await response.text();
     return (text === "" ? null : JSON.parse(text)) as T;
   }

@@ -1,10 +1,12 @@
 // Copied pictures through a signed-in host (an automation build in a desktop
 // of its own, against the stand-in service): copy → file clip on the
-// service, median of 10 copies of a 1 MB and of a 10 MB PNG, and the web
-// process's memory growth while a picture just under the 32 MiB limit is
-// sent. Figures only.
+// service, median of 10 copies of a 1 MB and of a 10 MB PNG, and the memory
+// growth of the web process (and, beside it, of the network process, which
+// keeps the page's Blobs) while a picture just under the 32 MiB limit is
+// sent, and while a plain file of the same size picked in the composer is.
+// Figures only.
 import { randomBytes } from "node:crypto";
-import { mkdtemp, rm } from "node:fs/promises";
+import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -59,7 +61,8 @@ try {
   }
 
   console.log(`pictures (load average ${loadavg().map((l) => l.toFixed(2)).join(" ")}):`);
-  for (const size of [1 * MB, 10 * MB]) {
+  // VEMTRA_BENCH_PICTURE_COPIES=0 measures the memory alone.
+  for (const size of COPIES > 0 ? [1 * MB, 10 * MB] : []) {
     const times = [];
     for (let i = 0; i < COPIES; i++) times.push(await copyToClip(pngOfAbout(size)));
     console.log(
@@ -71,27 +74,62 @@ try {
   // Incompressible rows stay within a few bytes per 64 KiB of their raw size.
   const largest = pngOfAbout(kLimit - 64 * 1024);
   if (largest.length > kLimit) throw new Error(`the largest picture is ${largest.length} bytes, over the limit`);
-  const webProcess = async () =>
-    (await treeMemory(device.host.pid)).rows.filter((r) => r.name.startsWith("WebKitWebProces"));
-  const rss = async () => (await webProcess()).reduce((sum, r) => sum + r.rss, 0);
-  const baseline = await rss();
-  let peak = baseline;
-  let sampling = true;
-  const sampler = (async () => {
-    while (sampling) {
-      peak = Math.max(peak, await rss());
-      await new Promise((done) => setTimeout(done, 25));
-    }
-  })();
-  const took = await copyToClip(largest);
-  sampling = false;
-  await sampler;
-  const growth = (peak - baseline) / 1024;
   const picture = largest.length / (1024 * 1024);
-  console.log(
-    `    web process growth while sending a ${picture.toFixed(1)} MiB picture: ${growth.toFixed(1)} MiB ` +
-      `(${(growth / picture).toFixed(2)}× the picture, goal ≤ 2×; peak Rss over the baseline; ${took.toFixed(0)} ms)`,
-  );
+
+  /** Rss in KiB of the host's web process and of its network process. */
+  async function engineRss() {
+    const { rows } = await treeMemory(device.host.pid);
+    const of = (name) => rows.filter((r) => r.name.startsWith(name)).reduce((sum, r) => sum + r.rss, 0);
+    return { web: of("WebKitWebProces"), network: of("WebKitNetworkPr") };
+  }
+
+  /** Peak Rss growth (MiB) of the web and network processes over their baselines while `send()` runs. */
+  async function growthWhile(send) {
+    const baseline = await engineRss();
+    const peak = { ...baseline };
+    let sampling = true;
+    const sampler = (async () => {
+      while (sampling) {
+        const now = await engineRss();
+        peak.web = Math.max(peak.web, now.web);
+        peak.network = Math.max(peak.network, now.network);
+        await new Promise((done) => setTimeout(done, 25));
+      }
+    })();
+    const took = await send();
+    sampling = false;
+    await sampler;
+    return { web: (peak.web - baseline.web) / 1024, network: (peak.network - baseline.network) / 1024, took };
+  }
+
+  const report = (what, { web, network, took }) =>
+    console.log(
+      `    ${what}: web process ${web.toFixed(1)} MiB (${(web / picture).toFixed(2)}× the picture, ` +
+        `goal ≤ 2×), network process ${network.toFixed(1)} MiB; peak Rss over the baseline; ` +
+        `${took.toFixed(0)} ms; load ${loadavg()[0].toFixed(2)}`,
+    );
+  report(`sending a copied ${picture.toFixed(1)} MiB picture`, await growthWhile(() => copyToClip(largest)));
+
+  // The same bytes as a file picked in the composer: the upload road alone,
+  // without the picture's way from the clipboard into the page.
+  const picked = join(device.home, "picked.png");
+  await writeFile(picked, largest);
+  await device.run(() => {
+    const input = document.querySelector(".composer input[type=file]");
+    input.hidden = false;
+    input.id = "bench-pick";
+  });
+  const input = Object.values(
+    await device.host.session.request("POST", "/element", { using: "css selector", value: "#bench-pick" }),
+  )[0];
+  const pickToClip = async () => {
+    const before = await fileClips();
+    const t0 = performance.now();
+    await device.host.session.request("POST", `/element/${input}/value`, { text: picked });
+    await waitFor(async () => (await fileClips()) > before, "the picked file's clip", 120_000, 20);
+    return performance.now() - t0;
+  };
+  report("sending the same bytes picked as a file", await growthWhile(pickToClip));
 } finally {
   await device?.stop();
   await service?.stop();

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "clipboard_watch/clipboard_watcher.h"
@@ -25,9 +27,11 @@ struct Script {
   std::mutex mutex;
   std::condition_variable changed;
   std::uint32_t sequence = 1;                     // guarded by mutex
-  std::string text = "at start";                  // guarded by mutex
+  std::optional<std::string> text = "at start";   // guarded by mutex: none while a picture is held
+  std::optional<std::string> picture;             // guarded by mutex: PNG bytes
   std::vector<std::string> owner{"Editor"};       // guarded by mutex
   int reads = 0;                                  // guarded by mutex: texts asked of the owner
+  int picture_reads = 0;                          // guarded by mutex: pictures asked of the owner
   std::function<void(Script&)> during_read;       // guarded by mutex: runs inside a read
   std::vector<std::chrono::milliseconds> pauses;  // guarded by mutex: every pause begun
   int permits = 0;                                // guarded by mutex: pauses allowed to end
@@ -36,8 +40,18 @@ struct Script {
   std::vector<std::string> programs;              // guarded by mutex: each report's program
 
   void copy(const std::string& copied, std::vector<std::string> by = {"Editor"}) {
+    put(copied, std::nullopt, std::move(by));
+  }
+
+  void copy_picture(const std::string& png, std::vector<std::string> by) {
+    put(std::nullopt, png, std::move(by));
+  }
+
+  void put(std::optional<std::string> new_text, std::optional<std::string> new_picture,
+           std::vector<std::string> by) {
     std::lock_guard lock(mutex);
-    text = copied;
+    text = std::move(new_text);
+    picture = std::move(new_picture);
     owner = std::move(by);
     ++sequence;
     changed.notify_all();
@@ -96,6 +110,14 @@ class ScriptedSource final : public platform::ClipboardSource {
     if (script_->during_read) script_->during_read(*script_);
     return script_->text;
   }
+  platform::ClipboardPicture read_picture(std::size_t longest) override {
+    std::lock_guard lock(script_->mutex);
+    ++script_->picture_reads;
+    if (!script_->picture || script_->picture->size() > longest) return {};
+    return {.kind = platform::ClipboardPicture::Kind::kPng,
+            .png = *script_->picture,
+            .size = script_->picture->size()};
+  }
 
  private:
   std::shared_ptr<Script> script_;
@@ -115,7 +137,9 @@ std::shared_ptr<Script> start_watching(bool events,
   };
   const auto emit = [script](const Copied& copied) {
     std::lock_guard lock(script->mutex);
-    script->reported.push_back(std::get<std::string>(copied.report));
+    const auto* picture = std::get_if<PictureReport>(&copied.report);
+    script->reported.push_back(picture != nullptr ? "picture: " + *picture->png
+                                                  : std::get<std::string>(copied.report));
     script->programs.push_back(copied.program);
   };
   EXPECT_TRUE(start_clipboard_watcher(std::make_unique<ScriptedSource>(script, events), emit,
@@ -188,6 +212,18 @@ TEST(CaptureGateInWatcher, AnExcludedProgramsCopyIsNeitherReadNorRemembered) {
   EXPECT_EQ(script->reported, std::vector<std::string>{"hunter2"});
   EXPECT_EQ(script->programs, std::vector<std::string>{"Editor"});
   EXPECT_EQ(script->reads, 2) << "the text at start and the editor's copy, never the secret";
+}
+
+TEST(CaptureGateInWatcher, AnExcludedProgramsPictureIsNeitherReadNorRemembered) {
+  const auto script = start_watching(false, gate_excluding({"secretkeeper"}));
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "a screenshot of a password";
+  check_after(*script, 2, [&] { script->copy_picture(png, {"SecretKeeper"}); });
+  // Had the picture become the last picture, this copy would be a repeat.
+  check_after(*script, 3, [&] { script->copy_picture(png, {"Viewer"}); });
+  std::lock_guard lock(script->mutex);
+  EXPECT_EQ(script->reported, std::vector<std::string>{"picture: " + png});
+  EXPECT_EQ(script->programs, std::vector<std::string>{"Viewer"});
+  EXPECT_EQ(script->picture_reads, 1) << "only the viewer's picture was asked for";
 }
 
 TEST(CaptureGateInWatcher, NothingIsReadWhilePausedNorTakenAfterResuming) {

@@ -28,6 +28,7 @@
 #include "platform/tray.h"
 #include "platform/windows/message_pump.h"
 #include "platform/windows/message_window.h"
+#include "platform/windows/testing/fixture_picture.h"
 #include "platform/windows/win_text.h"
 
 namespace vemtra::platform {
@@ -175,10 +176,9 @@ fs::path fixture_path() {
   return fs::path(self).parent_path() / "vemtra-windows-fixture.exe";
 }
 
-// Starts the fixture as a second copy; answers its process handle.
-HANDLE start_second_copy(const std::string& identifier, const std::string& text) {
-  std::wstring command = L"\"" + fixture_path().wstring() + L"\" " + windows::widen(identifier) +
-                         L" \"" + windows::widen(text) + L"\"";
+// Starts the fixture with `arguments`; answers its process handle.
+HANDLE start_fixture(const std::wstring& arguments) {
+  std::wstring command = L"\"" + fixture_path().wstring() + L"\" " + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -188,6 +188,11 @@ HANDLE start_second_copy(const std::string& identifier, const std::string& text)
   }
   CloseHandle(process.hThread);
   return process.hProcess;
+}
+
+// Starts the fixture as a second copy; answers its process handle.
+HANDLE start_second_copy(const std::string& identifier, const std::string& text) {
+  return start_fixture(windows::widen(identifier) + L" \"" + windows::widen(text) + L"\"");
 }
 
 DWORD exit_code_of(HANDLE process) {
@@ -220,6 +225,53 @@ TEST(Win32SingleInstance, AHolderWithoutReceiverLetsTheNextCopyStart) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(exit_code_of(second), 3u);
   CloseHandle(mutex);
+}
+
+// A picture copied in another process: read back through the source
+// byte for byte, refused above the limit with its size, named after the
+// fixture's process, and left alone when it carries the own-copy mark.
+TEST(Win32Clipboard, APictureFromAnotherProgramIsReadThroughTheSource) {
+  struct Case {
+    const wchar_t* mark;
+    ClipboardPicture::Kind kind;
+  };
+  constexpr std::size_t kSize = (1 << 20) + 3;
+  const std::string expected = windows::fixture_picture(kSize);
+  std::unique_ptr<ClipboardSource> source = make_clipboard_source();
+  for (const Case& c :
+       {Case{L"plain", ClipboardPicture::Kind::kPng}, Case{L"own", ClipboardPicture::Kind::kOwn}}) {
+    SCOPED_TRACE(windows::narrow(c.mark));
+    HANDLE set = CreateEventW(nullptr, TRUE, FALSE, windows::kPictureSetEvent);
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, windows::kPictureDoneEvent);
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(done, nullptr);
+    HANDLE fixture = start_fixture(L"picture " + std::to_wstring(kSize) + L" " + c.mark);
+    ASSERT_NE(fixture, nullptr);
+    // The fixture has copied, or has ended without copying.
+    const HANDLE either[] = {set, fixture};
+    const DWORD woke = WaitForMultipleObjects(2, either, FALSE, 20'000);
+
+    const std::optional<std::string> text = source->read_text();
+    const std::vector<std::string> owner = source->owner_names();
+    const ClipboardPicture whole = source->read_picture(kSize);
+    const ClipboardPicture over = source->read_picture(kSize - 1);
+    SetEvent(done);
+    const DWORD code = exit_code_of(fixture);
+    CloseHandle(set);
+    CloseHandle(done);
+
+    ASSERT_EQ(woke, WAIT_OBJECT_0) << "the fixture did not copy; it ended with " << code;
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(text, std::nullopt) << "a picture alone is no text";
+    EXPECT_EQ(owner, std::vector<std::string>{"vemtra-windows-fixture"});
+    EXPECT_EQ(whole.kind, c.kind);
+    if (c.kind == ClipboardPicture::Kind::kOwn) continue;  // not read at all
+    EXPECT_EQ(whole.size, kSize);
+    EXPECT_TRUE(whole.png == expected) << "the bytes differ: " << whole.png.size() << " read";
+    EXPECT_EQ(over.kind, ClipboardPicture::Kind::kTooLarge);
+    EXPECT_EQ(over.size, kSize);
+    EXPECT_TRUE(over.png.empty());
+  }
 }
 
 TEST(Win32Folders, DownloadsIsTheKnownFolder) {
