@@ -1,90 +1,47 @@
 import js from "@eslint/js";
 import tseslint from "typescript-eslint";
 
-// The Client's layers, one entry per folder: the folder and the folders it
-// must never import, because they sit above it (or beside it, for screens,
-// which share only ui/shared). The bottom layers name every folder above.
-const kStoresAndEdges = ["session", "sync", "files", "keys", "host"];
-const kUi = ["ui", "bench"];
+// The Client's layers, as scripts/check-layers orders them, top to bottom: a
+// folder may import only the rows below its own. Folders in one row sit
+// beside each other and may not import one another either.
+const kTop = ["ui", "bench"];
+const kStack = [["session"], ["files"], ["sync"], ["keys"], ["service", "host"], ["crypto"], ["base"]];
+
+// The screens above them share only ui/shared and never import each other,
+// except the screens that are made of others (`kMadeOf`). The encryption
+// dialogs kept beside the keys are screens too.
+const kScreens = [
+  "app_root",
+  "main_window",
+  "viewer",
+  "welcome",
+  "sign_in",
+  "account",
+  "clip_row",
+  "composer",
+  "title_bar",
+  "toasts",
+  "capture_settings",
+  "team_members",
+];
+const kMadeOf = {
+  app_root: kScreens,
+  main_window: ["clip_row", "composer", "title_bar", "capture_settings", "team_members"],
+  welcome: ["sign_in", "title_bar"],
+};
+
 const kLayers = [
-  ["ui/app_root", []],
-  ["ui/main_window", ["app_root", "viewer", "welcome", "sign_in", "account"]],
-  [
-    "ui/viewer",
-    ["app_root", "main_window", "welcome", "sign_in", "account", "clip_row", "composer", "title_bar", "team_members"],
-  ],
-  ["ui/welcome", ["app_root", "main_window", "viewer", "account", "clip_row", "composer", "team_members"]],
-  [
-    "ui/account",
-    ["app_root", "main_window", "viewer", "welcome", "sign_in", "clip_row", "composer", "title_bar", "team_members"],
-  ],
-  [
-    "ui/clip_row",
-    ["app_root", "main_window", "viewer", "welcome", "sign_in", "account", "composer", "title_bar", "team_members"],
-  ],
-  [
-    "ui/composer",
-    ["app_root", "main_window", "viewer", "welcome", "sign_in", "account", "clip_row", "title_bar", "team_members"],
-  ],
-  [
-    "ui/sign_in",
-    ["app_root", "main_window", "viewer", "welcome", "account", "clip_row", "composer", "title_bar", "team_members"],
-  ],
-  [
-    "ui/title_bar",
-    ["app_root", "main_window", "viewer", "welcome", "sign_in", "account", "clip_row", "composer", "team_members"],
-  ],
-  [
-    "ui/toasts",
-    ["app_root", "main_window", "viewer", "welcome", "sign_in", "account", "clip_row", "composer", "team_members"],
-  ],
-  [
-    "ui/capture_settings",
-    [
-      "app_root",
-      "main_window",
-      "viewer",
-      "welcome",
-      "sign_in",
-      "account",
-      "clip_row",
-      "composer",
-      "title_bar",
-      "team_members",
-    ],
-  ],
-  [
-    "ui/team_members",
-    ["app_root", "main_window", "viewer", "welcome", "sign_in", "account", "clip_row", "composer", "title_bar"],
-  ],
-  [
-    "keys/dialogs",
-    ["app_root", "main_window", "viewer", "welcome", "sign_in", "account", "clip_row", "composer", "team_members"],
-  ],
-  [
-    "ui/shared",
-    [
-      "app_root",
-      "main_window",
-      "viewer",
-      "welcome",
-      "sign_in",
-      "account",
-      "clip_row",
-      "composer",
-      "title_bar",
-      "toasts",
-      "team_members",
-    ],
-  ],
-  ["session", [...kUi]],
-  ["sync", [...kUi, "session"]],
-  ["files", [...kUi, "session"]],
-  ["keys", [...kUi, "session", "files"]],
-  ["host", [...kUi, "session", "sync", "files", "keys"]],
-  ["service", [...kUi, ...kStoresAndEdges]],
-  ["crypto", [...kUi, ...kStoresAndEdges, "service"]],
-  ["base", [...kUi, ...kStoresAndEdges, "service", "crypto"]],
+  ...[...kScreens, "shared"].map((screen) => [
+    `ui/${screen}`,
+    kScreens.filter((other) => other !== screen && !(kMadeOf[screen] ?? []).includes(other)),
+  ]),
+  ["keys/dialogs", kScreens],
+  ...kStack.flatMap((row, depth) =>
+    row.map((folder) => [
+      folder,
+      [...kTop, ...kStack.slice(0, depth).flat(), ...row.filter((other) => other !== folder)],
+    ]),
+  ),
 ];
 
 /** Product code never imports the test fixtures; tests and their helpers may. */

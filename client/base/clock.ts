@@ -17,3 +17,8 @@ export const systemClock: Clock = {
   setInterval: (run, ms) => globalThis.setInterval(run, ms),
   clearInterval: (handle) => globalThis.clearInterval(handle as ReturnType<typeof globalThis.setInterval>),
 };
+
+/** Settles after `ms` on `clock`: a pause in a sequence of steps. */
+export function sleep(clock: Clock, ms: number): Promise<void> {
+  return new Promise((done) => void clock.setTimeout(done, ms));
+}

@@ -23,6 +23,11 @@ export class FakeClock implements Clock {
   clearTimeout = (handle: unknown): void => void this.#timers.delete(handle as number);
   clearInterval = (handle: unknown): void => void this.#timers.delete(handle as number);
 
+  /** Timers armed and neither fired nor cleared: what would wake the program now. */
+  get armedCount(): number {
+    return this.#timers.size;
+  }
+
   /**
    * Moves time on by `ms`, firing due timers in order and letting the
    * promise callbacks they start settle after each: what a timer starts may
@@ -60,6 +65,25 @@ export class FakeClock implements Clock {
     this.#timers.set(id, { at: this.#now + ms, run, every });
     return id;
   }
+}
+
+/**
+ * Settles `work`, firing `clock`'s timers as they come due: for work whose
+ * pauses are armed after real I/O (a real service, WebCrypto), which
+ * `advance` alone cannot wait for. Time moves only while a timer is armed,
+ * so use it where every timer is a pause, never a time limit.
+ */
+export async function runToEnd<T>(clock: FakeClock, work: Promise<T>): Promise<T> {
+  let done = false;
+  work.then(
+    () => (done = true),
+    () => (done = true),
+  );
+  while (!done) {
+    if (clock.armedCount > 0) await clock.advance(100);
+    else await new Promise((resolve) => setTimeout(resolve, 1));
+  }
+  return work;
 }
 
 /** Lets every queued promise callback run, however deep the chain. */

@@ -1,7 +1,7 @@
 // File transfer: encrypted uploads and their queue, and everything that
 // brings a file back (signed URLs, previews, saves, downloads, picture copy).
 export { kFiles } from "./limits";
-export { withRetry, type Pause } from "./retry";
+export { withRetry } from "./retry";
 export {
   putToStorage,
   xhrTransport,

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { FakeClock, settle } from "../base/testing";
 import { ApiError } from "../service";
 import { withRetry } from "./retry";
 
@@ -14,7 +15,7 @@ function failing(errors: unknown[]) {
 
 describe("withRetry", () => {
   it("tries a 503 four times in all, pausing 600, 1200 and 1800 ms, then gives the last error", async () => {
-    const pauses: number[] = [];
+    const clock = new FakeClock();
     const last = new ApiError("Upload failed (storage said 503)", 503, "upload_failed");
     const { operation, calls } = failing([
       new ApiError("a", 503, "x"),
@@ -22,22 +23,37 @@ describe("withRetry", () => {
       new Error("c"),
       last,
     ]);
-    await expect(withRetry(operation, 4, async (ms) => void pauses.push(ms))).rejects.toBe(last);
-    expect(calls()).toBe(4);
-    expect(pauses).toEqual([600, 1200, 1800]);
+    const result = withRetry(operation, 4, clock);
+    result.catch(() => undefined);
+    await settle();
+    for (const [pause, attempt] of [
+      [600, 2],
+      [1200, 3],
+      [1800, 4],
+    ] as const) {
+      await clock.advance(pause - 1);
+      expect(calls()).toBe(attempt - 1);
+      await clock.advance(1);
+      expect(calls()).toBe(attempt);
+    }
+    await expect(result).rejects.toBe(last);
+    expect(clock.armedCount).toBe(0);
   });
 
   it.each([400, 403, 404, 499])("gives up at once on a %i", async (status) => {
-    const pauses: number[] = [];
+    const clock = new FakeClock();
     const { operation, calls } = failing([new ApiError("no", status, "upload_failed")]);
-    await expect(withRetry(operation, 4, async (ms) => void pauses.push(ms))).rejects.toMatchObject({ status });
+    await expect(withRetry(operation, 4, clock)).rejects.toMatchObject({ status });
     expect(calls()).toBe(1);
-    expect(pauses).toEqual([]);
+    expect(clock.armedCount).toBe(0);
   });
 
   it("gives the result once a retried operation succeeds (lost connections and 500s are retried)", async () => {
+    const clock = new FakeClock();
     const { operation, calls } = failing([new ApiError("x", 0, "network"), new ApiError("y", 500, "upload_failed")]);
-    await expect(withRetry(operation, 4, async () => undefined)).resolves.toBe("ok");
+    const result = withRetry(operation, 4, clock);
+    await clock.advance(600 + 1200);
+    await expect(result).resolves.toBe("ok");
     expect(calls()).toBe(3);
   });
 });

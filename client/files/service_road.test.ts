@@ -3,6 +3,7 @@
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { FakeClock, runToEnd } from "../base/testing";
 import {
   decodeBase64,
   decryptFileBody,
@@ -25,8 +26,7 @@ import { uploadFile } from "./upload_file";
 import { createUploadQueue } from "./upload_queue";
 
 const MiB = 1_048_576;
-const noPause = async () => undefined;
-const deps = { transport: fetchTransport, pause: noPause };
+const deps = { transport: fetchTransport };
 const dataKey = newDataKey();
 
 /** A ServiceClient that also logs the upload calls it makes. */
@@ -135,7 +135,9 @@ describe("uploads against the real service", () => {
     let failures = 0;
     proxy.inject = (r) => (r.method === "PUT" && isPart(r.path, 2) && failures++ < 2 ? 503 : undefined);
     const source = bytesOf(9 * MiB, 3);
-    const answer = await uploadFile(client, new File([source], "r.bin"), "all", undefined, dataKey, deps);
+    const clock = new FakeClock();
+    const upload = uploadFile(client, new File([source], "r.bin"), "all", undefined, dataKey, { ...deps, clock });
+    const answer = await runToEnd(clock, upload);
     expect(partPuts(2)).toHaveLength(3);
     expect(sameBytes(await downloaded(answer.clip), source)).toBe(true);
   }, 30_000);

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { FakeClock } from "../base/testing";
 import { ApiError, type ServiceClient } from "../service";
 import { SignedUrls } from "./signed_urls";
 
@@ -22,7 +23,7 @@ describe("SignedUrls", () => {
     ["asks again with 59 s left", 59_000, 2],
   ])("%s", async (_, left, calls) => {
     const s = service(() => new Date(start + left).toISOString());
-    const urls = new SignedUrls(() => start);
+    const urls = new SignedUrls(new FakeClock(start));
     await urls.get(s.client, "c", "inline");
     await urls.get(s.client, "c", "inline");
     expect(s.calls()).toBe(calls);
@@ -30,7 +31,7 @@ describe("SignedUrls", () => {
 
   it("keeps inline and attachment apart, treats an unreadable expiry as expired, stores no failure", async () => {
     const s = service((n) => (n === 1 ? "soon" : new Date(start + 3_600_000).toISOString()));
-    const urls = new SignedUrls(() => start);
+    const urls = new SignedUrls(new FakeClock(start));
     const first = await urls.get(s.client, "c", "inline");
     expect(await urls.get(s.client, "c", "inline")).not.toBe(first);
     await urls.get(s.client, "c", "attachment");

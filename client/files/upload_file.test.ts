@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { FakeClock, runToEnd } from "../base/testing";
 import {
   decryptFileBody,
   encryptedFileSize,
@@ -15,7 +16,6 @@ import { kPartSizeMessage } from "./multipart_plan";
 import { fakeUploadService, memoryStorage, sameBytes } from "./testing";
 import { kMissingEtagMessage, uploadFile, type UploadSource } from "./upload_file";
 
-const noPause = async () => undefined;
 const dataKey = newDataKey();
 
 function sourceFile(size: number, name = "report.pdf", type = "application/pdf"): File {
@@ -55,10 +55,7 @@ describe("uploadFile, multipart", () => {
       return answer;
     };
     const progress: number[] = [];
-    const answer = await uploadFile(service.client, file, "team:t1", (f) => progress.push(f), dataKey, {
-      transport,
-      pause: noPause,
-    });
+    const answer = await uploadFile(service.client, file, "team:t1", (f) => progress.push(f), dataKey, { transport });
 
     expect(service.calls).toEqual(["request", "parts 1,2,3", "complete"]);
     const body = service.completed();
@@ -102,10 +99,7 @@ describe("uploadFile, multipart", () => {
     };
     const service = fakeUploadService(multipart(encryptedFileSize(size), 2, 3 * SEALED_CHUNK));
     const storage = memoryStorage();
-    await uploadFile(service.client, counted, "all", undefined, dataKey, {
-      transport: storage.transport,
-      pause: noPause,
-    });
+    await uploadFile(service.client, counted, "all", undefined, dataKey, { transport: storage.transport });
     expect(reads).toEqual({ open: 0, most: 1, count: 6 });
     const sent = [1, 2].map((n) => storage.attempts.get(`mem://part/${n}`)?.[0] ?? new Uint8Array());
     expect(sent.map((s) => s.length)).toEqual([3 * SEALED_CHUNK, encryptedFileSize(size) - 3 * SEALED_CHUNK]);
@@ -116,10 +110,12 @@ describe("uploadFile, multipart", () => {
   it("re-sends a part's very bytes after a 503 and completes", async () => {
     const service = fakeUploadService(multipart(5_000_016, 2));
     const storage = memoryStorage((url, attempt) => (url.endsWith("/2") && attempt < 3 ? 503 : 200));
-    await uploadFile(service.client, sourceFile(5_000_000), "all", undefined, dataKey, {
+    const clock = new FakeClock();
+    const upload = uploadFile(service.client, sourceFile(5_000_000), "all", undefined, dataKey, {
       transport: storage.transport,
-      pause: noPause,
+      clock,
     });
+    await runToEnd(clock, upload);
     const tries = storage.attempts.get("mem://part/2") ?? [];
     expect(tries).toHaveLength(3);
     expect(sameBytes(tries[2], tries[0])).toBe(true);
@@ -134,12 +130,12 @@ describe("uploadFile, multipart", () => {
   ])("fails and aborts on %s", async (_, answer, message, tries) => {
     const service = fakeUploadService(multipart(5_000_016, 2));
     const storage = memoryStorage((url, attempt) => (url.endsWith("/2") ? answer() : attempt && 200));
-    await expect(
-      uploadFile(service.client, sourceFile(5_000_000), "all", undefined, dataKey, {
-        transport: storage.transport,
-        pause: noPause,
-      }),
-    ).rejects.toThrow(message);
+    const clock = new FakeClock();
+    const upload = uploadFile(service.client, sourceFile(5_000_000), "all", undefined, dataKey, {
+      transport: storage.transport,
+      clock,
+    });
+    await expect(runToEnd(clock, upload)).rejects.toThrow(message);
     expect(storage.attempts.get("mem://part/2")).toHaveLength(tries);
     expect(service.calls).toContain("abort");
     expect(service.calls).not.toContain("complete");

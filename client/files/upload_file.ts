@@ -1,4 +1,5 @@
 // One file's road to a file clip: grant, encrypted body to storage, completion.
+import { type Clock, systemClock } from "../base";
 import {
   encryptedFileSize,
   encryptFileChunk,
@@ -25,7 +26,7 @@ import {
 import { kFiles } from "./limits";
 import { releaseBytes } from "../base";
 import { checkFinishedParts, checkGrant, checkPartUrls, partBatches, partRange } from "./multipart_plan";
-import { realPause, withRetry, type Pause } from "./retry";
+import { withRetry } from "./retry";
 import { putToStorage, xhrTransport, type Progress, type StorageTransport } from "./storage_put";
 
 /** A file read by ranges: a File, a Blob with a name, or anything shaped like one. */
@@ -36,10 +37,10 @@ export interface UploadSource {
   slice(start: number, end: number): Blob;
 }
 
-/** How the bytes travel; tests and benchmarks may replace either. */
+/** How the bytes travel and when a failed PUT is tried again; tests and benchmarks may replace either. */
 export interface UploadDeps {
   readonly transport?: StorageTransport;
-  readonly pause?: Pause;
+  readonly clock?: Clock;
 }
 
 export const kMissingEtagMessage = "Upload failed (storage gave no ETag)";
@@ -91,7 +92,7 @@ export async function uploadFile(
     size,
     report: onProgress ?? (() => undefined),
     transport: deps.transport ?? xhrTransport,
-    pause: deps.pause ?? realPause,
+    clock: deps.clock ?? systemClock,
   };
   const complete = (extra: { uploadId?: string; parts?: readonly UploadedPart[] }) =>
     completeAs(client, grant.key, destination, encryptedMeta, extra);
@@ -101,7 +102,7 @@ export async function uploadFile(
     await withRetry(
       () => putToStorage(grant.url, body, grant.headers, (sent) => road.report(sent / size), road.transport),
       kFiles.putAttempts,
-      road.pause,
+      road.clock,
     );
     return complete({});
   }
@@ -122,7 +123,7 @@ interface Road {
   readonly size: number;
   readonly report: Progress;
   readonly transport: StorageTransport;
-  readonly pause: Pause;
+  readonly clock: Clock;
 }
 
 async function completeAs(
@@ -221,7 +222,7 @@ async function sendParts(road: Road, grant: MultipartUploadGrant): Promise<Uploa
           const etag = await withRetry(
             () => putToStorage(url, body, {}, (sent) => record(partNumber, sent), road.transport),
             kFiles.putAttempts,
-            road.pause,
+            road.clock,
           );
           if (!etag) throw new Error(kMissingEtagMessage);
           record(partNumber, end - start);

@@ -52,7 +52,7 @@ export class KeyEngine extends Store<KeySnapshot> {
   readonly #chain: Chain;
   readonly #requester: Requester;
   readonly #approver: Approver;
-  readonly #teams = new TeamKeys();
+  readonly #teams: TeamKeys;
   /** Team members' identities as this device has seen them. */
   readonly members: MemberPins;
   readonly #teamTimer: Timer;
@@ -76,6 +76,7 @@ export class KeyEngine extends Store<KeySnapshot> {
     this.#userId = options.userId;
     this.#chain = new Chain((message) => this.#set({ error: message }));
     this.#teamTimer = new Timer(clock);
+    this.#teams = new TeamKeys(clock);
     this.members = new MemberPins(options.pins, options.userId);
     const ctx: EngineContext = {
       api: this.#api,

@@ -38,7 +38,7 @@ describe("team key synchronisation", () => {
     const service = new MemoryService();
     const keys = [newDataKey(), newDataKey()];
     service.teams = [team("t1", { currentKeyId: keys[1]!.keyId, shares: keys.map((k) => shareFor("t1", k)) })];
-    const teams = new TeamKeys();
+    const teams = new TeamKeys(new FakeClock());
     const opened = vi.mocked(crypto.openTeamKey);
     opened.mockClear();
     await teams.sync(service.api("this"), account, me, trustAll);
@@ -53,7 +53,7 @@ describe("team key synchronisation", () => {
     const real = newDataKey();
     const share = { ...shareFor("t1", real), keyId: newDataKey().keyId };
     service.teams = [team("t1", { currentKeyId: share.keyId, shares: [share] })];
-    const teams = new TeamKeys();
+    const teams = new TeamKeys(new FakeClock());
     await teams.sync(service.api("this"), account, me, trustAll);
     expect(teams.currentFor("t1")).toBeNull();
     expect(teams.all()).toEqual([]);
@@ -80,7 +80,7 @@ describe("team key synchronisation", () => {
         ],
       }),
     ];
-    const teams = new TeamKeys();
+    const teams = new TeamKeys(new FakeClock());
     await teams.sync(service.api("this"), account, me, trustAll);
     const created = service.calls.find((c) => c.name === "createTeamKey")!;
     expect(created.args[0]).toBe("t1");
@@ -95,7 +95,7 @@ describe("team key synchronisation", () => {
   it("keeps a refused team to itself: the others still get their keys", async () => {
     const service = new MemoryService();
     const held = newDataKey();
-    const teams = new TeamKeys();
+    const teams = new TeamKeys(new FakeClock());
     service.teams = [team("t1", { currentKeyId: held.keyId, shares: [shareFor("t1", held)] })];
     await teams.sync(service.api("this"), account, me, trustAll);
     const other = newDataKey();
@@ -113,7 +113,7 @@ describe("team key synchronisation", () => {
     const service = new MemoryService();
     service.teams = [team("t1", { members: [{ userId: me, publicKey: publicOf(account) }] })];
     service.failNext.set("createTeamKey", new ApiError("Key exists", 409, "conflict"));
-    const teams = new TeamKeys();
+    const teams = new TeamKeys(new FakeClock());
     await teams.sync(service.api("this"), account, me, trustAll);
     expect(teams.currentFor("t1")).toBeNull();
   });

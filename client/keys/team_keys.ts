@@ -1,5 +1,6 @@
 // Team keys: opening the shares the service lists for this user, making a
 // team's key when it has none, and handing keys on to members who lack them.
+import type { Clock } from "../base";
 import { type DataKey, newDataKey, openTeamKey, sealTeamKey } from "../crypto";
 import type { AddedTeamShare, TeamKeyShare, TeamKeyShareBody, TeamKeyState } from "../service";
 import { GiveWay } from "./give_way";
@@ -38,12 +39,18 @@ interface TeamHold {
 }
 
 export class TeamKeys {
+  /** Paces the long runs of sealed boxes (see `GiveWay`). */
+  readonly #clock: Clock;
   #teams = new Map<string, TeamHold>();
   // Opening a sealed box costs tens of milliseconds in the product's engine,
   // and every synchronisation lists every share again. What a share opened to
   // (or that it did not open) depends only on its texts and our account key;
   // kept by the box text, the rest compared on use.
   #opened = new Map<string, Opened>();
+
+  constructor(clock: Clock) {
+    this.#clock = clock;
+  }
 
   /** Each team's current key, for sealing. */
   current(): Map<string, DataKey> {
@@ -78,7 +85,7 @@ export class TeamKeys {
     const trust = await trustFor(listed);
     const opened = new Map<string, Opened>();
     const teams = new Map<string, TeamHold>();
-    const giveWay = new GiveWay();
+    const giveWay = new GiveWay(this.#clock);
     let failure: { error: unknown } | undefined;
     for (const team of listed) {
       try {

@@ -1,6 +1,6 @@
 import { describe, expect, test, vi } from "vitest";
 import { ApiError, type AccountInfo } from "../service";
-import type { Clock } from "../base";
+import { FakeClock } from "../base/testing";
 import { AccountRefresh } from "./account_refresh";
 import { clearSession, kConfigKey, kServerKey, loadSession, saveSession, type SecretStore } from "./session_storage";
 
@@ -62,13 +62,7 @@ describe("session storage", () => {
   });
 });
 
-const clock: Clock = {
-  now: () => 0,
-  setTimeout: () => 0,
-  clearTimeout: () => undefined,
-  setInterval: () => 1,
-  clearInterval: () => undefined,
-};
+const clock = new FakeClock();
 
 function info(keyId: string | null): AccountInfo {
   return { user: { id: "u", email: "a@b.c" }, e2ee: { keyId, publicKey: null, legacy: null }, teams: [], settings: {} };

@@ -1,10 +1,10 @@
 import { describe, expect, test, vi } from "vitest";
 import { newKeySet } from "../crypto";
 import { ApiError, type ChangePage, type ClipPage, type ClipRecord, type CreateClipBody } from "../service";
-import { ClipStore, type ClipService } from "./clip_store";
-import type { Clock } from "../base";
+import { FakeClock } from "../base/testing";
+import { ClipStore, kTickMs, type ClipService } from "./clip_store";
 import { kOutboxKey, outboxOwner } from "./outbox";
-import { clipRecord, memoryStorage, newDataKey, ringOf, sealedRecord } from "./testing";
+import { clipRecord, fakePage, memoryStorage, newDataKey, ringOf, sealedRecord } from "./testing";
 
 const offline = () => new ApiError("Server unreachable", 0, "network");
 const owner = outboxOwner("http://svc", "u1");
@@ -271,32 +271,23 @@ describe("sync pass", () => {
   });
 
   test("a call that never answers ends the pass as offline", async () => {
-    vi.useFakeTimers();
-    try {
-      const service = fakeService();
-      service.list.mockImplementationOnce(() => new Promise<ClipPage>(() => undefined));
-      const { store } = makeStore(service, { callLimitMs: 5_000 });
-      const pass = store.refresh();
-      await vi.advanceTimersByTimeAsync(5_000);
-      await pass;
-      expect(store.getSnapshot().status).toBe("offline");
-      await store.refresh();
-      expect(store.getSnapshot().status).toBe("synced");
-    } finally {
-      vi.useRealTimers();
-    }
+    const clock = new FakeClock();
+    const service = fakeService();
+    service.list.mockImplementationOnce(() => new Promise<ClipPage>(() => undefined));
+    const { store } = makeStore(service, { callLimitMs: 5_000, clock });
+    const pass = store.refresh();
+    await clock.advance(4_999);
+    expect(store.getSnapshot().status).toBe("connecting");
+    await clock.advance(1);
+    await pass;
+    expect(store.getSnapshot().status).toBe("offline");
+    await store.refresh();
+    expect(store.getSnapshot().status).toBe("synced");
   });
 
-  test("the tick: a hidden window with an empty outbox makes no request; a focus gain runs a pass", async () => {
-    let tick = () => undefined as void;
+  test("the tick: a window the Host calls hidden makes no request; a focus gain runs a pass", async () => {
+    const clock = new FakeClock();
     let focus = () => undefined as void;
-    const clock: Clock = {
-      now: () => Date.now(),
-      setTimeout: (run, ms) => setTimeout(run, ms),
-      clearTimeout: (h) => clearTimeout(h as number),
-      setInterval: (run) => ((tick = run), 1),
-      clearInterval: () => undefined,
-    };
     let visible = false;
     const { store, service } = makeStore(fakeService(), {
       clock,
@@ -305,14 +296,75 @@ describe("sync pass", () => {
     });
     store.start();
     await vi.waitFor(() => expect(store.getSnapshot().status).toBe("synced"));
-    tick();
-    await Promise.resolve();
+    await clock.advance(kTickMs);
     expect(service.calls).toEqual(["list 100"]);
     focus();
     await vi.waitFor(() => expect(service.calls).toHaveLength(2));
     visible = true;
-    tick();
-    await vi.waitFor(() => expect(service.calls).toHaveLength(3));
+    await clock.advance(kTickMs);
+    expect(service.calls).toHaveLength(3);
+    store.dispose();
+  });
+});
+
+describe("a window hidden in the tray", () => {
+  function hiddenStore(service = fakeService()) {
+    const clock = new FakeClock();
+    const visibility = fakePage();
+    const { store } = makeStore(service, { clock, page: visibility.page, isVisible: async () => true });
+    store.start();
+    return { store, service, clock, ...visibility };
+  }
+
+  test("arms no timer while nothing is queued; shown again, it reads at once and ticks again", async () => {
+    const { store, service, clock, hide, show } = hiddenStore();
+    await vi.waitFor(() => expect(service.calls).toEqual(["list 100"]));
+    hide();
+    expect(clock.armedCount).toBe(0);
+    await clock.advance(10 * kTickMs);
+    expect(service.calls).toEqual(["list 100"]);
+    show();
+    await vi.waitFor(() => expect(service.calls).toEqual(["list 100", "changes 10"]));
+    await clock.advance(kTickMs);
+    expect(service.calls).toEqual(["list 100", "changes 10", "changes 10"]);
+    store.dispose();
+    expect(clock.armedCount).toBe(0);
+  });
+
+  test("a copy is sent at once; one that cannot go is retried by the tick until it does, then the tick stops", async () => {
+    const { store, service, clock, hide } = hiddenStore();
+    await vi.waitFor(() => expect(store.getSnapshot().status).toBe("synced"));
+    hide();
+    expect(await store.push("now")).toBe("sent");
+    expect(clock.armedCount).toBe(0);
+    service.fail("create", offline(), offline());
+    expect(await store.push("later")).toBe("queued");
+    await vi.waitFor(() => expect(store.getSnapshot().status).toBe("offline"));
+    expect(clock.armedCount).toBe(1);
+    await clock.advance(kTickMs);
+    expect(store.getSnapshot()).toMatchObject({ status: "synced", pendingCount: 0 });
+    expect(service.created).toHaveLength(2);
+    expect(clock.armedCount).toBe(0);
+    store.dispose();
+  });
+
+  test("texts stored by an earlier session are retried while hidden", async () => {
+    const service = fakeService();
+    const clock = new FakeClock();
+    const visibility = fakePage();
+    visibility.hide();
+    const storage = memoryStorage();
+    storage.setItem(kOutboxKey, JSON.stringify({ owner, items: [{ content: "kept", target: "all" }] }));
+    service.fail("create", offline());
+    const store = new ClipStore({ client: service, storage, clock, page: visibility.page });
+    store.setKeys(ready);
+    store.start();
+    await vi.waitFor(() => expect(store.getSnapshot().status).toBe("synced"));
+    store.setOwner(owner);
+    await vi.waitFor(() => expect(store.getSnapshot().status).toBe("offline"));
+    await clock.advance(kTickMs);
+    expect(store.getSnapshot().pendingCount).toBe(0);
+    expect(clock.armedCount).toBe(0);
     store.dispose();
   });
 });

@@ -129,6 +129,8 @@ export class ClipStore extends Store<ClipStoreSnapshot> {
   #lastPassFine = false;
   #outbox: Outbox = [];
   #owner: string | undefined;
+  #started = false;
+  /** The two-second interval while it is armed (see `#armTick`). */
   #tick: unknown;
   #stopFocus: (() => void) | undefined;
   #stopPage: (() => void) | undefined;
@@ -144,11 +146,11 @@ export class ClipStore extends Store<ClipStoreSnapshot> {
 
   /** Runs the first pass and starts the two-second tick and the focus passes. */
   start(): void {
-    if (this.#tick !== undefined || this.#disposed) return;
-    this.#tick = this.#clock.setInterval(() => this.#onTick(), kTickMs);
+    if (this.#started || this.#disposed) return;
+    this.#started = true;
     this.#stopFocus = this.#options.onFocus?.(() => void this.refresh());
-    // Shown again: wait on the feed at once rather than at the next tick.
-    this.#stopPage = this.#page()?.onChange(() => this.#onTick());
+    this.#stopPage = this.#page()?.onChange(() => this.#onPageChange());
+    this.#armTick();
     void this.refresh();
   }
 
@@ -156,7 +158,7 @@ export class ClipStore extends Store<ClipStoreSnapshot> {
   dispose(): void {
     this.#disposed = true;
     this.#parked?.abort();
-    if (this.#tick !== undefined) this.#clock.clearInterval(this.#tick);
+    this.#armTick();
     this.#stopFocus?.();
     this.#stopPage?.();
     this.unsubscribeAll();
@@ -175,6 +177,7 @@ export class ClipStore extends Store<ClipStoreSnapshot> {
       // Reading alone writes nothing: another account's record stays until a real change.
       this.#outbox = stored;
       this.#publish({ pendingCount: stored.length });
+      this.#armTick();
     } else {
       this.#setOutbox(this.#outbox.reduce(enqueue, stored));
     }
@@ -297,14 +300,16 @@ export class ClipStore extends Store<ClipStoreSnapshot> {
    * answers at once is not asked flat out.
    */
   #follow(): void {
-    if (this.#tick === undefined || this.#disposed || !this.#lastPassFine || !this.#waiting()) return;
+    if (!this.#started || this.#disposed || !this.#lastPassFine || !this.#waiting()) return;
     if (!followsAtOnce(this.#feed)) return;
     this.#whenVisible(() => {
       if (!this.#disposed && this.#pass === undefined) void this.#startPass(true);
     });
   }
 
+  /** Runs `run` when the Host says the main window is visible; a hidden page asks nothing, not even the Host. */
   #whenVisible(run: () => void): void {
+    if (this.#page()?.hidden() === true) return;
     const isVisible = this.#options.isVisible ?? (() => Promise.resolve(true));
     isVisible().then(
       (visible) => {
@@ -380,7 +385,7 @@ export class ClipStore extends Store<ClipStoreSnapshot> {
     if (!waitFor) return undefined;
     const parked = new AbortController();
     this.#parked = parked;
-    const started = Date.now();
+    const started = this.#clock.now();
     try {
       const limit = kWaitSeconds * 1000 + (this.#options.callLimitMs ?? kCallLimitMs);
       const answer = await withTimeLimit(
@@ -389,7 +394,7 @@ export class ClipStore extends Store<ClipStoreSnapshot> {
         this.#clock,
       );
       const empty = (answer.page?.changes.length ?? 0) === 0 && this.#options.pairingUnderWay?.() !== true;
-      this.#feed = afterWait(this.#feed, { waits: answer.waits, empty, elapsedMs: Date.now() - started });
+      this.#feed = afterWait(this.#feed, { waits: answer.waits, empty, elapsedMs: this.#clock.now() - started });
       return answer.page;
     } catch (error) {
       if (parked.signal.aborted) return "cancelled";
@@ -401,14 +406,36 @@ export class ClipStore extends Store<ClipStoreSnapshot> {
     }
   }
 
+  /**
+   * Keeps the tick armed exactly while it has work: while the page is shown,
+   * and while texts wait in the outbox, which are retried hidden too. A
+   * hidden window with nothing queued wakes for nothing; a copy made then is
+   * sent by `push` at once, and queued only when that fails.
+   */
+  #armTick(): void {
+    const needed = this.#started && !this.#disposed && (this.#outbox.length > 0 || this.#page()?.hidden() !== true);
+    if (needed && this.#tick === undefined) {
+      this.#tick = this.#clock.setInterval(() => this.#onTick(), kTickMs);
+    } else if (!needed && this.#tick !== undefined) {
+      this.#clock.clearInterval(this.#tick);
+      this.#tick = undefined;
+    }
+  }
+
+  #onPageChange(): void {
+    this.#armTick();
+    // Shown again: read the feed at once rather than at the next tick.
+    if (this.#page()?.hidden() !== true) this.#onTick();
+  }
+
   #onTick(): void {
     if (this.#outbox.length > 0) {
       void this.refresh();
       return;
     }
-    // A hidden page asks nothing, not even the Host; waiting, a parked pass
-    // needs no tick: it only restarts one that a failure or a hidden window let lapse.
-    if (this.#page()?.hidden() === true || (this.#waiting() && this.#pass !== undefined)) return;
+    // Waiting, a parked pass needs no tick: it only restarts one that a
+    // failure or a hidden window let lapse.
+    if (this.#waiting() && this.#pass !== undefined) return;
     this.#whenVisible(() => {
       if (!this.#waiting()) void this.refresh();
       else if (this.#pass === undefined) void this.#startPass(true);
@@ -423,6 +450,7 @@ export class ClipStore extends Store<ClipStoreSnapshot> {
     this.#outbox = outbox;
     if (this.#owner !== undefined) storeOutbox(this.#options.storage, this.#owner, outbox);
     this.#publish({ pendingCount: outbox.length });
+    this.#armTick();
   }
 
   #stored(delta: StoreDelta): void {

@@ -2,10 +2,10 @@
 // memory whose waiting requests the test answers by hand.
 import { describe, expect, test, vi } from "vitest";
 import { ApiError, type ChangePage, type ClipPage, type WaitedChanges } from "../service";
-import { ClipStore, type ClipStoreOptions, type PageVisibility } from "./clip_store";
-import type { Clock } from "../base";
+import { FakeClock, settle } from "../base/testing";
+import { ClipStore, kTickMs, type ClipStoreOptions } from "./clip_store";
 import { kEarlyEmptyLimit } from "./feed_wait";
-import { clipRecord } from "./testing";
+import { clipRecord, fakePage } from "./testing";
 
 interface Parked {
   readonly since: number;
@@ -39,30 +39,14 @@ function waitingService(waits = true) {
   return service;
 }
 
-/** A clock whose tick the test fires by hand; time limits never fire. */
-function manualTicks() {
-  let tick: (() => void) | undefined;
-  const clock: Clock = {
-    now: () => 0,
-    setTimeout: () => 0,
-    clearTimeout: () => undefined,
-    setInterval: (run) => ((tick = run), 1),
-    clearInterval: () => undefined,
-  };
-  return { clock, tick: () => tick?.() };
-}
-
 function startStore(service: ReturnType<typeof waitingService>, extra: Partial<ClipStoreOptions> = {}) {
-  const ticks = manualTicks();
-  const store = new ClipStore({ client: service, clock: ticks.clock, page: undefined, ...extra });
+  const clock = new FakeClock();
+  const store = new ClipStore({ client: service, clock, page: undefined, ...extra });
   store.setKeys({ ring: { account: null, teams: new Map(), byId: new Map() }, loading: false });
   store.setOwner("owner");
   store.start();
-  return { store, ...ticks };
+  return { store, clock, tick: () => clock.advance(kTickMs) };
 }
-
-/** Runs every promise callback pending now: the fakes answer without I/O. */
-const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 const page = (rev: number, ids: string[] = []): ChangePage => ({
   changes: ids.map((id) => clipRecord({ id, rev })),
@@ -88,9 +72,9 @@ describe("waiting for the change feed", () => {
     const { store, tick } = startStore(service);
     await vi.waitFor(() => expect(service.parked).toHaveLength(1));
     service.parked[0]?.answer(page(1));
-    await settled();
+    await settle();
     expect(service.calls).toEqual(["wait 1"]);
-    tick();
+    await tick();
     await vi.waitFor(() => expect(service.calls).toEqual(["wait 1", "changes 1"]));
     expect(service.parked).toHaveLength(1);
     store.dispose();
@@ -103,9 +87,9 @@ describe("waiting for the change feed", () => {
       await vi.waitFor(() => expect(service.parked).toHaveLength(i + 1));
       service.parked[i]?.answer(page(1)); // woken by a pairing step: nothing for the list
     }
-    await settled();
+    await settle();
     expect(service.parked).toHaveLength(kEarlyEmptyLimit);
-    tick();
+    await tick();
     await vi.waitFor(() => expect(service.parked).toHaveLength(kEarlyEmptyLimit + 1));
     service.parked[kEarlyEmptyLimit]?.answer(page(2, ["a"]));
     await vi.waitFor(() => expect(service.parked).toHaveLength(kEarlyEmptyLimit + 2));
@@ -153,26 +137,18 @@ describe("waiting for the change feed", () => {
 
   test("a hidden page asks neither the Host nor the service, and waits again at once when shown", async () => {
     const service = waitingService();
-    let hidden = false;
-    let shown = () => undefined as void;
-    const visibility: PageVisibility = {
-      hidden: () => hidden,
-      onChange: (run) => ((shown = run), () => undefined),
-    };
-    const isVisible = vi.fn(async () => !hidden);
-    const { store, tick } = startStore(service, { page: visibility, isVisible });
+    const { page: visibility, hide, show } = fakePage();
+    const isVisible = vi.fn(async () => !visibility.hidden());
+    const { store, clock } = startStore(service, { page: visibility, isVisible });
     await vi.waitFor(() => expect(service.parked).toHaveLength(1));
-    hidden = true;
-    service.parked[0]?.answer(page(1));
-    await settled();
     isVisible.mockClear();
-    tick();
-    tick();
-    await settled();
+    hide();
+    service.parked[0]?.answer(page(1));
+    await clock.advance(5 * kTickMs);
     expect(isVisible).not.toHaveBeenCalled();
     expect(service.parked).toHaveLength(1);
-    hidden = false;
-    shown();
+    expect(clock.armedCount).toBe(0);
+    show();
     await vi.waitFor(() => expect(service.parked).toHaveLength(2));
     store.dispose();
   });

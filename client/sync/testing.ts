@@ -2,6 +2,7 @@
 import { encryptClipText, newDataKey, newKeySet, type DataKey, type KeySet } from "../crypto";
 import type { ClipRecord } from "../service";
 import { makeClipRecord } from "../service/testing";
+import type { PageVisibility } from "./clip_store";
 
 let serial = 0;
 
@@ -33,4 +34,19 @@ export function memoryStorage() {
     setItem: (k: string, v: string) => void map.set(k, v),
     removeItem: (k: string) => void map.delete(k),
   };
+}
+
+/** The page's visibility as the web view reports it, changed by the test. */
+export function fakePage() {
+  let hidden = false;
+  const listeners = new Set<() => void>();
+  const page: PageVisibility = {
+    hidden: () => hidden,
+    onChange: (run) => (listeners.add(run), () => void listeners.delete(run)),
+  };
+  const change = (to: boolean) => {
+    hidden = to;
+    for (const run of [...listeners]) run();
+  };
+  return { page, hide: () => change(true), show: () => change(false) };
 }

@@ -60,6 +60,8 @@ export interface FakeWorld {
   readonly failures: Map<string, string>;
   /** The host shows the window again after it was hidden. */
   showWindow(): void;
+  /** The host hides the window in the tray. */
+  hideWindow(): void;
 }
 
 export function fakeAccount(extra: Partial<AccountInfo> = {}): AccountInfo {
@@ -76,6 +78,7 @@ export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: st
   const calls: string[] = [];
   const failures = new Map<string, string>();
   const shownHandlers = new Set<() => void>();
+  let hidden = false;
   const clock = new FakeClock();
   if (options.now) clock.advanceSync(options.now);
   const storage = new Map<string, string>();
@@ -195,6 +198,7 @@ export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: st
         shownHandlers.add(handler);
         return () => void shownHandlers.delete(handler);
       },
+      hidden: () => hidden,
     },
     session: {
       email: "ada@example.com",
@@ -212,8 +216,10 @@ export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: st
     clock,
   };
   const showWindow = () => {
+    hidden = false;
     for (const handler of [...shownHandlers]) handler();
   };
+  const hideWindow = () => void (hidden = true);
   return {
     deps,
     clips: clipStore,
@@ -228,5 +234,6 @@ export function fakeWorld(clips: readonly Clip[] = [], options: { userAgent?: st
     storage,
     failures,
     showWindow,
+    hideWindow,
   };
 }

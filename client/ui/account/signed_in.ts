@@ -170,7 +170,7 @@ export class SignedIn {
       fetch: copiedPicture,
       send: (file) => this.uploads.add([file], "all"),
       toast: options.toast,
-      now: () => new Date(),
+      now: () => new Date(options.clock.now()),
     };
     let keysBefore = this.keys.getSnapshot();
     this.#stops.push(

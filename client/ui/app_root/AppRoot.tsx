@@ -20,7 +20,7 @@ import { mainWindowDeps } from "./main_window_deps";
 export function makeAppRootStore(): AppRootStore {
   return new AppRootStore({
     resize: resizeWindow,
-    sleep: (ms) => new Promise((done) => setTimeout(done, ms)),
+    clock: systemClock,
     loadSession: () => loadSession(places),
     saveSession: (session) => saveSession(places, session),
     clearSession: async () => {

@@ -1,6 +1,6 @@
 // The main window's top-level switch between the welcome and main screens,
 // with the fade and the window resize between them. I/O is passed in.
-import { Store } from "../../base";
+import { type Clock, sleep, Store } from "../../base";
 import type { SessionConfig } from "../../service";
 import { kFadeWaitMs, type Screen, type WindowSizeName } from "../../session";
 
@@ -16,7 +16,8 @@ export interface AppRootState {
 
 export interface AppRootDeps {
   resize(size: WindowSizeName): Promise<void>;
-  sleep(ms: number): Promise<void>;
+  /** Times the fade between the screens. */
+  readonly clock: Clock;
   loadSession(): Promise<SessionConfig | undefined>;
   saveSession(session: SessionConfig): Promise<void>;
   clearSession(): Promise<void>;
@@ -68,7 +69,7 @@ export class AppRootStore extends Store<AppRootState> {
 
   async #changeScreen(screen: Screen, atSwitch?: () => Promise<void>): Promise<void> {
     this.#set({ fading: true });
-    await this.#deps.sleep(kFadeWaitMs);
+    await sleep(this.#deps.clock, kFadeWaitMs);
     await this.#deps.resize(screen).catch(() => undefined);
     await atSwitch?.();
     this.#set({ screen, fading: false });

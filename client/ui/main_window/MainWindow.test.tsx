@@ -107,6 +107,24 @@ describe("the newest clip is the one Enter copies", () => {
   });
 });
 
+describe("the clock of relative times", () => {
+  it("arms nothing while the window is hidden, and catches up at once when it is shown", async () => {
+    const world = fakeWorld(abc(), { now: new Date(2026, 11, 14, 14, 3).getTime() });
+    await show(world);
+    act(() => world.deps.capture.pause("pause-10-minutes"));
+    await settle();
+    expect(document.querySelector(".status-line")?.textContent).toBe("paused until 14:13resume");
+    act(() => world.hideWindow());
+    act(() => world.clock.advanceSync(11 * 60_000));
+    expect(world.clock.armedCount).toBe(0);
+    act(() => world.showWindow());
+    await settle();
+    expect(document.querySelector(".status-line.paused")).toBeNull();
+    act(() => world.clock.advanceSync(60_000));
+    expect(world.clock.armedCount).toBe(1);
+  });
+});
+
 describe("the mouse leaves the keys to the list", () => {
   it.each([
     { name: "a filter tab", control: () => screen.getByRole("tab", { name: "Mine" }) },

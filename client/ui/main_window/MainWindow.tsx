@@ -4,6 +4,7 @@
 // model events and carries out the effects it answers.
 import type { JSX } from "preact";
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { Timer } from "../../base";
 import { ApprovalDialog } from "../../keys/dialogs/ApprovalDialog";
 import { StatusDialog } from "../../keys/dialogs/StatusDialog";
 import { UnlockDialog } from "../../keys/dialogs/UnlockDialog";
@@ -276,12 +277,22 @@ export function MainWindow({ deps }: MainWindowProps): JSX.Element {
     const stopFocus = deps.host.onFocusChanged((focused) => {
       if (!focused) dispatch({ kind: "focusLost" });
     });
-    const stopShown = deps.host.onShown(() => void dispatch({ kind: "shown" }));
+    // Relative times move on while the window is seen; hidden, the last
+    // pending tick is the last one, and shown again they catch up at once.
+    const tick = new Timer(clock);
+    const moveOn = () => {
+      setNow(clock.now());
+      if (!deps.host.hidden()) tick.arm(kTickMs, moveOn);
+    };
+    tick.arm(kTickMs, moveOn);
+    const stopShown = deps.host.onShown(() => {
+      dispatch({ kind: "shown" });
+      if (!tick.pending) moveOn();
+    });
     const stopDrops = guardDrops(document, {
       onDragging: (dragging) => void dispatch({ kind: "dragging", dragging }),
       onFiles: edge.sendFiles,
     });
-    const tick = clock.setInterval(() => setNow(clock.now()), kTickMs);
     deps.host.appVersion().then(setAppVersion, () => undefined);
     return () => {
       window.removeEventListener("keydown", keyDown);
@@ -291,7 +302,7 @@ export function MainWindow({ deps }: MainWindowProps): JSX.Element {
       stopFocus();
       stopShown();
       stopDrops();
-      clock.clearInterval(tick);
+      tick.stop();
       dispatch({ kind: "leave" });
       for (const handle of timers.current.values()) clock.clearTimeout(handle);
       timers.current.clear();

@@ -28,5 +28,6 @@ export function mainHostPort(): HostPort {
     showInFolder,
     onFocusChanged,
     onShown,
+    hidden: () => document.visibilityState === "hidden",
   };
 }

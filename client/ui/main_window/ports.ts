@@ -76,6 +76,8 @@ export interface HostPort {
   onFocusChanged(handler: (focused: boolean) => void): () => void;
   /** Calls back whenever the window is shown again after being hidden; answers the unsubscribe. */
   onShown(handler: () => void): () => void;
+  /** Whether the window is hidden now (in the tray or minimised). */
+  hidden(): boolean;
 }
 
 /** This computer's capture pause and excluded programs. */
