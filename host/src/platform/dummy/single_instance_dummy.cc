@@ -3,6 +3,8 @@
 
 namespace vemtra::platform {
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the interface's signature, which
+// the real backends keep the handler through.
 Result<InstanceCheck> check_single_instance(const std::string&, const std::string&,
                                             HandoverHandler) {
   return InstanceCheck{std::make_unique<InstanceGuard>()};
