@@ -126,7 +126,7 @@ class WebView2Host final : public WindowHost {
   HRESULT start_environment(EnvironmentDone done);
   // Asks the engine for the web view of window `id`, sets it up and loads
   // `url` (inside the app origin); `done` hears how it went.
-  void start_view(std::uint64_t id, const std::string& url, ViewDone done);
+  void start_view(std::uint64_t id, const std::string& url, const ViewDone& done);
   void on_process_failed(std::uint64_t id, COREWEBVIEW2_PROCESS_FAILED_KIND kind);
   void recreate_views();
   WebView2Window* window_of(std::uint64_t id) { return windows_.find(id); }
@@ -244,7 +244,7 @@ Result<Window*> WebView2Host::create_window(const WindowOptions& opts) {
   return static_cast<Window*>(window_of(id));
 }
 
-void WebView2Host::start_view(std::uint64_t id, const std::string& url, ViewDone done) {
+void WebView2Host::start_view(std::uint64_t id, const std::string& url, const ViewDone& done) {
   WebView2Window* window = window_of(id);
   if (window == nullptr) return done(E_ABORT);
   const HRESULT started = environment_->CreateCoreWebView2Controller(
