@@ -65,6 +65,7 @@ TEST(PosixFile, AMovedDescriptorIsClosedOnceByItsLastOwner) {
   {
     UniqueFd first(ends[1]);
     UniqueFd second(std::move(first));
+    // NOLINTNEXTLINE(bugprone-use-after-move): a moved-from UniqueFd is empty; this checks it.
     EXPECT_FALSE(first.valid());
     EXPECT_EQ(second.get(), ends[1]);
   }

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string content_type(const fs::path& path) {
-  static const std::map<std::string, std::string> kTypes = {
+  static const std::map<std::string, std::string> types = {
       {".html", "text/html; charset=utf-8"},
       {".js", "text/javascript; charset=utf-8"},
       {".mjs", "text/javascript; charset=utf-8"},
@@ -48,8 +48,8 @@ std::string content_type(const fs::path& path) {
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return std::tolower(c); });
-  auto it = kTypes.find(ext);
-  return it == kTypes.end() ? "application/octet-stream" : it->second;
+  auto it = types.find(ext);
+  return it == types.end() ? "application/octet-stream" : it->second;
 }
 
 bool read_file(const fs::path& path, std::string& out) {

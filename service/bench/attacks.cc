@@ -95,8 +95,9 @@ double flood(const std::string& origin, const std::string& pid, int clients, std
     }
   });
   std::string block = "GET /api/auth/me HTTP/1.1\r\n";
-  while (block.size() < 64 * 1024) block += "X-Flood: aaaaaaaaaaaaaaaaaaaaaaaa\r\n";
+  while (block.size() < std::size_t{64} * 1024) block += "X-Flood: aaaaaaaaaaaaaaaaaaaaaaaa\r\n";
   std::vector<std::thread> senders;
+  senders.reserve(static_cast<std::size_t>(clients));
   for (int c = 0; c < clients; ++c) {
     senders.emplace_back([&, c] {
       const int fd = connect_loopback(port_of(origin), source(c).c_str());

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <latch>
 #include <mutex>
@@ -87,7 +88,7 @@ PollFigures poll_phase(const std::string& origin, const std::vector<std::string>
       std::vector<double> mine;
       // Spread the clients' first polls over one interval.
       auto due = begin + std::chrono::duration_cast<Clock::duration>(
-                             interval * (static_cast<double>(i) / clients));
+                             interval * (static_cast<double>(i) / static_cast<double>(clients)));
       while (due < deadline) {
         std::this_thread::sleep_until(due);
         auto res = client.Get("/api/clips/changes?since=0", headers);
@@ -112,6 +113,7 @@ int polls(const std::string& origin, int clients, int seconds, double rate) {
   std::vector<std::string> tokens(static_cast<std::size_t>(clients));
   std::atomic<int> next{0};
   std::vector<std::thread> signers;
+  signers.reserve(4);
   const std::string run =
       std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
   for (int t = 0; t < 4; ++t) {
@@ -247,6 +249,7 @@ int logins(const std::string& origin, const std::string& pid, int clients) {
   std::latch ready(clients);
   std::atomic<int> ok{0}, busy{0}, throttled{0}, failed{0};
   std::vector<std::thread> callers;
+  callers.reserve(static_cast<std::size_t>(clients));
   for (int i = 0; i < clients; ++i) {
     callers.emplace_back([&] {
       httplib::Client client(origin);
@@ -317,6 +320,7 @@ int upload(const std::string& origin, const std::string& pid, std::uint64_t mib)
                       {"partNumbers", numbers}})["parts"];
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
+    workers.reserve(3);
     for (int w = 0; w < 3; ++w) {
       workers.emplace_back([&] {
         for (std::size_t i; (i = next++) < urls.size();) {
@@ -376,9 +380,7 @@ std::string flag(int argc, char** argv, const std::string& name, const std::stri
   return otherwise;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_mode(int argc, char** argv) {
   const std::string mode = argc > 2 ? argv[1] : "";
   if (mode == "polls") {
     return polls(argv[2], std::stoi(flag(argc, argv, "--clients", "200")),
@@ -405,4 +407,17 @@ int main(int argc, char** argv) {
       "       vemtra-service-bench upload ORIGIN PID [--mib SIZE]\n",
       stderr);
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A flag that is not a number, or a reply that is not the JSON expected,
+  // ends the bench with its reason rather than an abort.
+  try {
+    return run_mode(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vemtra-service-bench: %s\n", e.what());
+    return 1;
+  }
 }

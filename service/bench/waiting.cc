@@ -60,6 +60,7 @@ void send_wait(int fd, const std::string& token) {
 std::vector<std::optional<Clock::time_point>> arrivals(const std::vector<int>& sockets) {
   std::vector<std::optional<Clock::time_point>> at(sockets.size());
   std::vector<pollfd> waiting;
+  waiting.reserve(sockets.size());
   for (const int fd : sockets) waiting.push_back({fd, POLLIN, 0});
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   for (std::size_t left = sockets.size(); left > 0 && Clock::now() < deadline;) {
@@ -85,6 +86,7 @@ int waiting(const std::string& origin, const std::string& pid, int accounts, int
   std::vector<Account> all(static_cast<std::size_t>(accounts));
   std::atomic<int> next{0};
   std::vector<std::thread> signers;
+  signers.reserve(4);
   for (int t = 0; t < 4; ++t) {
     signers.emplace_back([&] {
       for (int i; (i = next++) < accounts;) {

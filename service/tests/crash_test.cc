@@ -26,6 +26,7 @@ TEST(CrashRecovery, EveryAnsweredCreateSurvivesAndTheFeedContinues) {
   std::atomic<int> next{0};
   std::atomic<bool> stop{false};
   std::vector<std::thread> writers;
+  writers.reserve(4);
   for (int w = 0; w < 4; ++w) {
     writers.emplace_back([&, origin = service->origin()] {
       Api api(origin, token);

@@ -96,7 +96,7 @@ TEST_F(LimitsTest, OversizedHeadsAreCutAndMemoryStaysBounded) {
   RawConnection flood(service_.port());
   flood.send("GET /api/auth/me HTTP/1.1\r\n");
   std::string block;
-  while (block.size() < 64 * 1024) block += "X-Flood: aaaaaaaaaaaaaaaaaaaaaaaa\r\n";
+  while (block.size() < std::size_t{64} * 1024) block += "X-Flood: aaaaaaaaaaaaaaaaaaaaaaaa\r\n";
   std::size_t sent = 0;
   while (sent < (60u << 20) && flood.send(block)) sent += block.size();
   // What loopback's socket buffers hold, not what the service read.

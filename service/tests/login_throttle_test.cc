@@ -92,6 +92,7 @@ TEST_F(LoginThrottleTest, ManyGuessesAtOnceDoNotMakeOthersBusy) {
   // A burst of parallel guesses: past the free ones they are refused before
   // any password hash, so a bystander's log-in still gets its turn.
   std::vector<std::thread> burst;
+  burst.reserve(24);
   std::atomic<int> refused{0};
   for (int i = 0; i < 24; ++i) {
     burst.emplace_back([&] {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t kConfigStackBytes = 8 * 1024 * 1024;
+constexpr std::size_t kConfigStackBytes = std::size_t{8} * 1024 * 1024;
 
 std::string handover_text(int argc, char** argv) {
   std::error_code ec;

@@ -16,7 +16,7 @@ using testing::TempHome;
 // What encodeURIComponent makes of a path: everything but unreserved
 // characters escaped.
 std::string encode_component(const std::string& text) {
-  static const char* kHex = "0123456789ABCDEF";
+  static constexpr const char* kHex = "0123456789ABCDEF";
   std::string out;
   for (const unsigned char c : text) {
     if (std::isalnum(c) ||

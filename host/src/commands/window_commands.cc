@@ -72,11 +72,8 @@ Result<json> handle_window_create_viewer(CommandCall& call) {
   const std::string title = call.args.text("title");
   if (auto error = argument_error(call)) return *error;
   const platform::WindowOptions options = viewer_window_options(title);
-  platform::WindowHost& windows = *call.services.windows;
-  if (windows.find_window(options.label) != nullptr) {
-    return Error{"a window labelled " + options.label + " already exists"};
-  }
-  Result<Window*> created = windows.create_window(options);
+  // A second viewer is refused by the window host with its own text.
+  Result<Window*> created = call.services.windows->create_window(options);
   if (!created.ok()) return created.error();
   return json(nullptr);
 }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kMaxRedirects = 5;
-constexpr long kCopyBufferBytes = 8 * 1024;
+constexpr long kCopyBufferBytes = 8L * 1024;
 constexpr const char* kAllowedProtocols = "http,https";
 
 struct CurlDeleter {

@@ -68,6 +68,7 @@ TEST_F(PartFilesTest, ConcurrentWritersOfOneNameEndInSeparateCompleteFiles) {
   constexpr int kWriters = 8;
   std::vector<std::string> answered(kWriters);
   std::vector<std::thread> threads;
+  threads.reserve(kWriters);
   for (int i = 0; i < kWriters; ++i) {
     threads.emplace_back([&, i] {
       Result<ClaimedPath> claimed = claim_free_path(folder_, "same.bin");

@@ -27,7 +27,7 @@ struct Invocation {
   std::vector<std::string> words;  // positionals after the command name
   std::map<std::string, std::string> flags;
 
-  std::string flag(const std::string& name, std::string otherwise = {}) const {
+  std::string flag(const std::string& name, const std::string& otherwise = {}) const {
     const auto it = flags.find(name);
     return it == flags.end() ? otherwise : it->second;
   }

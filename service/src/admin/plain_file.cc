@@ -11,7 +11,7 @@
 namespace vemtra::service::admin {
 namespace {
 
-constexpr std::size_t kCopyBlock = 256 * 1024;
+constexpr std::size_t kCopyBlock = std::size_t{256} * 1024;
 
 // Stores bytes [offset, offset + length) of the open file as the body (or
 // part) of an upload; answers the ETag.

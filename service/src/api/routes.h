@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/result.h"
 #include "db/database.h"
@@ -22,6 +23,7 @@ namespace vemtra::service::api {
 
 using Json = nlohmann::json;
 
+// NOLINTNEXTLINE(bugprone-exception-escape): moving a JSON body never throws.
 struct Reply {
   int status = 200;  // 204 answers no body
   Json body;
@@ -48,7 +50,7 @@ struct Context {
 
 class Routes {
  public:
-  Routes(http::Router& router, Context context) : router_(router), context_(context) {}
+  Routes(http::Router& router, Context context) : router_(router), context_(std::move(context)) {}
 
   // `method` is GET, POST, PUT, PATCH, DELETE or OPTIONS; `pattern` a regular
   // expression over the path whose groups are the path parameters.

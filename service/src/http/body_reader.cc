@@ -29,7 +29,7 @@ std::uint64_t BodyReader::move_to_file(int fd, std::uint64_t want, int& file_err
 
 bool BodyReader::discard_rest(std::uint64_t limit) {
   if (!length_ || remaining_ > limit) return false;
-  std::array<char, 64 * 1024> scratch;
+  std::array<char, std::size_t{64} * 1024> scratch;
   while (remaining_ > 0) {
     if (read(scratch.data(), scratch.size()) < 0) return false;
   }

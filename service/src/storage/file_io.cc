@@ -14,7 +14,7 @@ namespace vemtra::service::storage {
 namespace {
 
 constexpr std::size_t kCopyBlock = 1 << 20;
-constexpr std::size_t kSmallFileMax = 64 * 1024;
+constexpr std::size_t kSmallFileMax = std::size_t{64} * 1024;
 
 }  // namespace
 

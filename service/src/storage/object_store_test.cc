@@ -152,8 +152,8 @@ TEST_F(ObjectStoreTest, UploadsIdleForADayAreSwept) {
   const auto idle_parts = put_parts(idle, body);
   const auto active_parts = put_parts(active, body);
   const auto idle_dir = dir_.path() / "uploads" / "alice" / parse_key(idle.key)->object_id;
-  const timeval a_day_and_an_hour_ago[2] = {{std::time(nullptr) - 25 * 3600, 0},
-                                            {std::time(nullptr) - 25 * 3600, 0}};
+  const timeval a_day_and_an_hour_ago[2] = {{std::time(nullptr) - std::time_t{25} * 3600, 0},
+                                            {std::time(nullptr) - std::time_t{25} * 3600, 0}};
   ASSERT_EQ(::utimes(idle_dir.c_str(), a_day_and_an_hour_ago), 0);
 
   EXPECT_EQ(store_->sweep_stale_uploads(kStaleUploadAge), 1u);

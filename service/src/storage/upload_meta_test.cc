@@ -21,7 +21,7 @@ TEST(UploadMeta, PartLengthsCoverTheSizeExactly) {
 }
 
 TEST(UploadMeta, ExactMultipleHasNoEmptyTail) {
-  const UploadMeta meta{kId, 3 * 8'388'608, 8'388'608};
+  const UploadMeta meta{kId, std::uint64_t{3} * 8'388'608, 8'388'608};
   EXPECT_EQ(meta.part_count(), 3u);
   EXPECT_EQ(meta.part_length(3), 8'388'608u);
 }

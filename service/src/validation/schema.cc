@@ -1,6 +1,8 @@
 #include "validation/schema.h"
 
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "base/text.h"
 
@@ -164,9 +166,15 @@ std::optional<std::string> Schema::run_steps(Json& value) const {
         : value.is_array()  ? static_cast<double>(value.size())
         : value.is_number() ? value.get<double>()
                             : 0;
-    const std::string unit = is_text ? "String must contain" : "Array must contain";
-    const std::string noun = is_text ? " character(s)" : " element(s)";
     const bool counted = is_text || value.is_array();
+    // "String must contain at least 8 character(s)" and its kin.
+    const auto count_text = [&](std::string_view bound) {
+      std::string text = is_text ? "String must contain" : "Array must contain";
+      text += bound;
+      text += number_text(step.n);
+      text += is_text ? " character(s)" : " element(s)";
+      return text;
+    };
     std::string generic;
     bool failed = false;
     switch (step.op) {
@@ -178,17 +186,17 @@ std::optional<std::string> Schema::run_steps(Json& value) const {
         break;
       case Op::kMin:
         failed = size < step.n;
-        generic = counted ? unit + " at least " + number_text(step.n) + noun
+        generic = counted ? count_text(" at least ")
                           : "Number must be greater than or equal to " + number_text(step.n);
         break;
       case Op::kMax:
         failed = size > step.n;
-        generic = counted ? unit + " at most " + number_text(step.n) + noun
+        generic = counted ? count_text(" at most ")
                           : "Number must be less than or equal to " + number_text(step.n);
         break;
       case Op::kLength:
         failed = size != step.n;
-        generic = unit + " exactly " + number_text(step.n) + noun;
+        generic = count_text(" exactly ");
         break;
       case Op::kMust:
         failed = !step.predicate(value.get_ref<const std::string&>());

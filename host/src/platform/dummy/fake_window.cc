@@ -106,36 +106,14 @@ Status FakeWindow::set_min_size(std::optional<LogicalSize> size) {
 }
 
 Result<Window*> FakeWindowHost::create_window(const WindowOptions& opts) {
-  if (find_window(opts.label) != nullptr)
-    return Error{"a window labelled " + opts.label + " already exists"};
-  windows_.push_back(std::make_unique<FakeWindow>(next_id_++, opts));
-  return static_cast<Window*>(windows_.back().get());
-}
-
-Window* FakeWindowHost::find_window(std::string_view label) { return fake(label); }
-
-Window* FakeWindowHost::find_window(std::uint64_t id) {
-  for (auto& w : windows_) {
-    if (w->id() == id) return w.get();
-  }
-  return nullptr;
-}
-
-std::vector<Window*> FakeWindowHost::windows() {
-  std::vector<Window*> all;
-  for (auto& w : windows_) all.push_back(w.get());
-  return all;
-}
-
-FakeWindow* FakeWindowHost::fake(std::string_view label) {
-  for (auto& w : windows_) {
-    if (w->label() == label) return w.get();
-  }
-  return nullptr;
+  Result<FakeWindow*> created = windows_.add(
+      opts.label, [&opts](std::uint64_t id) { return std::make_unique<FakeWindow>(id, opts); });
+  if (!created.ok()) return created.error();
+  return static_cast<Window*>(*created);
 }
 
 void FakeWindowHost::remove(std::string_view label) {
-  std::erase_if(windows_, [label](const auto& w) { return w->label() == label; });
+  if (FakeWindow* window = windows_.find(label)) windows_.remove(*window);
 }
 
 }  // namespace vemtra::platform

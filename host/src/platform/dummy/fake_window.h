@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "platform/window_list.h"
 
 namespace vemtra::platform {
 
@@ -91,9 +92,9 @@ class FakeWindow final : public Window {
 class FakeWindowHost final : public WindowHost {
  public:
   Result<Window*> create_window(const WindowOptions& opts) override;
-  Window* find_window(std::string_view label) override;
-  Window* find_window(std::uint64_t id) override;
-  std::vector<Window*> windows() override;
+  Window* find_window(std::string_view label) override { return windows_.find(label); }
+  Window* find_window(std::uint64_t id) override { return windows_.find(id); }
+  std::vector<Window*> windows() override { return windows_.windows(); }
   void post(std::function<void()> task) override { task(); }
   int run() override { return status_; }
   void quit(int status) override {
@@ -102,13 +103,12 @@ class FakeWindowHost final : public WindowHost {
   }
   std::string engine_version() override { return "0.0.0"; }
 
-  FakeWindow* fake(std::string_view label);
+  FakeWindow* fake(std::string_view label) { return windows_.find(label); }
   void remove(std::string_view label);
 
   int quits = 0;  // calls of quit()
  private:
-  std::vector<std::unique_ptr<FakeWindow>> windows_;
-  std::uint64_t next_id_ = 1;
+  WindowList<FakeWindow> windows_;
   int status_ = 0;
 };
 

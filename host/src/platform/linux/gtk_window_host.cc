@@ -13,6 +13,7 @@
 #include "platform/linux/gtk_web_window.h"
 #include "platform/linux/scheme_requests.h"
 #include "platform/window.h"
+#include "platform/window_list.h"
 
 namespace vemtra::platform {
 namespace {
@@ -24,23 +25,9 @@ class GtkHost final : public WindowHost {
   Status init();
 
   Result<Window*> create_window(const WindowOptions& opts) override;
-  Window* find_window(std::string_view label) override {
-    for (auto& w : windows_) {
-      if (w->label() == label) return w.get();
-    }
-    return nullptr;
-  }
-  Window* find_window(std::uint64_t id) override {
-    for (auto& w : windows_) {
-      if (w->id() == id) return w.get();
-    }
-    return nullptr;
-  }
-  std::vector<Window*> windows() override {
-    std::vector<Window*> all;
-    for (auto& w : windows_) all.push_back(w.get());
-    return all;
-  }
+  Window* find_window(std::string_view label) override { return windows_.find(label); }
+  Window* find_window(std::uint64_t id) override { return windows_.find(id); }
+  std::vector<Window*> windows() override { return windows_.windows(); }
 
   void post(std::function<void()> task) override {
     g_idle_add_full(
@@ -70,12 +57,10 @@ class GtkHost final : public WindowHost {
 
  private:
   GtkWebWindow* window_of(WebKitWebView* view) {
-    for (auto& w : windows_) {
-      if (w->web_view() == view) return w.get();
-    }
-    return nullptr;
+    return windows_.find_if([view](const GtkWebWindow& w) { return w.web_view() == view; });
   }
   WebKitWebView* make_web_view(const WindowOptions& opts);
+  std::unique_ptr<GtkWebWindow> make_window(std::uint64_t id, const WindowOptions& opts);
 
   static void on_app_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_bridge_request(WebKitURISchemeRequest* request, gpointer self);
@@ -87,8 +72,7 @@ class GtkHost final : public WindowHost {
   WebHandler& handler_;
   std::string app_origin_;
   WebKitWebContext* context_ = nullptr;  // lives as long as the process
-  std::vector<std::unique_ptr<GtkWebWindow>> windows_;
-  std::uint64_t next_id_ = 1;
+  WindowList<GtkWebWindow> windows_;
   int status_ = 0;
 };
 
@@ -159,10 +143,10 @@ WebKitWebView* GtkHost::make_web_view(const WindowOptions& opts) {
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
   // Windows after the first share its web process: one process for both
   // windows is most of the memory a second window would cost.
-  if (!windows_.empty()) {
-    return WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "related-view", windows_.front()->web_view(), "user-content-manager",
-        content.get(), "website-policies", policies.get(), nullptr));
+  if (GtkWebWindow* first = windows_.first()) {
+    return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first->web_view(),
+                                        "user-content-manager", content.get(), "website-policies",
+                                        policies.get(), nullptr));
   }
   GObjectPtr<WebKitSettings> settings(webkit_settings_new());
   webkit_settings_set_hardware_acceleration_policy(settings.get(),
@@ -176,10 +160,8 @@ WebKitWebView* GtkHost::make_web_view(const WindowOptions& opts) {
                    "is-controlled-by-automation", opts_.allow_automation ? TRUE : FALSE, nullptr));
 }
 
-Result<Window*> GtkHost::create_window(const WindowOptions& opts) {
-  if (find_window(opts.label) != nullptr) {
-    return Error{"a window labelled " + opts.label + " already exists"};
-  }
+// The window with its view, not shown yet and loading nothing.
+std::unique_ptr<GtkWebWindow> GtkHost::make_window(std::uint64_t id, const WindowOptions& opts) {
   WebKitWebView* view = make_web_view(opts);
   const GdkRGBA background{((opts.background_rgb >> 16) & 0xff) / 255.0,
                            ((opts.background_rgb >> 8) & 0xff) / 255.0,
@@ -196,20 +178,23 @@ Result<Window*> GtkHost::create_window(const WindowOptions& opts) {
   if (opts.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
-  auto owned = std::make_unique<GtkWebWindow>(
-      next_id_++, opts, window, view, app_origin_, handler_, [this](GtkWebWindow& gone) {
-        std::erase_if(windows_, [&gone](const auto& w) { return w.get() == &gone; });
-      });
-  GtkWebWindow* created = owned.get();
-  windows_.push_back(std::move(owned));
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
-  if (opts.min_size) (void)created->set_min_size(opts.min_size);
+  return std::make_unique<GtkWebWindow>(id, opts, window, view, app_origin_, handler_,
+                                        [this](GtkWebWindow& gone) { windows_.remove(gone); });
+}
+
+Result<Window*> GtkHost::create_window(const WindowOptions& opts) {
+  Result<GtkWebWindow*> created =
+      windows_.add(opts.label, [&](std::uint64_t id) { return make_window(id, opts); });
+  if (!created.ok()) return created.error();
+  GtkWebWindow* window = *created;
+  if (opts.min_size) (void)window->set_min_size(opts.min_size);
 
   const std::string url = app_origin_ + "/" + opts.url;
-  webkit_web_view_load_uri(view, url.c_str());
-  gtk_widget_show_all(GTK_WIDGET(window));
-  if (opts.focused) (void)created->set_focus();
-  return static_cast<Window*>(created);
+  webkit_web_view_load_uri(window->web_view(), url.c_str());
+  gtk_widget_show_all(GTK_WIDGET(window->gtk_window()));
+  if (opts.focused) (void)window->set_focus();
+  return static_cast<Window*>(window);
 }
 
 void GtkHost::on_app_request(WebKitURISchemeRequest* request, gpointer self) {
@@ -257,7 +242,8 @@ void GtkHost::on_automation_started(WebKitWebContext*, WebKitAutomationSession* 
   g_signal_connect(session, "create-web-view",
                    G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
                      auto* host = static_cast<GtkHost*>(data);
-                     return host->windows_.empty() ? nullptr : host->windows_.front()->web_view();
+                     GtkWebWindow* first = host->windows_.first();
+                     return first == nullptr ? nullptr : first->web_view();
                    }),
                    self);
 }

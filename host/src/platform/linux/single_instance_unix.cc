@@ -23,7 +23,7 @@ namespace vemtra::platform {
 namespace {
 
 constexpr int kHandoverTimeoutMs = 10'000;
-constexpr size_t kMaxHandover = 64 * 1024;
+constexpr size_t kMaxHandover = size_t{64} * 1024;
 constexpr char kTaken = '1';
 
 std::string system_error(const std::string& what) { return what + ": " + errno_text(errno); }

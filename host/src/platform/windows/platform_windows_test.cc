@@ -292,10 +292,10 @@ TEST(Win32Tray, RegistersItsIconAndRemovesIt) {
 
 TEST(Win32Thread, EightMebibyteStackAndName) {
   // Most of the 8 MiB, which the default 1 MiB (or 2 MiB) stack would not hold.
-  constexpr std::size_t kUse = 6 * 1024 * 1024;
+  constexpr std::size_t kUse = std::size_t{6} * 1024 * 1024;
   bool ran = false;
   std::string name;
-  Status started = run_on_thread_with_stack(8 * 1024 * 1024, [&] {
+  Status started = run_on_thread_with_stack(std::size_t{8} * 1024 * 1024, [&] {
     volatile char* block = static_cast<volatile char*>(__builtin_alloca(kUse));
     block[0] = 1;
     block[kUse - 1] = 1;

@@ -20,6 +20,8 @@ namespace {
 
 // The two protocols are the same four interfaces under two prefixes; one
 // implementation serves both through these tables of generated functions.
+// Their entries are functions, named and called as functions.
+// NOLINTBEGIN(readability-identifier-naming)
 struct WlrDataControl {
   using Manager = zwlr_data_control_manager_v1;
   using Device = zwlr_data_control_device_v1;
@@ -69,6 +71,7 @@ struct ExtDataControl {
   static constexpr auto destroy_offer = ext_data_control_offer_v1_destroy;
 };
 #endif
+// NOLINTEND(readability-identifier-naming)
 
 #ifdef VEMTRA_EXT_DATA_CONTROL
 constexpr bool kKnowsExt = true;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "platform/window_list.h"
 #include "platform/windows/com_object.h"
 #include "platform/windows/icons.h"
 #include "platform/windows/message_pump.h"
@@ -85,23 +86,9 @@ class WebView2Host final : public WindowHost {
   Status init();
 
   Result<Window*> create_window(const WindowOptions& opts) override;
-  Window* find_window(std::string_view label) override {
-    for (auto& w : windows_) {
-      if (w->label() == label) return w.get();
-    }
-    return nullptr;
-  }
-  Window* find_window(std::uint64_t id) override {
-    for (auto& w : windows_) {
-      if (w->id() == id) return w.get();
-    }
-    return nullptr;
-  }
-  std::vector<Window*> windows() override {
-    std::vector<Window*> all;
-    for (auto& w : windows_) all.push_back(w.get());
-    return all;
-  }
+  Window* find_window(std::string_view label) override { return windows_.find(label); }
+  Window* find_window(std::uint64_t id) override { return windows_.find(id); }
+  std::vector<Window*> windows() override { return windows_.windows(); }
 
   void post(std::function<void()> task) override {
     auto* owned = new std::function<void()>(std::move(task));
@@ -139,15 +126,10 @@ class WebView2Host final : public WindowHost {
   HRESULT start_environment(EnvironmentDone done);
   // Asks the engine for the web view of window `id`, sets it up and loads
   // `url` (inside the app origin); `done` hears how it went.
-  void start_view(std::uint64_t id, const std::string& url, ViewDone done);
+  void start_view(std::uint64_t id, const std::string& url, const ViewDone& done);
   void on_process_failed(std::uint64_t id, COREWEBVIEW2_PROCESS_FAILED_KIND kind);
   void recreate_views();
-  WebView2Window* window_of(std::uint64_t id) {
-    return static_cast<WebView2Window*>(find_window(id));
-  }
-  void forget(WebView2Window& window) {
-    std::erase_if(windows_, [&window](const auto& w) { return w.get() == &window; });
-  }
+  WebView2Window* window_of(std::uint64_t id) { return windows_.find(id); }
 
   WindowHostOptions opts_;
   WebHandler& handler_;
@@ -156,9 +138,8 @@ class WebView2Host final : public WindowHost {
   std::wstring data_folder_;
   std::unique_ptr<windows::MessageWindow> tasks_;  // runs post()'s tasks
   ComPtr<ICoreWebView2Environment> environment_;
-  std::vector<std::unique_ptr<WebView2Window>> windows_;
+  WindowList<WebView2Window> windows_;
   std::vector<HICON> icons_;  // big, small
-  std::uint64_t next_id_ = 1;
   int status_ = 0;
   bool recreating_ = false;
   webview2::RestartGate browser_restarts_;
@@ -224,15 +205,13 @@ HRESULT WebView2Host::start_environment(EnvironmentDone done) {
 }
 
 Result<Window*> WebView2Host::create_window(const WindowOptions& opts) {
-  if (find_window(opts.label) != nullptr) {
-    return Error{"a window labelled " + opts.label + " already exists"};
-  }
-  WebView2Window::Links links{&handler_, app_origin_,
-                              [this](WebView2Window& window) { forget(window); }};
-  auto created = WebView2Window::create(next_id_++, opts, std::move(links));
+  Result<WebView2Window*> created = windows_.add(opts.label, [&](std::uint64_t id) {
+    return WebView2Window::create(
+        id, opts,
+        {&handler_, app_origin_, [this](WebView2Window& window) { windows_.remove(window); }});
+  });
   if (!created) return created.error();
-  WebView2Window* window = created->get();
-  windows_.push_back(std::move(*created));
+  WebView2Window* window = *created;
   if (icons_.size() == 2) {
     SendMessageW(window->hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons_[0]));
     SendMessageW(window->hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icons_[1]));
@@ -265,7 +244,7 @@ Result<Window*> WebView2Host::create_window(const WindowOptions& opts) {
   return static_cast<Window*>(window_of(id));
 }
 
-void WebView2Host::start_view(std::uint64_t id, const std::string& url, ViewDone done) {
+void WebView2Host::start_view(std::uint64_t id, const std::string& url, const ViewDone& done) {
   WebView2Window* window = window_of(id);
   if (window == nullptr) return done(E_ABORT);
   const HRESULT started = environment_->CreateCoreWebView2Controller(
@@ -343,7 +322,7 @@ void WebView2Host::on_process_failed(std::uint64_t id, COREWEBVIEW2_PROCESS_FAIL
 
 void WebView2Host::recreate_views() {
   std::fprintf(stderr, "vemtra: the web engine stopped; starting it again\n");
-  for (auto& window : windows_) window->detach_view();
+  for (WebView2Window* window : windows_.all()) window->detach_view();
   environment_.reset();
   const HRESULT started =
       start_environment([this](HRESULT result, ComPtr<ICoreWebView2Environment> env) {
@@ -354,7 +333,7 @@ void WebView2Host::recreate_views() {
           return;
         }
         environment_ = std::move(env);
-        for (auto& window : windows_) {
+        for (WebView2Window* window : windows_.all()) {
           const std::string label = window->label();
           start_view(window->id(), window->url() + std::string(webview2::kRestartedQuery),
                      [label](HRESULT view) {
