@@ -199,7 +199,8 @@ class Win32ClipboardWriter final : public ClipboardWriter {
       pixels[i + 3] = rgba[i + 3];
     }
     // The mark holds one byte: a block of none cannot be allocated.
-    return put({{CF_DIBV5, dib}, {own_copy_format(), std::string_view("", 1)}});
+    static constexpr char kMark[1] = {};
+    return put({{CF_DIBV5, dib}, {own_copy_format(), std::string_view(kMark, 1)}});
   }
 
  private:

@@ -64,7 +64,7 @@ std::vector<std::uint8_t> read_body(ICoreWebView2WebResourceRequest* request) {
   if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME))) {
     expected = static_cast<std::size_t>(stat.cbSize.QuadPart);
   }
-  body.resize(std::max<std::size_t>(expected, 64 * 1024));
+  body.resize(std::max<std::size_t>(expected, std::size_t{64} * 1024));
   std::size_t size = 0;
   for (;;) {
     if (size == body.size()) body.resize(body.size() * 2);
@@ -131,7 +131,7 @@ HRESULT answer_resource_request(WebHandler& handler, const SchemeNames& schemes,
       *caller, std::move(call),
       [held_args = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::share(args),
        held_environment = ComPtr<ICoreWebView2Environment>::share(environment),
-       deferral](HttpResponse answer) {
+       deferral](const HttpResponse& answer) {
         held_args->put_Response(make_response(held_environment.get(), answer).get());
         deferral->Complete();
       });

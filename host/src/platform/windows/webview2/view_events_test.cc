@@ -50,11 +50,11 @@ class AppSide final : public WebHandler {
     if (decision.gate == BridgeGate::kRefuse) return respond(refusal_response());
     if (decision.gate == BridgeGate::kPreflight)
       return respond(preflight_response(config_.app_origin()));
-    dispatcher_.dispatch(decision.command, caller,
-                         CallData{std::move(request.headers), std::move(request.body)},
-                         [respond, origin = config_.app_origin()](Result<nlohmann::json> reply) {
-                           respond(reply_response(reply, origin));
-                         });
+    dispatcher_.dispatch(
+        decision.command, caller, CallData{std::move(request.headers), std::move(request.body)},
+        [respond, origin = config_.app_origin()](const Result<nlohmann::json>& reply) {
+          respond(reply_response(reply, origin));
+        });
   }
   bool on_close_requested(Window&) override { return true; }
   void on_focus_changed(Window&, bool) override {}
