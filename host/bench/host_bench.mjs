@@ -254,4 +254,4 @@ console.log(`exec → first load finished: host ${automation.startup.toFixed(0)}
 printBridge(automation.throughput);
 const lat = automation.clipboardLatency;
 console.log(`clipboard write → clipboard-text in the page, ${lat.length} samples: median ${lat[lat.length >> 1].toFixed(0)} ms, ` +
-  `min ${lat[0].toFixed(0)} ms, max ${lat[lat.length - 1].toFixed(0)} ms (poll interval 400 ms)`);
+  `min ${lat[0].toFixed(0)} ms, max ${lat[lat.length - 1].toFixed(0)} ms (X11 reports changes as events)`);
