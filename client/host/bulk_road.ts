@@ -41,7 +41,7 @@ export function pageBulkRoad(): BulkRoadNative | undefined {
 export function bulkRoadFetch(road: BulkRoadNative, origin: string, fallback: FetchLike): FetchLike {
   // The page's own copy of each body, made once: the extension reads only
   // this buffer, so its native access never holds on to a caller's buffer,
-  // which must stay free to be released (files/release_bytes.ts). Null when
+  // which must stay free to be released (base/release_bytes.ts). Null when
   // the host shares no memory.
   let staging: Promise<Uint8Array | null> | undefined;
   let queue: Promise<unknown> = Promise.resolve();

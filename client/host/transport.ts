@@ -1,7 +1,8 @@
 // The transport of host commands: a POST to the host's bridge scheme per
 // call, or for raw bodies the host's bulk road where it offers one
-// (bulk_road.ts), which answers in the same shape. JSON arguments travel as an application/json body; raw bytes as an
-// application/octet-stream body with request headers. A 200 answer carries
+// (bulk_road.ts), which answers in the same shape. JSON arguments travel as
+// an application/json body; raw bytes as an application/octet-stream body
+// with request headers. A 200 answer carries
 // the JSON result, or raw bytes typed application/octet-stream, which
 // arrive as a Blob; any other status carries the host's error text, which
 // becomes the rejection value of the call (a plain string).
